@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varq {
+
+// Number formatting and parsing shared by both programs. Formatting never uses
+// exponent notation: the readers of the constraint database cannot read it.
+// All of it goes through std::to_chars / std::from_chars (fast, and
+// independent of the C locale).
+
+// A coordinate: fixed notation with at least four decimals and as many more as
+// needed to read back as the same double; no exponent, never "-0.0000".
+//   1.5 -> "1.5000", 300 -> "300.0000", -79.2379913330078 -> "-79.2379913330078"
+// The value must be finite (non-finite values come out as "nan", "inf", "-inf").
+void appendCoordinate(std::string& out, double value);
+std::string formatCoordinate(double value);
+
+// The value rounded to `digits` significant decimal digits (1 to 17).
+double roundToSignificant(double value, int digits);
+
+// Fifteen significant digits, trailing zeros and a trailing point dropped, as
+// printf's "%.15g" but always in fixed notation:
+//   3 -> "3", 0.25 -> "0.25", -2/3 -> "-0.666666666666667", 5e-05 -> "0.00005"
+void appendGeneral15(std::string& out, double value);
+std::string formatGeneral15(double value);
+
+void appendInteger(std::string& out, long long value);
+
+// Reads a decimal number at the start of `text`: an optional sign, digits with
+// an optional point and fraction, an optional exponent (e or E, optional sign,
+// digits). No white space is skipped. Returns the number of characters read, 0
+// when the text does not begin with a number (value is then 0). A magnitude
+// beyond the double range gives an infinity, one below it 0 or a denormal.
+size_t parseNumberPrefix(std::string_view text, double& value);
+
+// As parseNumberPrefix, after skipping leading white space (blank, tab, line
+// feed, carriage return, vertical tab, form feed); 0 when there is no number.
+double readLeadingNumber(std::string_view text);
+
+// Reads the integer at the start of `text` as atoi does: optional leading white
+// space, an optional sign and the decimal digits that follow. Returns false
+// (value 0) when there are no digits. Magnitudes beyond 64 bits saturate.
+bool readLeadingInteger(std::string_view text, long long& value);
+
+}  // namespace varq

@@ -1,0 +1,87 @@
+#include "OutputFile.h"
+
+#include <cerrno>
+
+#include "VarqError.h"
+
+namespace varq {
+
+namespace {
+constexpr size_t kWriteBufferSize = 1 << 20;
+}
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) {
+        throw VarqError(describeFileError("cannot create", path_, errno));
+    }
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_ = new char[kWriteBufferSize];
+    capacity_ = kWriteBufferSize;
+}
+
+OutputFile::~OutputFile() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+    delete[] buffer_;
+}
+
+void OutputFile::fail(const char* action, int error) {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    used_ = 0;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    throw VarqError(describeFileError(action, path_, error));
+}
+
+void OutputFile::drain() {
+    if (file_ == nullptr) {
+        throw VarqError(describeFileError("cannot write to closed file", path_, 0));
+    }
+    if (used_ == 0) {
+        return;
+    }
+    errno = 0;
+    const size_t done = std::fwrite(buffer_, 1, used_, file_);
+    if (done != used_) {
+        fail("cannot write", errno != 0 ? errno : ENOSPC);
+    }
+    written_ += used_;
+    used_ = 0;
+}
+
+void OutputFile::writeSlow(std::string_view text) {
+    while (!text.empty()) {
+        if (used_ == capacity_) {
+            drain();
+        }
+        const size_t part = std::min(text.size(), capacity_ - used_);
+        text.copy(buffer_ + used_, part);
+        used_ += part;
+        text.remove_prefix(part);
+    }
+}
+
+void OutputFile::flush() {
+    drain();
+    if (std::fflush(file_) != 0) {
+        fail("cannot write", errno);
+    }
+}
+
+void OutputFile::close() {
+    if (file_ == nullptr) {
+        return;
+    }
+    flush();
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) {
+        throw VarqError(describeFileError("cannot write", path_, errno));
+    }
+}
+
+}  // namespace varq

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace varq {
+
+// A text file written through a large buffer. The file is created or emptied
+// when the object is made; every write, flush and close is checked, and a
+// failure (a full disk, say) throws VarqError naming the file. Call close()
+// to finish a file: the destructor closes silently.
+class OutputFile {
+public:
+    explicit OutputFile(std::string path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(std::string_view text) {
+        if (text.size() <= capacity_ - used_) {
+            text.copy(buffer_ + used_, text.size());
+            used_ += text.size();
+        } else {
+            writeSlow(text);
+        }
+    }
+    void put(char c) {
+        if (used_ == capacity_) {
+            drain();
+        }
+        buffer_[used_++] = c;
+    }
+    // Hands everything written so far to the operating system.
+    void flush();
+    // Flushes and closes; throws on failure. Calling it twice does nothing more.
+    void close();
+
+    const std::string& path() const { return path_; }
+    // Bytes written so far.
+    unsigned long long size() const { return written_ + used_; }
+
+private:
+    void writeSlow(std::string_view text);
+    void drain();
+    [[noreturn]] void fail(const char* action, int error);
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    char* buffer_ = nullptr;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
+    unsigned long long written_ = 0;
+};
+
+}  // namespace varq

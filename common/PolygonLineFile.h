@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Point2d.h"
+
+namespace varq {
+
+// The polygon line file: one object per line, its vertices as parenthesised
+// x,y pairs, then its attribute values, then ';' (or '.' on the last line):
+//
+//   (10.0000,20.0000),(30.0000,20.0000),(20.0000,40.0000),(10.0000,20.0000),North,42;
+//
+// The vertices of a line form one or more rings one after another; a ring
+// ends where its first vertex comes back. Values carry the characters the
+// format cannot hold as escapes (see escapeValue).
+
+struct PolygonLine {
+    std::vector<Point2d> vertices;
+    std::vector<std::string> values;  // as written: escapes not decoded
+    char terminator = 0;              // ';', '.', or 0 when the line has none
+};
+
+// Writes % , ( ) ; " carriage return and line feed as %25 %2C %28 %29 %3B %22
+// %0D %0A; every other byte passes unchanged.
+std::string escapeValue(std::string_view value);
+void appendEscapedValue(std::string& out, std::string_view value);
+// Decodes exactly those eight escapes; any other '%' stays as it is.
+std::string decodeValue(std::string_view value);
+
+// Appends "(x,y)" with both numbers as coordinates (appendCoordinate).
+void appendVertex(std::string& out, double x, double y);
+
+// Splits vertices into rings: a ring ends where its first vertex comes back
+// after at least two other vertices. Vertices left over at the end that do
+// not close form a last, open piece.
+std::vector<std::vector<Point2d>> splitRings(const std::vector<Point2d>& vertices);
+
+// True when the rings of splitRings are all closed (the line is a polygon).
+bool allRingsClosed(const std::vector<std::vector<Point2d>>& rings);
+
+// The first fault of one line, as the validator reports it, or "" for a valid
+// line: "No coordinate information found", "Improper coordinate formatting",
+// "No closing right parenthesis", "Coordinate information found in the
+// attribute data". Carriage returns are ignored wherever they stand.
+std::string polygonLineFault(std::string_view line);
+
+// Splits a line into its vertices and values. The terminator (a final ';' or
+// '.') is removed from the line before it is split at every ','. A piece with
+// "(" and no ")" gives a vertex's x, the next piece with ")" its y; numbers are
+// read after removing "(", ")" and blanks (0 when a piece holds none). Every
+// piece after the last vertex is a value, an empty one included; a ',' at the
+// very end of a line without terminator adds no value. Carriage returns are
+// ignored wherever they stand.
+PolygonLine parsePolygonLine(std::string_view line);
+
+// True when the line ends the data: its last character other than blanks and
+// carriage returns is '.'.
+bool lineEndsData(std::string_view line);
+
+}  // namespace varq

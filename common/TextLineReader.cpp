@@ -1,0 +1,85 @@
+#include "TextLineReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "VarqError.h"
+
+namespace varq {
+
+namespace {
+constexpr size_t kReadBufferSize = 1 << 20;
+}
+
+TextLineReader::TextLineReader(std::string path) : path_(std::move(path)) {
+    file_ = std::fopen(path_.c_str(), "rb");
+    if (file_ == nullptr) {
+        throw VarqError(describeFileError("cannot open", path_, errno));
+    }
+    buffer_.resize(kReadBufferSize);
+}
+
+TextLineReader::~TextLineReader() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool TextLineReader::refill() {
+    if (endOfFile_) {
+        return false;
+    }
+    position_ = 0;
+    filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (filled_ < buffer_.size()) {
+        if (std::ferror(file_)) {
+            throw VarqError(describeFileError("cannot read", path_, errno));
+        }
+        endOfFile_ = true;
+    }
+    return filled_ > 0;
+}
+
+bool TextLineReader::readLine(std::string& line) {
+    line.clear();
+    bool gotAnything = false;
+    for (;;) {
+        if (position_ == filled_ && !refill()) {
+            break;
+        }
+        gotAnything = true;
+        const char* start = buffer_.data() + position_;
+        const size_t available = filled_ - position_;
+        const void* found = std::memchr(start, '\n', available);
+        if (found != nullptr) {
+            const size_t length = static_cast<const char*>(found) - start;
+            line.append(start, length);
+            position_ += length + 1;
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            ++lineNumber_;
+            lastEndedWithLineFeed_ = true;
+            return true;
+        }
+        line.append(start, available);
+        position_ = filled_;
+    }
+    if (!gotAnything) {
+        return false;
+    }
+    ++lineNumber_;
+    lastEndedWithLineFeed_ = false;
+    return true;
+}
+
+bool fileIsReadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace varq

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace varq {
+
+// Reads a text file line by line, lines of any length. A line ends at a line
+// feed; a carriage return just before the line feed belongs to the line end.
+// The last line of a file need not end with a line feed. Every read is
+// checked: a failure throws VarqError naming the file.
+class TextLineReader {
+public:
+    // Opens the file; throws VarqError ("cannot open 'path': ...") on failure.
+    explicit TextLineReader(std::string path);
+    ~TextLineReader();
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // Reads the next line into `line` (without its line end); false at the end of the file.
+    bool readLine(std::string& line);
+
+    // Number of the line last read, from 1; 0 before the first read.
+    long long lineNumber() const { return lineNumber_; }
+    // Whether the line last read was ended by a line feed (not by the end of the file).
+    bool lastLineEndedWithLineFeed() const { return lastEndedWithLineFeed_; }
+    const std::string& path() const { return path_; }
+
+private:
+    bool refill();
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    size_t position_ = 0;
+    size_t filled_ = 0;
+    bool endOfFile_ = false;
+    long long lineNumber_ = 0;
+    bool lastEndedWithLineFeed_ = false;
+};
+
+// True when the file can be opened for reading.
+bool fileIsReadable(const std::string& path);
+
+}  // namespace varq

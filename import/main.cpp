@@ -1,0 +1,3 @@
+#include "ImportDriver.h"
+
+int main(int argc, char** argv) { return varq::runImport(std::vector<std::string>(argv + 1, argv + argc)); }
