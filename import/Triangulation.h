@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Point2d.h"
+
+namespace varq {
+
+// What a record's triangulation could not do cleanly, for warnings.
+struct TriangulationReport {
+    long long droppedNeedles = 0;   // zero-width spike tips left out
+    double uncoveredArea = 0.0;     // area that could not be cut into triangles
+};
+
+// Cuts the area of one record into triangles. `rings` are the record's rings as
+// split from its polygon line (each closed: its first vertex repeated at its
+// end); a ring inside another ring of the record is a hole of the innermost
+// ring that holds it. Appends three corners per triangle to `triangles`, every
+// triangle counter-clockwise, no triangle covering a hole.
+void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vector<Point2d>& triangles,
+                       TriangulationReport& report);
+
+}  // namespace varq
