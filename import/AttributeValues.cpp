@@ -82,10 +82,11 @@ FieldFormat classifyField(char typeLetter, int decimals) {
     if (!numeric) {
         return {FieldKind::Text, 0};
     }
+    const bool date = typeLetter == 'D';
     if (decimals > 0) {
-        return {FieldKind::Decimal, decimals};
+        return {FieldKind::Decimal, decimals, date};
     }
-    return {FieldKind::Integer, 0};
+    return {FieldKind::Integer, 0, date};
 }
 
 std::string_view trimBlanks(std::string_view text) {
@@ -102,7 +103,7 @@ std::string attributeValueText(const FieldFormat& format, std::string_view store
     if (format.kind == FieldKind::Text) {
         return std::string(trimmed);
     }
-    if (isNullNumber(trimmed)) {
+    if (isNullNumber(trimmed) || (format.date && trimmed.find_first_not_of('0') == std::string_view::npos)) {
         return std::string();
     }
     if (format.kind == FieldKind::Decimal) {

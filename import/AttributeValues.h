@@ -15,13 +15,14 @@ enum class FieldKind { Decimal, Integer, Text };
 struct FieldFormat {
     FieldKind kind = FieldKind::Text;
     int decimals = 0;
+    bool date = false;  // a D field: dBASE writes a missing date as zeros
 };
 
 FieldFormat classifyField(char typeLetter, int decimals);
 
 // The text of one value as the table stores it (`stored`, the raw field
 // bytes) in the form its field kind gives, not yet escaped. A numeric value
-// that is blank or starts with '*' (dBASE's NULL) gives "".
+// that is blank or starts with '*', and a date of zeros (dBASE's NULL), give "".
 std::string attributeValueText(const FieldFormat& format, std::string_view stored);
 
 // Fixed notation with `decimals` decimals (0 or more), as printf's "%.*f"

@@ -2,7 +2,9 @@
 
 #include <shapefil.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -227,11 +229,16 @@ ShapeHandle openShapes(const std::string& shapefile, SAHooks& hooks, std::ostrea
 
 TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream& progress) {
     lastLibraryMessage.clear();
+    errno = 0;
     TableHandle table(DBFOpenLL(shapefile.c_str(), "rb", &hooks), &DBFClose);
     if (!table) {
+        const int error = errno;
         progress << "Unable to open DBF for shapefile '" << shapefile << "'\n" << std::flush;
-        throw VarqError("cannot open the attribute table of shapefile '" + shapefile + "'" +
-                        takeLibraryMessage());
+        std::string detail = takeLibraryMessage();
+        if (detail.empty() && error != 0) {
+            detail = std::string(": ") + std::strerror(error);
+        }
+        throw VarqError("cannot open the attribute table of shapefile '" + shapefile + "'" + detail);
     }
     return table;
 }

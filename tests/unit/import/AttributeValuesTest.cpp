@@ -21,6 +21,7 @@ TEST(AttributeValuesTest, FieldsAreClassifiedByTypeLetterAndDecimals) {
         const FieldFormat format = classifyField(c.letter, c.decimals);
         EXPECT_EQ(format.kind, c.kind) << c.letter << " " << c.decimals;
         EXPECT_EQ(format.decimals, c.kind == FieldKind::Decimal ? c.decimals : 0) << c.letter;
+        EXPECT_EQ(format.date, c.letter == 'D') << c.letter;
     }
 }
 
@@ -69,6 +70,14 @@ TEST(AttributeValuesTest, ValuesTakeTheFormOfTheirFieldKind) {
     for (const auto& c : cases) {
         EXPECT_EQ(attributeValueText(c.format, c.stored), c.value) << "'" << c.stored << "'";
     }
+}
+
+TEST(AttributeValuesTest, DatesAreTheirEightDigitsAndZerosAreMissing) {
+    const FieldFormat date = classifyField('D', 0);
+    EXPECT_EQ(attributeValueText(date, "19991231"), "19991231");
+    EXPECT_EQ(attributeValueText(date, "00000000"), "");
+    EXPECT_EQ(attributeValueText(date, "        "), "");
+    EXPECT_EQ(attributeValueText(classifyField('N', 0), "00000000"), "0");
 }
 
 TEST(AttributeValuesTest, ValuesAreEscapedOnlyWhereTheFormatNeedsIt) {
