@@ -98,6 +98,7 @@ public:
     }
 
 private:
+    // records are numbered from 1, as in the .shp file's record headers
     std::string recordPlace(int record) const {
         return "shapefile '" + shapefile_ + "', record " + std::to_string(record + 1);
     }
@@ -127,13 +128,13 @@ private:
 
     void writeRecord(int record) {
         const ShapeObject shape = readShape(record);
+        if (shape->nSHPType != SHPT_NULL && !isPolygonType(shape->nSHPType)) {
+            throw VarqError(recordPlace(record) + " is of shape type " + std::to_string(shape->nSHPType) +
+                            " (" + SHPTypeName(shape->nSHPType) + "), not a polygon");
+        }
         if (shape->nSHPType == SHPT_NULL || shape->nParts == 0 || shape->nVertices == 0) {
             ++summary_.skippedRecords;
             return;
-        }
-        if (!isPolygonType(shape->nSHPType)) {
-            throw VarqError(recordPlace(record) + " is of shape type " + std::to_string(shape->nSHPType) +
-                            " (" + SHPTypeName(shape->nSHPType) + "), not a polygon");
         }
         std::vector<std::vector<Point2d>> rings;
         try {

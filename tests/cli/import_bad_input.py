@@ -69,6 +69,18 @@ def huge_part_count():
     rewrite("parts.shp", lambda c: c[:100 + 8 + 36] + struct.pack("<i", 0x7FFFFFF0) + c[100 + 8 + 40:])
 
 
+def point_record():
+    copy_sids("pointrec")
+    # the shape type of the first record: a point inside a polygon layer
+    rewrite("pointrec.shp", lambda c: c[:108] + struct.pack("<i", 1) + c[112:])
+
+
+def nan_coordinate():
+    copy_sids("nan")
+    # the first x of the first record (one part): after its header, type, box, counts and part table
+    rewrite("nan.shp", lambda c: c[:156] + struct.pack("<d", float("nan")) + c[164:])
+
+
 def no_setup():
     pass
 
@@ -84,8 +96,13 @@ CASES = [
     ("truncated .shp", truncated_shp, ["cutshp", "o.txt"], rb"", rb"'cutshp', record 67"),
     (".shx past the end", shx_past_end, ["farshx", "o.txt"], rb"", rb"'farshx', record 10"),
     (".shx huge length", shx_huge_length, ["hugeshx", "o.txt"], rb"", rb"hugeshx"),
-    ("truncated .dbf", truncated_dbf, ["cutdbf", "o.txt"], rb"", rb"attribute record [0-9]+ of shapefile 'cutdbf'"),
+    ("truncated .dbf", truncated_dbf, ["cutdbf", "o.txt"], rb"",
+     rb"attribute record [0-9]+ of shapefile 'cutdbf'"),
     ("huge part count", huge_part_count, ["parts", "o.txt"], rb"", rb"parts"),
+    ("point record in a polygon layer", point_record, ["pointrec", "o.txt"], rb"",
+     rb"'pointrec', record 1 is of shape type 1 \(Point\)"),
+    ("coordinate not a number", nan_coordinate, ["nan", "o.txt"], rb"",
+     rb"'nan', record 1: part 1, vertex 1 is not a finite number"),
     ("output folder missing", no_setup, [SIDS, "nodir/o.txt"],
      rb"^Unable to create output file 'nodir/o.eff' \n", rb"nodir/o.eff"),
 ]
