@@ -30,14 +30,17 @@ std::string contents(const std::string& path) {
 }
 
 TEST(ShapefileCompanionsTest, CopiesBytesAndNeverOverwritesItsSource) {
+    const std::string folder = ::testing::TempDir();
+    const std::string source = folder + "companion_source.prj";
     const std::string bytes("GEOGCS[\"x\"]\r\n\0\xff", 15);
-    std::ofstream("companion_source.prj", std::ios::binary) << bytes;
-    EXPECT_TRUE(copyFileIfPresent("companion_source.prj", "companion_copy.prj"));
-    EXPECT_EQ(contents("companion_copy.prj"), bytes);
-    EXPECT_FALSE(copyFileIfPresent("companion_source.prj", "./companion_source.prj"));
-    EXPECT_EQ(contents("companion_source.prj"), bytes);
-    EXPECT_FALSE(copyFileIfPresent("no_such_companion.prj", "companion_none.prj"));
-    EXPECT_FALSE(std::ifstream("companion_none.prj").good());
+    std::ofstream(source, std::ios::binary) << bytes;
+    EXPECT_TRUE(copyFileIfPresent(source, folder + "companion_copy.prj"));
+    EXPECT_EQ(contents(folder + "companion_copy.prj"), bytes);
+    // the same file under another name
+    EXPECT_FALSE(copyFileIfPresent(source, folder + "./companion_source.prj"));
+    EXPECT_EQ(contents(source), bytes);
+    EXPECT_FALSE(copyFileIfPresent(folder + "no_such_companion.prj", folder + "companion_none.prj"));
+    EXPECT_FALSE(std::ifstream(folder + "companion_none.prj").good());
 }
 
 }  // namespace
