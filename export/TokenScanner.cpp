@@ -13,7 +13,9 @@ constexpr size_t kInputBufferSize = 1 << 20;
 constexpr size_t kShownTokenLength = 60;
 
 // the classes compare against ASCII ranges, so bytes above 127 belong to none
-bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isLetterOrDigit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 bool isWordStart(char c) { return isLetterOrDigit(c) || c == '-' || c == '+'; }
 
@@ -45,6 +47,28 @@ std::string quoted(const std::string& text, bool cut) {
     }
     shown += "'";
     return shown;
+}
+
+// the tokens of one character
+TokenCode singleCharacterToken(char c) {
+    switch (c) {
+        case '(':
+            return TokenCode::OPEN_PARAN;
+        case ')':
+            return TokenCode::CLOSE_PARAN;
+        case ',':
+            return TokenCode::COMMA;
+        case ';':
+            return TokenCode::PERIOD;
+        case '=':
+            return TokenCode::EQUAL;
+        case '!':
+            return TokenCode::NOT;
+        case '/':
+            return TokenCode::DESCENDENT;
+        default:
+            return TokenCode::FAILED;
+    }
 }
 
 }  // namespace
@@ -164,6 +188,7 @@ TokenCode TokenScanner::nextToken() {
     return result_;
 }
 
+// the accept state ends the token's line; the file is flushed when the scanner closes
 void TokenScanner::finishToken() { output_->put('\n'); }
 
 TokenScanner::State TokenScanner::stepFromStart() {
@@ -183,31 +208,38 @@ TokenScanner::State TokenScanner::stepFromStart() {
         take();
         return State::inWord;
     }
-    TokenCode single = TokenCode::FAILED;
-    switch (c) {
-        case '(': single = TokenCode::OPEN_PARAN; break;
-        case ')': single = TokenCode::CLOSE_PARAN; break;
-        case ',': single = TokenCode::COMMA; break;
-        case ';': single = TokenCode::PERIOD; break;
-        case '=': single = TokenCode::EQUAL; break;
-        case '!': single = TokenCode::NOT; break;
-        case '/': single = TokenCode::DESCENDENT; break;
-        case ':': take(); return State::afterColon;
-        case '<': take(); return State::afterLess;
-        case '>': take(); return State::afterGreater;
-        case '\'': take(); return State::inString;
-        default:
-            // a character that can begin no token: neither written nor consumed
-            failedCharacter_ = c;
-            return State::error;
+    const TokenCode single = singleCharacterToken(c);
+    if (single != TokenCode::FAILED) {
+        take();
+        result_ = single;
+        return State::accept;
+    }
+    const State next = stateOpenedBy(c);
+    if (next == State::error) {
+        // a character that can begin no token: neither written nor consumed
+        failedCharacter_ = c;
+        return State::error;
     }
     take();
-    result_ = single;
-    return State::accept;
+    return next;
 }
 
-// after ':', '<' or '>': takes `second` for the two-character token, or
-// leaves the lookahead for the next token
+// the state after the first character of ":-", "<=", ">=" or a quoted string
+TokenScanner::State TokenScanner::stateOpenedBy(char c) {
+    switch (c) {
+        case ':':
+            return State::afterColon;
+        case '<':
+            return State::afterLess;
+        case '>':
+            return State::afterGreater;
+        case '\'':
+            return State::inString;
+        default:
+            return State::error;
+    }
+}
+
 TokenScanner::State TokenScanner::acceptPair(char second, TokenCode pair, TokenCode single) {
     if (current_ == second) {
         take();
@@ -261,7 +293,8 @@ std::string TokenScanner::describeToken() const {
     if (tokenText_[0] == '\'') {
         text.erase(0, 1);
     }
-    return (atEnd_ ? std::string("end of file") : std::string("'\\x00'")) + where + quoted(text, tokenTextCut_);
+    return (atEnd_ ? std::string("end of file") : std::string("'\\x00'")) + where +
+           quoted(text, tokenTextCut_);
 }
 
 }  // namespace varq

@@ -81,6 +81,7 @@ private:
     void take();
     void finishToken();
     State stepFromStart();
+    static State stateOpenedBy(char c);
     State acceptPair(char second, TokenCode pair, TokenCode single);
     State stepInString();
     State stepInWord();

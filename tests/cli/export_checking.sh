@@ -78,8 +78,8 @@ end%VARQ%
 SET
 printf 'a,b,c,1.\n' >data/bad.def
 printf 'begin%%DEF%%\nCountyInfo(A,B,C,ID):- A = "a" ,B = "b" ,C = "c",ID = 1.\nend%%DEF%%\n' >data/bad.info
-printf 'Initial File Processing Done...\ndata/bad.info\nParsing the VARQ Format File ....\nInvaild VARQ File \n' \
-    >expected-out
+printf '%s\n' 'Initial File Processing Done...' data/bad.info 'Parsing the VARQ Format File ....' \
+    'Invaild VARQ File ' >expected-out
 run data/bad.txt out extra arguments
 expect_status 1 "invalid main file"
 expect_file out expected-out "invalid main file, standard output"
@@ -112,8 +112,8 @@ grep -q "cannot open 'data/empty.info'" err || fail "missing .info not warned ab
 rm -rf data && mkdir data
 cp "$VARQ_TEST_DATA"/sample/triangles.* data/
 run ./data/triangles.txt out
-printf 'Initial File Processing Done...\n./data/triangles.info\nParsing the VARQ Format File ....\nParsing Done : Valid VARQ File ...\n' \
-    >expected-out
+printf '%s\n' 'Initial File Processing Done...' ./data/triangles.info 'Parsing the VARQ Format File ....' \
+    'Parsing Done : Valid VARQ File ...' >expected-out
 head -n 4 out | cmp -s - expected-out || fail "valid file set, standard output: $(cat out)"
 grep -v -e '%' -e '(.*(' data/triangles.txt | sed 's/\.$/;/' >expected
 expect_file run/first.imd expected "valid file set, first.imd"
@@ -122,7 +122,7 @@ printf 'NAME,REGION,AREA,ID\n' >expected
 expect_file 'run/DBF$$$.fld' expected "valid file set, DBF\$\$\$.fld"
 # four tuples of 28 tokens each, then the end read twice
 [ "$(wc -l <run/second.imd)" -eq 114 ] || fail "second.imd has $(wc -l <run/second.imd) lines, expected 114"
-printf 'County\n(\nid\n,\nx\n,\ny\n)\n:-\nid\n=\n1\n,\n0.25x\n-y\n<=\n2.5\n,\n4x\n-y\n<=\n55\n,\n1x\n-y\n>=\n10\n;\n' \
+printf '%s\n' County '(' id , x , y ')' :- id = 1 , 0.25x -y '<=' 2.5 , 4x -y '<=' 55 , 1x -y '>=' 10 ';' \
     >expected
 head -n 28 run/second.imd | cmp -s - expected || fail "second.imd: first tuple differs"
 tail -c 4 run/second.imd | cmp -s - <(printf '\0\n\0\n') || fail "second.imd does not end with two NUL lines"
@@ -144,7 +144,8 @@ with open("data/big.txt", "w") as main, open("data/big.def", "w") as values:
 PY
 printf 'begin%%DEF%%\nCountyInfo(V):- V = "x".\n' >data/big.info
 run data/big.txt out
-sed -n 4p out | grep -qx 'Parsing Done : Valid VARQ File ...' || fail "big file set: $(head -c 300 out) $(head -c 300 err)"
+sed -n 4p out | grep -qx 'Parsing Done : Valid VARQ File ...' \
+    || fail "big file set: $(head -c 300 out) $(head -c 300 err)"
 [ "$(wc -l <run/def.imd)" -eq 2 ] || fail "big file set: def.imd has $(wc -l <run/def.imd) lines"
 cmp -s run/def.imd data/big.def || fail "big file set: def.imd differs"
 

@@ -1,10 +1,9 @@
-#include "GrammarChecker.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
+#include "GrammarChecker.h"
 #include "ScratchFolder.h"
 
 namespace varq {
@@ -54,7 +53,8 @@ TEST(GrammarCheckerTest, AcceptsSequencesOfCompleteTuples) {
         "R(a) :- id = 1, 1x - y >= 0, 2x - y <= 1;",
         "R(a) :- id = 1, 1x - y >= 0, 2x - y <= 1, 3x - y >= 2, 4x - y <= 3;",
         // one tuple spread over lines, one on a line, and white space all around
-        "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n\n" + std::string(kTuple),
+        "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n\n" +
+            std::string(kTuple),
         std::string(kTuple) + kTuple + kTuple,
         // the id test's words and the numbers are not tested for form
         "R(a) :- abc = xyz, p -q >= r;",
@@ -126,7 +126,8 @@ TEST(GrammarCheckerTest, ChecksAnyNumberOfTuplesWithoutNesting) {
     EXPECT_EQ(valid.stream.size(), 31u * tuples + 4);
 
     // a long list of half-planes and arguments is a loop as well
-    const CheckResult longTuple = check("R(a" + repeat(",b", tuples) + "):-i=1,x -y>=0" + repeat(",x -y<=1", tuples) + ";");
+    const CheckResult longTuple =
+        check("R(a" + repeat(",b", tuples) + "):-i=1,x -y>=0" + repeat(",x -y<=1", tuples) + ";");
     EXPECT_TRUE(longTuple.valid);
 }
 

@@ -1,11 +1,10 @@
-#include "InputStager.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "InputStager.h"
 #include "ScratchFolder.h"
 #include "VarqError.h"
 
@@ -56,7 +55,8 @@ TEST(InputStagerTest, FiltersTheMainFileLineByLine) {
                   longLine +
                   "\n"
                   "last line without a line feed;\n");
-    EXPECT_EQ(staging.progress.str(), "Initial File Processing Done...\n" + staging.folder.file("set.info") + "\n");
+    EXPECT_EQ(staging.progress.str(),
+              "Initial File Processing Done...\n" + staging.folder.file("set.info") + "\n");
     EXPECT_EQ(staging.diagnostics.str(), "");
 }
 
@@ -109,7 +109,8 @@ TEST(InputStagerTest, MissingInfoFileGivesAnEmptyFieldListAndAWarning) {
     EXPECT_NE(staging.diagnostics.str().find("cannot open '" + staging.folder.file("set.info") + "'"),
               std::string::npos)
         << staging.diagnostics.str();
-    EXPECT_EQ(staging.progress.str(), "Initial File Processing Done...\n" + staging.folder.file("set.info") + "\n");
+    EXPECT_EQ(staging.progress.str(),
+              "Initial File Processing Done...\n" + staging.folder.file("set.info") + "\n");
 }
 
 TEST(InputStagerTest, FindsTheCompanionsBesideTheMainFile) {
@@ -117,10 +118,8 @@ TEST(InputStagerTest, FindsTheCompanionsBesideTheMainFile) {
         const char* mainName;
         const char* companionStem;
     } cases[] = {
-        {"counties.txt", "counties"},
-        {"counties", "counties"},
-        {"counties.old.txt", "counties"},
-        {"..counties.txt", "counties"},
+        {"counties.txt", "counties"},           {"counties", "counties"},
+        {"counties.old.txt", "counties"},       {"..counties.txt", "counties"},
         {"data/counties.txt", "data/counties"},
     };
     for (const auto& c : cases) {
@@ -180,13 +179,13 @@ TEST(InputStagerTest, RefusesToReadAFileItWouldOverwrite) {
 TEST(InputStagerTest, MapsStagedLinesBackToMainFileLines) {
     Staging staging;
     staging.folder.write("set.txt",
-                         "begin%VARQ%\n"   // 1 dropped
-                         "a\n"             // 2 -> staged 1
-                         "b.\n"            // 3 -> staged 2
+                         "begin%VARQ%\n"     // 1 dropped
+                         "a\n"               // 2 -> staged 1
+                         "b.\n"              // 3 -> staged 2
                          "R1(a) :- R(a).\n"  // 4 dropped
-                         "c\n"             // 5 -> staged 3
-                         "\n"              // 6 -> staged 4
-                         "end%VARQ%\n");   // 7 dropped
+                         "c\n"               // 5 -> staged 3
+                         "\n"                // 6 -> staged 4
+                         "end%VARQ%\n");     // 7 dropped
     staging.folder.write("set.def", "");
     staging.stage("set.txt");
     const long long expected[][2] = {{1, 2}, {2, 3}, {3, 5}, {4, 6}, {0, 7}, {5, 0}};

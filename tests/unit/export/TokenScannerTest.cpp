@@ -1,11 +1,10 @@
-#include "TokenScanner.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "TokenScanner.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -47,36 +46,52 @@ TEST(TokenScannerTest, CutsStagedTextIntoTokensAndWritesOnePerLine) {
         std::vector<TokenCode> codes;
         std::string stream;
     } cases[] = {
-        {"half-plane line", "   2x - y >= 0.5;\n",
+        {"half-plane line",
+         "   2x - y >= 0.5;\n",
          {T::IDENTIFIER, T::IDENTIFIER, T::GREATER_EQUAL, T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
          "2x\n-y\n>=\n0.5\n;\n" + kEnd},
         {"white space joins words", "x y;", {T::IDENTIFIER, T::PERIOD, T::END_OF_FILE}, "xy\n;\n" + kEnd},
         {"colon dash across a blank", ": -", {T::COLON_DASH, T::END_OF_FILE}, ":-\n" + kEnd},
         {"less equal across a blank", "< =", {T::LESS_EQUAL, T::END_OF_FILE}, "<=\n" + kEnd},
-        {"lone relations", "<x;>", {T::LESS, T::IDENTIFIER, T::PERIOD, T::GREATER, T::END_OF_FILE},
+        {"lone relations",
+         "<x;>",
+         {T::LESS, T::IDENTIFIER, T::PERIOD, T::GREATER, T::END_OF_FILE},
          "<\nx\n;\n>\n" + kEnd},
-        {"every punctuation", "( ) , ; = ! / : ",
+        {"every punctuation",
+         "( ) , ; = ! / : ",
          {T::OPEN_PARAN, T::CLOSE_PARAN, T::COMMA, T::PERIOD, T::EQUAL, T::NOT, T::DESCENDENT, T::COLON,
           T::END_OF_FILE},
          "(\n)\n,\n;\n=\n!\n/\n:\n" + kEnd},
-        {"quoted string loses its blanks", "'New York',", {T::STRING, T::COMMA, T::END_OF_FILE},
+        {"quoted string loses its blanks",
+         "'New York',",
+         {T::STRING, T::COMMA, T::END_OF_FILE},
          "'NewYork'\n,\n" + kEnd},
-        {"quoted string holds any character", "'%;(x'''", {T::STRING, T::STRING, T::END_OF_FILE},
+        {"quoted string holds any character",
+         "'%;(x'''",
+         {T::STRING, T::STRING, T::END_OF_FILE},
          "'%;(x'\n''\n" + kEnd},
         {"empty input", "", {T::END_OF_FILE}, kEnd},
         {"only white space", " \n\t\r\v\f\n", {T::END_OF_FILE}, kEnd},
         {"unterminated string", "'abc", {T::FAILED}, "'abc"},
         {"word broken off by the end", "(2.25", {T::OPEN_PARAN, T::FAILED}, "(\n2.25"},
         {"underscore begins no word", "_x;", {T::FAILED}, ""},
-        {"underscore and period continue a word", "x_1.a;", {T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
+        {"underscore and period continue a word",
+         "x_1.a;",
+         {T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
          "x_1.a\n;\n" + kEnd},
         {"case kept as written", "AbC;", {T::IDENTIFIER, T::PERIOD, T::END_OF_FILE}, "AbC\n;\n" + kEnd},
-        {"minus and plus only begin words", "1.5x-y+z;",
-         {T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::PERIOD, T::END_OF_FILE}, "1.5x\n-y\n+z\n;\n" + kEnd},
-        {"signed exponent splits a number", "1e-005;", {T::IDENTIFIER, T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
+        {"minus and plus only begin words",
+         "1.5x-y+z;",
+         {T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
+         "1.5x\n-y\n+z\n;\n" + kEnd},
+        {"signed exponent splits a number",
+         "1e-005;",
+         {T::IDENTIFIER, T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
          "1e\n-005\n;\n" + kEnd},
         {"byte above 127", "\xc3\xa9;", {T::FAILED}, ""},
-        {"carriage returns are white space", "x\r\n;\r\n", {T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
+        {"carriage returns are white space",
+         "x\r\n;\r\n",
+         {T::IDENTIFIER, T::PERIOD, T::END_OF_FILE},
          "x\n;\n" + kEnd},
         {"NUL byte inside the file", std::string(";\0;", 3), {T::PERIOD, T::FAILED}, ";\n"},
         {"NUL byte inside a word", std::string("ab\0;", 4), {T::FAILED}, "ab"},
@@ -122,7 +137,8 @@ TEST(TokenScannerTest, DescribesTheLastTokenAndItsLine) {
         {"(\n12", 2, 2, "end of file after '12'"},
         {std::string("12\0", 3), 1, 1, "'\\x00' after '12'"},
         {"; \n", 2, 0, "end of file"},
-        {std::string(100, 'a') + ";", 1, 1, "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...'"},
+        {std::string(100, 'a') + ";", 1, 1,
+         "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...'"},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;
