@@ -279,6 +279,14 @@ std::string TokenScanner::describeToken() const {
     if (result_ == TokenCode::END_OF_FILE) {
         return "end of file";
     }
+    if (result_ == TokenCode::STRING) {
+        // shown within one pair of quotes, like every other token
+        std::string text = tokenText_.substr(1);
+        if (!tokenTextCut_) {
+            text.pop_back();
+        }
+        return quoted(text, tokenTextCut_);
+    }
     if (result_ != TokenCode::FAILED) {
         return quoted(tokenText_, tokenTextCut_);
     }

@@ -65,6 +65,15 @@ expect_status 1 "main file named first.imd"
 printf 'R(a) :- id = 1, 1x - y >= 0.\n' >expected
 expect_file run/first.imd expected "main file named first.imd"
 
+# a token stream file that cannot be created stops the run at the checker's start-up
+printf 'R(a) :- id = 1, 1x - y >= 0.\n' >data/set.txt
+: >data/set.def
+(rm -rf run && mkdir -p run/second.imd && cd run && "$VARQEXPORT" ../data/set.txt out >../out 2>../err)
+status=$?
+expect_status 1 "second.imd cannot be created"
+tail -n 1 out | grep -qx 'Parser Initialization Failed' || fail "no start-up failure message: $(cat out)"
+grep -q "cannot create 'second.imd'" err || fail "second.imd not named: $(cat err)"
+
 # --- invalid main files -------------------------------------------------------
 rm -rf data && mkdir data
 cat >data/bad.txt <<'SET'

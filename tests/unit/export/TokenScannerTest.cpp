@@ -133,6 +133,8 @@ TEST(TokenScannerTest, DescribesTheLastTokenAndItsLine) {
         {"x\n y;", 1, 1, "'xy'"},
         {"\n\n_", 1, 3, "'_'"},
         {"\xff", 1, 1, "'\\xff'"},
+        {"'New York'", 1, 1, "'NewYork'"},
+        {"''", 1, 1, "''"},
         {"'New\nYork", 1, 1, "end of file inside the quoted string 'NewYork'"},
         {"(\n12", 2, 2, "end of file after '12'"},
         {std::string("12\0", 3), 1, 1, "'\\x00' after '12'"},
