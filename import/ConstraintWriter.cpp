@@ -52,8 +52,8 @@ bool sameFile(const std::string& first, const std::string& second) {
 void checkOutputName(const std::string& outputName, const std::vector<std::string>& otherFiles) {
     for (const std::string& other : otherFiles) {
         if (sameFile(outputName, other)) {
-            throw VarqError("varqimport: the output main file '" + outputName + "' would overwrite '" + other +
-                            "', a file of the same import; choose another name");
+            throw VarqError("varqimport: the output main file '" + outputName + "' would overwrite '" +
+                            other + "', a file of the same import; choose another name");
         }
     }
 }
@@ -166,8 +166,8 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     copyToScratch(eff, idCheck);
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {
-        diagnostics_ << kProgramName << effPath << ": objects are numbered from 1, because " << idCheck.reason()
-                     << '\n';
+        diagnostics_ << kProgramName << effPath << ": objects are numbered from 1, because "
+                     << idCheck.reason() << '\n';
     }
 
     mainFile.write("begin%VARQ%\n");

@@ -1,7 +1,6 @@
-#include "CompanionWriter.h"
-
 #include <gtest/gtest.h>
 
+#include "CompanionWriter.h"
 #include "ConstraintFiles.h"
 #include "VarqError.h"
 

@@ -5,7 +5,6 @@
 // back into its triangle.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>

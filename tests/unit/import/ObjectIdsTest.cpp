@@ -1,7 +1,6 @@
-#include "ObjectIds.h"
-
 #include <gtest/gtest.h>
 
+#include "ObjectIds.h"
 #include "PolygonLineFile.h"
 
 namespace varq {
@@ -53,14 +52,17 @@ TEST(ObjectIdsTest, OtherTablesAreNumberedWithTheReason) {
         const char* reason;
     } cases[] = {
         {3, {"(0,0),a,b,c;"}, "the attribute table has fewer than four fields"},
-        {4, {"(0,0),a,b,c,7;", "(0,0),a,b,c,8;", "(0,0),a,b,c,7;"},
+        {4,
+         {"(0,0),a,b,c,7;", "(0,0),a,b,c,8;", "(0,0),a,b,c,7;"},
          "the fourth value 7 is the id of more than one object"},
         {4, {"(0,0),a,b,c,7;", "(0,0),a,b,c,007;"}, "the fourth value 7 is the id of more than one object"},
-        {4, {"(0,0),a,b,c,7;", "(0,0),a,b,c,0;"},
+        {4,
+         {"(0,0),a,b,c,7;", "(0,0),a,b,c,0;"},
          "the fourth value '0' on line 2 is not a nonzero 32-bit integer"},
         {4, {"(0,0),a,b,c,Ashe;"}, "the fourth value 'Ashe' on line 1 is not a nonzero 32-bit integer"},
         {4, {"(0,0),a,b,c,;"}, "the fourth value '' on line 1 is not a nonzero 32-bit integer"},
-        {4, {"(0,0),a,b,c,37001950100;"},
+        {4,
+         {"(0,0),a,b,c,37001950100;"},
          "the fourth value '37001950100' on line 1 is not a nonzero 32-bit integer"},
         {4, {"(0,0),a,b;"}, "line 1 has no fourth value"},
     };

@@ -1,5 +1,3 @@
-#include "TupleText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 
 #include "ConstraintFiles.h"
 #include "TupleSolver.h"
+#include "TupleText.h"
 
 namespace varq {
 namespace {
