@@ -23,6 +23,7 @@ const char* const kScratchName = "TempInput";
 namespace {
 
 const char* const kProgramName = "varqimport: ";
+constexpr size_t kTextChunk = 1 << 16;
 
 bool allFinite(const std::vector<Point2d>& vertices) {
     for (const Point2d& vertex : vertices) {
@@ -218,6 +219,11 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
         for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
             if (appendTuple(text, id, triangles[i], triangles[i + 1], triangles[i + 2])) {
                 ++summary.triangles;
+            }
+            // hand big objects over in pieces: memory stays small per triangle
+            if (text.size() >= kTextChunk) {
+                mainFile.write(text);
+                text.clear();
             }
         }
         appendRuleLine(text, id);

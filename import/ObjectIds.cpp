@@ -33,31 +33,34 @@ bool readIdValue(std::string_view value, long long& id) {
 bool fourthValue(std::string_view objectText, std::string& value) {
     value.clear();
     // carriage returns do not count, wherever they stand
-    std::string text;
-    text.reserve(objectText.size());
-    for (char c : objectText) {
-        if (c != '\r') {
-            text += c;
+    std::string withoutReturns;
+    std::string_view text = objectText;
+    if (text.find('\r') != std::string_view::npos) {
+        for (char c : objectText) {
+            if (c != '\r') {
+                withoutReturns += c;
+            }
         }
+        text = withoutReturns;
     }
     bool terminated = false;
     if (!text.empty() && (text.back() == ';' || text.back() == '.')) {
-        text.pop_back();
+        text.remove_suffix(1);
         terminated = true;
     }
     // the values begin after the piece holding the last parenthesis
     const size_t lastParenthesis = text.find_last_of("()");
     size_t start = 0;
-    if (lastParenthesis != std::string::npos) {
+    if (lastParenthesis != std::string_view::npos) {
         const size_t comma = text.find(',', lastParenthesis);
-        if (comma == std::string::npos) {
+        if (comma == std::string_view::npos) {
             return false;
         }
         start = comma + 1;
     }
     for (int skipped = 0; skipped < 3; ++skipped) {
         const size_t comma = text.find(',', start);
-        if (comma == std::string::npos) {
+        if (comma == std::string_view::npos) {
             return false;
         }
         start = comma + 1;
@@ -67,7 +70,7 @@ bool fourthValue(std::string_view objectText, std::string& value) {
     if (!terminated && start == text.size()) {
         return false;
     }
-    value = text.substr(start, end - start);
+    value.assign(text.substr(start, end - start));
     return true;
 }
 
