@@ -144,6 +144,17 @@ TEST_F(ConstraintWriterTest, FewerValuesThanFieldsGetEmptyValues) {
     EXPECT_NE(diagnostics.str().find("objects are numbered from 1"), std::string::npos);
 }
 
+TEST_F(ConstraintWriterTest, ValuesBeyondTheFieldsAreLeftOutWithOneWarning) {
+    const std::string triangle = "(0.0000,0.0000),(1.0000,0.0000),(0.0000,1.0000),(0.0000,0.0000)";
+    write(triangle + ",a,b,c;\n" + triangle + ",d,e;\n" + triangle + ",f,g,h.", "A,B\n");
+    EXPECT_EQ(readTextFile("out.def"), "a,b;\nd,e;\nf,g.\n");
+    EXPECT_NE(
+        diagnostics.str().find("varqimport: out.eff: 2 record(s) have more values than Temp$$$.dbf.fld has "
+                               "field names (the first on line 1); the extra values are left out\n"),
+        std::string::npos)
+        << diagnostics.str();
+}
+
 TEST_F(ConstraintWriterTest, VerticalEdgesAndALongLine) {
     // a square of 100,000 vertices along its edges: every edge vertical or horizontal
     std::string line;
