@@ -147,6 +147,113 @@ std::vector<std::vector<Point2d>> ringsToCut(const std::vector<Point2d>& vertice
     return rings;
 }
 
+namespace {
+
+// The pass over the scratch copy: one object per line, its tuples and rule
+// line to the main file, its companion lines through the companion writer.
+class ObjectPass {
+public:
+    ObjectPass(const std::string& effPath, OutputFile& mainFile, CompanionWriter& companions,
+               std::ostream& diagnostics, WriterSummary& summary)
+        : effPath_(effPath),
+          mainFile_(mainFile),
+          companions_(companions),
+          diagnostics_(diagnostics),
+          summary_(summary) {}
+
+    void run() {
+        TextLineReader scratch(kScratchName);
+        std::string line;
+        while (scratch.readLine(line)) {
+            if (holdsObject(line)) {
+                writeObject(scratch.lineNumber(), parsePolygonLine(objectText(line)));
+            }
+        }
+        reportExtraValues();
+    }
+
+private:
+    std::ostream& warn() {
+        return diagnostics_ << kProgramName << effPath_ << ':' << lineNumber_ << ": record "
+                            << summary_.objects << ": ";
+    }
+
+    void writeObject(long long lineNumber, const PolygonLine& object) {
+        lineNumber_ = lineNumber;
+        ++summary_.objects;
+        cutIntoTriangles(object.vertices);
+        writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
+        companions_.writeObject(object.values);
+        if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
+            firstLineWithExtraValues_ = lineNumber;
+        }
+    }
+
+    void cutIntoTriangles(const std::vector<Point2d>& vertices) {
+        triangles_.clear();
+        if (vertices.empty()) {
+            warn() << "no coordinates; the object has no triangles\n";
+            return;
+        }
+        if (!allFinite(vertices)) {
+            warn() << "coordinates that are not finite numbers; the object has no triangles\n";
+            return;
+        }
+        bool unclosed = false;
+        const auto rings = ringsToCut(vertices, unclosed);
+        if (unclosed) {
+            warn() << "the last ring does not close; it is closed by repeating its first vertex\n";
+        }
+        TriangulationReport report;
+        triangulateRecord(rings, triangles_, report);
+        if (report.droppedNeedles > 0) {
+            warn() << report.droppedNeedles << " needle tip(s) of zero width left out\n";
+        }
+        if (report.uncoveredArea > 0.0) {
+            warn() << "an area of " << report.uncoveredArea
+                   << " could not be cut into triangles and is left out\n";
+        }
+    }
+
+    void writeTuples(long long id) {
+        text_.clear();
+        for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
+            if (appendTuple(text_, id, triangles_[i], triangles_[i + 1], triangles_[i + 2])) {
+                ++summary_.triangles;
+            }
+            // hand big objects over in pieces: memory stays small per triangle
+            if (text_.size() >= kTextChunk) {
+                mainFile_.write(text_);
+                text_.clear();
+            }
+        }
+        appendRuleLine(text_, id);
+        mainFile_.write(text_);
+    }
+
+    void reportExtraValues() {
+        if (extraValueRecords_ > 0) {
+            diagnostics_ << kProgramName << effPath_ << ": " << extraValueRecords_
+                         << " record(s) have more values than " << kFieldListName
+                         << " has field names (the first on line " << firstLineWithExtraValues_
+                         << "); the extra values are left out\n";
+        }
+    }
+
+    const std::string& effPath_;
+    OutputFile& mainFile_;
+    CompanionWriter& companions_;
+    std::ostream& diagnostics_;
+    WriterSummary& summary_;
+    long long lineNumber_ = 0;
+    std::vector<Point2d> triangles_;
+    std::string text_;
+    long long extraValueRecords_ = 0;
+    long long firstLineWithExtraValues_ = 0;
+};
+
+}  // namespace
+
 ConstraintWriter::ConstraintWriter(std::ostream& progress, std::ostream& diagnostics)
     : progress_(progress), diagnostics_(diagnostics) {}
 
@@ -173,73 +280,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
-
-    TextLineReader scratch(kScratchName);
-    std::string line;
-    std::string text;
-    std::vector<Point2d> triangles;
-    long long moreValuesThanFields = 0;
-    long long firstLineWithMoreValues = 0;
-    while (scratch.readLine(line)) {
-        if (!holdsObject(line)) {
-            continue;
-        }
-        const long long objectNumber = ++summary.objects;
-        const long long lineNumber = scratch.lineNumber();
-        const PolygonLine object = parsePolygonLine(objectText(line));
-        auto warn = [&]() -> std::ostream& {
-            return diagnostics_ << kProgramName << effPath << ':' << lineNumber << ": record " << objectNumber
-                                << ": ";
-        };
-
-        triangles.clear();
-        TriangulationReport report;
-        if (object.vertices.empty()) {
-            warn() << "no coordinates; the object has no triangles\n";
-        } else if (!allFinite(object.vertices)) {
-            warn() << "coordinates that are not finite numbers; the object has no triangles\n";
-        } else {
-            bool unclosed = false;
-            const auto rings = ringsToCut(object.vertices, unclosed);
-            if (unclosed) {
-                warn() << "the last ring does not close; it is closed by repeating its first vertex\n";
-            }
-            triangulateRecord(rings, triangles, report);
-        }
-        if (report.droppedNeedles > 0) {
-            warn() << report.droppedNeedles << " needle tip(s) of zero width left out\n";
-        }
-        if (report.uncoveredArea > 0.0) {
-            warn() << "an area of " << report.uncoveredArea
-                   << " could not be cut into triangles and is left out\n";
-        }
-
-        const long long id = objectId(summary.idsFromValues, object.values, objectNumber);
-        text.clear();
-        for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
-            if (appendTuple(text, id, triangles[i], triangles[i + 1], triangles[i + 2])) {
-                ++summary.triangles;
-            }
-            // hand big objects over in pieces: memory stays small per triangle
-            if (text.size() >= kTextChunk) {
-                mainFile.write(text);
-                text.clear();
-            }
-        }
-        appendRuleLine(text, id);
-        mainFile.write(text);
-        companions.writeObject(object.values);
-        if (object.values.size() > companions.fieldNames().size() && moreValuesThanFields++ == 0) {
-            firstLineWithMoreValues = lineNumber;
-        }
-    }
-    if (moreValuesThanFields > 0) {
-        diagnostics_ << kProgramName << effPath << ": " << moreValuesThanFields
-                     << " record(s) have more values than " << kFieldListName
-                     << " has field names (the first on line " << firstLineWithMoreValues
-                     << "); the extra values are left out\n";
-    }
-
+    ObjectPass(effPath, mainFile, companions, diagnostics_, summary).run();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();
     mainFile.close();
