@@ -16,12 +16,6 @@ VARQIMPORT = os.environ["VARQIMPORT"]
 DATA = os.environ["VARQ_TEST_DATA"]
 failures = []
 
-# The constraint database writer is not on this branch yet: a run that got
-# through the dump ends with its stub's failure. Once the writer lands a
-# completed run ends with 0 and this note can go.
-WRITER_STUB = b"constraint database writing is not built yet"
-
-
 def check(condition, message):
     if not condition:
         failures.append(message)
@@ -33,8 +27,7 @@ def run(*arguments):
 
 
 def check_completed(result, what):
-    stub = result.returncode == 1 and WRITER_STUB in result.stderr
-    check(result.returncode == 0 or stub,
+    check(result.returncode == 0,
           f"{what}: status {result.returncode}, stderr {result.stderr[-300:]!r}")
 
 
