@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "BoundaryLine.h"
+#include "Point2d.h"
+
+namespace varq {
+
+// One triangle of an object: its three boundary lines L1, L2, L3 and the
+// corners solved from them, corner 12 (L1 and L2), corner 23 (L2 and L3) and
+// corner 13 (L1 and L3).
+struct Triangle {
+    BoundaryLine lines[3];
+    Point2d corners[3];  // corner 12, corner 23, corner 13
+};
+
+// The rings of one object: each closed (its first vertex repeated at its
+// end), outer rings clockwise, then holes counter-clockwise.
+struct AssembledPolygon {
+    std::vector<std::vector<Point2d>> rings;
+    long long unplacedVertices = 0;  // vertices no pair of lines places within 1e-9 of the extent
+    long long openChains = 0;        // boundary pieces that did not close into a ring
+};
+
+// Merges the triangles of one object into the rings of their union.
+//
+// Shared edges are found by topology: two triangles that share an edge write
+// the same line, each on its own side of it, so edges are keyed by their line
+// and, among the edges of one line, paired when their endpoints agree within
+// the corners' error bounds. Corners joined by shared edges are one vertex
+// (union-find); its value comes from the best-conditioned pair of lines
+// through it, rounded to 15 significant digits. The edges left unpaired are
+// the boundary, traced into rings. Cost: sorting the edges, so near-linear in
+// the number of triangles.
+class PolygonAssembler {
+public:
+    AssembledPolygon assemble(const std::vector<Triangle>& triangles);
+
+private:
+    struct Edge {
+        double key[3];      // the normalised line a, b, c
+        double tLow = 0.0;  // endpoint positions along the line
+        double tolerance = 0.0;
+        int low = 0;        // corner at the lower position
+        int high = 0;       // corner at the higher position
+        int direction = 1;  // +1 when the object's boundary runs from low to high
+        bool paired = false;
+    };
+
+    void computeCornerErrors(const std::vector<Triangle>& triangles);
+    void buildEdges(const std::vector<Triangle>& triangles);
+    void pairEdges(int shift, int offsetMask);
+    void pairWithinLine(const std::vector<int>& edgeIds);
+    bool endpointsAgree(const Edge& first, const Edge& second) const;
+    int find(int corner);
+    void unite(int first, int second);
+    void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
+    void traceRings(AssembledPolygon& result);
+
+    std::vector<Point2d> cornerPoints_;
+    std::vector<double> cornerErrors_;
+    std::vector<Edge> edges_;
+    std::vector<int> parent_;
+    std::vector<int> vertexOf_;          // corner -> vertex number
+    std::vector<Point2d> vertices_;      // vertex number -> value
+    std::vector<int> vertexFirstCorner_; // vertex number -> its corner that comes first
+};
+
+}  // namespace varq
