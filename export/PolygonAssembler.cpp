@@ -382,7 +382,8 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             value = solved;
             error = cornerError(line(bestA), line(bestB), solved);
         }
-        vertices_[v] = Point2d{roundToSignificant(value.x, 15), roundToSignificant(value.y, 15)};
+        // (adding 0.0 turns a negative zero into zero)
+        vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
         if (error > placeLimit) {
             ++result.unplacedVertices;
         }
