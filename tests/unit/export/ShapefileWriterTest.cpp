@@ -205,6 +205,15 @@ TEST(BuildShapefile, WritesAnAttributeRecordForEveryObjectLine) {
     EXPECT_EQ(set.values[2], (std::vector<std::string>{"x", "<null>", "3"}));
 }
 
+TEST(BuildShapefile, WritesOneEmptyFieldWhenNoLineHasValues) {
+    ScratchFolder folder;
+    ASSERT_EQ(buildFrom(folder, "(0,0),(1,0),(0,1),(0,0);\n(0,0),(2,0),(0,2),(0,0).", "").error, "");
+    const ReadBack set = readBack(folder.file("out"));
+    EXPECT_EQ(set.shapes.size(), 2u);
+    EXPECT_EQ(set.fieldNames, (std::vector<std::string>{"FIELD1"}));
+    EXPECT_EQ(set.values, (std::vector<std::vector<std::string>>{{"<null>"}, {"<null>"}}));
+}
+
 TEST(BuildShapefile, KeepsValuesWhole) {
     ScratchFolder folder;
     const std::string longValue(300, 'w');
