@@ -80,7 +80,10 @@ bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d&
             return false;
         }
         x = (c2 * b1 - b2 * c1) / determinant;
-        y = (c1 - a1 * x) / b1;
+        // y from the less steep line: through a steep line a rounding of x
+        // grows by the slope (a near-vertical edge written with a slope of
+        // 1e16 would lose every digit of y)
+        y = std::fabs(a2 * b1) < std::fabs(a1 * b2) ? (c2 - a2 * x) / b2 : (c1 - a1 * x) / b1;
     }
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return false;

@@ -32,7 +32,8 @@ double readBound(std::string_view token);
 int readRelation(std::string_view token);
 
 // Solves the corner where two boundary lines meet, by Cramer's rule in the
-// form x = (c2·b1 - b2·c1) / (b1·a2 - b2·a1), y = (c1 - a1·x) / b1; a line
+// form x = (c2·b1 - b2·c1) / (b1·a2 - b2·a1), y = (c1 - a1·x) / b1, the y
+// taken from the second line instead when that line is less steep; a line
 // with b = 0 is vertical (x = c/a) and the corner's y comes from the other
 // line. False when the lines are parallel or either line is degenerate
 // (a = b = 0), or when the corner is not finite.

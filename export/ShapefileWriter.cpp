@@ -3,6 +3,7 @@
 #include <shapefil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -270,14 +271,6 @@ private:
 
     void writeAttributes(const PolygonLine& line, long long record) {
         const int recordNumber = static_cast<int>(record);
-        if (fieldNames_.empty()) {
-            // a table without fields still holds one (empty) record per shape
-            char deletedFlag = ' ';
-            if (!DBFWriteTuple(dbf_.get(), recordNumber, &deletedFlag)) {
-                failRecord(record, "cannot write the attribute record");
-            }
-            return;
-        }
         for (size_t q = 0; q < fieldNames_.size(); ++q) {
             const int field = static_cast<int>(q);
             std::string value = q < line.values.size() ? decodeValue(line.values[q]) : std::string();
@@ -347,7 +340,10 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
     const FileSurvey survey = surveyPolygonLineFile(polygonLineFileName, progress);
     FieldNameTable names;
     names.load(fieldListName, diagnostics);
-    const std::vector<std::string> fieldNames = names.fieldNames(survey.columns.count(), diagnostics);
+    // shapelib writes no record into a table without fields: a file without
+    // values still gets one field, left empty
+    const size_t fieldCount = std::max<size_t>(survey.columns.count(), 1);
+    const std::vector<std::string> fieldNames = names.fieldNames(fieldCount, diagnostics);
 
     const std::string outputBase = shapefileBaseName(outputName);
     std::string temporaryBase = outputBase + "_varqtmp";

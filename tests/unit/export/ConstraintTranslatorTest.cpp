@@ -94,6 +94,17 @@ TEST(SolveCorner, TakesYFromTheOtherLineOfAVerticalLine) {
     EXPECT_FALSE(solveCorner(slope, BoundaryLine{0, 0, 7, 1}, corner));   // no terms
 }
 
+TEST(SolveCorner, TakesYFromTheLessSteepLine) {
+    // a near-vertical edge through (0.25, 2.5) written with a slope of 1.8e16
+    const BoundaryLine steep{18014398509482000.0, -1, 4503599627370500.0, 1};
+    const BoundaryLine gentle{-0.0787017068246182, -1, -2.51967542670615, 1};
+    Point2d corner;
+    ASSERT_TRUE(solveCorner(steep, gentle, corner));
+    EXPECT_NEAR(corner.y, 2.5, 1e-12);
+    ASSERT_TRUE(solveCorner(gentle, steep, corner));
+    EXPECT_NEAR(corner.y, 2.5, 1e-12);
+}
+
 TEST(Translate, WritesTheOneTriangleExampleClockwise) {
     ScratchFolder folder;
     const Translation t = translateTuples(folder, {kOneTriangle}, "Alpha,42.\n");

@@ -130,6 +130,29 @@ TEST(PolygonAssembler, DirectsASliverByItsRelations) {
     EXPECT_EQ(polygon.openChains, 0);
 }
 
+TEST(PolygonAssembler, PlacesTheHubOfAWideFan) {
+    // 40 triangles around a hub: 80 lines through it
+    const int spokes = 40;
+    const Point2d hub{0.25, -0.5};
+    auto rim = [&](int k) {
+        const double angle = 2.0 * 3.14159265358979323846 * k / spokes;
+        return Point2d{hub.x + 3.0 * std::cos(angle), hub.y + 3.0 * std::sin(angle)};
+    };
+    std::vector<Triangle> triangles;
+    for (int k = 0; k < spokes; ++k) {
+        triangles.push_back(triangleOf(hub, rim(k), rim((k + 1) % spokes)));
+    }
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 1u);
+    EXPECT_EQ(polygon.rings[0].size(), static_cast<size_t>(spokes + 1));
+    for (const Point2d& v : polygon.rings[0]) {
+        EXPECT_NEAR(std::hypot(v.x - hub.x, v.y - hub.y), 3.0, 1e-13);
+    }
+    EXPECT_LT(signedArea(polygon.rings[0]), 0.0);
+    EXPECT_EQ(polygon.unplacedVertices, 0);
+}
+
 // A grid of cells in degrees, two triangles each, with two rectangular holes,
 // and a separate block beside it: tens of thousands of triangles.
 TEST(PolygonAssembler, AssemblesALargeObjectWithHolesAndParts) {

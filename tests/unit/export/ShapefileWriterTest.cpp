@@ -98,7 +98,12 @@ ReadBack readBack(const std::string& base) {
                                                                   : DBFReadStringAttribute(dbf.get(), i, f));
         }
         result.values.push_back(values);
-        result.rawRecords.emplace_back(DBFReadTuple(dbf.get(), i));
+        // the raw record: its deletion flag and every field, not NUL-terminated
+        size_t length = 1;
+        for (int width : result.widths) {
+            length += static_cast<size_t>(width);
+        }
+        result.rawRecords.emplace_back(DBFReadTuple(dbf.get(), i), length);
     }
     return result;
 }
