@@ -115,6 +115,12 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
                                  ": two of its lines are parallel (or a line has no x and y terms); skipped");
         return;
     }
+    if (!PolygonAssembler::isPlaceable(triangle)) {
+        ++summary_.skippedTuples;
+        warn(kParallelLines, describeTuple(tuple, tokenFile) +
+                                 ": its lines are too nearly parallel to place its corners; skipped");
+        return;
+    }
     triangles_.push_back(triangle);
     ++summary_.triangles;
 }

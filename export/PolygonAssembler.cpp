@@ -23,6 +23,9 @@ constexpr int kCounterClockwiseTo[3] = {0, 1, 2};
 // Lines whose terms differ by less than about 2^12 units in the last place
 // count as one line in the second, tolerant pairing pass.
 constexpr int kTolerantShift = 12;
+// Lines whose terms differ by less than about 2^20 units in the last place
+// are swept together for T-junctions (each edge is checked against the line).
+constexpr int kJunctionShift = 20;
 // Beyond this many lines through a vertex, its best pair is found by angle.
 constexpr size_t kBruteForceLines = 24;
 constexpr double kPi = 3.14159265358979323846;
@@ -36,16 +39,6 @@ int64_t orderedBits(double value) {
     std::memcpy(&bits, &value, sizeof bits);
     return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
 }
-
-struct LineKey {
-    int64_t parts[3];
-    bool operator<(const LineKey& other) const {
-        return std::lexicographical_compare(parts, parts + 3, other.parts, other.parts + 3);
-    }
-    bool operator==(const LineKey& other) const {
-        return parts[0] == other.parts[0] && parts[1] == other.parts[1] && parts[2] == other.parts[2];
-    }
-};
 
 // The line scaled so that b is -1 (or a is 1 for a vertical line), and the
 // side of the triangle in that form.
@@ -98,6 +91,20 @@ double lineAngle(const BoundaryLine& line) {
 
 }  // namespace
 
+bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
+    const Point2d* corners = triangle.corners;
+    const double longest = std::max({distance(corners[0], corners[1]), distance(corners[1], corners[2]),
+                                     distance(corners[2], corners[0])});
+    for (int m = 0; m < 3; ++m) {
+        const double error =
+            cornerError(triangle.lines[kCornerLines[m][0]], triangle.lines[kCornerLines[m][1]], corners[m]);
+        if (!(error <= 0.25 * longest)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles) {
     AssembledPolygon result;
     if (triangles.empty()) {
@@ -108,10 +115,13 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     parent_.resize(cornerPoints_.size());
     std::iota(parent_.begin(), parent_.end(), 0);
     // exact lines first, then lines that differ in their last digits
-    pairEdges(0, 0);
+    junctionArcs_.clear();
+    pairOpenEdges(0, 0);
     for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
-        pairEdges(kTolerantShift, offsetMask);
+        pairOpenEdges(kTolerantShift, offsetMask);
     }
+    // what is left unpaired on a line holding edges of both directions may be a T-junction
+    sweepOpenEdges();
     placeVertices(triangles, result);
     traceRings(result);
     return result;
@@ -176,43 +186,229 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
     }
 }
 
-void PolygonAssembler::pairEdges(int shift, int offsetMask) {
+std::vector<int> PolygonAssembler::openEdges() const {
     std::vector<int> open;
     for (size_t i = 0; i < edges_.size(); ++i) {
         if (!edges_[i].paired) {
             open.push_back(static_cast<int>(i));
         }
     }
-    if (open.size() < 2) {
-        return;
-    }
-    std::vector<LineKey> keys(edges_.size());
-    for (int id : open) {
+    return open;
+}
+
+// Sorts the edges by their line, its terms cut to `shift` bits fewer (the
+// cells offset by half a cell per term as `offsetMask` says), and returns
+// their keys by edge number.
+std::vector<PolygonAssembler::LineCell> PolygonAssembler::sortByLine(std::vector<int>& ids, int shift,
+                                                                     int offsetMask) const {
+    std::vector<LineCell> keys(edges_.size());
+    for (int id : ids) {
         for (int i = 0; i < 3; ++i) {
             int64_t bits = orderedBits(edges_[id].key[i]);
             if (shift > 0) {
                 const int64_t offset = (offsetMask >> i) & 1 ? int64_t{1} << (shift - 1) : 0;
                 bits = (bits + offset) >> shift;
             }
-            keys[id].parts[i] = bits;
+            keys[id][i] = bits;
         }
     }
-    std::sort(open.begin(), open.end(), [&](int x, int y) { return keys[x] < keys[y]; });
+    std::sort(ids.begin(), ids.end(), [&](int x, int y) { return keys[x] < keys[y]; });
+    return keys;
+}
+
+// Pairs the open edges of every line (its terms cut as in sortByLine).
+void PolygonAssembler::pairOpenEdges(int shift, int offsetMask) {
+    std::vector<int> open = openEdges();
+    if (open.size() < 2) {
+        return;
+    }
+    const std::vector<LineCell> keys = sortByLine(open, shift, offsetMask);
     std::vector<int> run;
     for (size_t i = 0; i < open.size();) {
         size_t j = i + 1;
         while (j < open.size() && keys[open[j]] == keys[open[i]]) {
             ++j;
         }
-        if (j - i >= 2) {
-            run.assign(open.begin() + static_cast<long>(i), open.begin() + static_cast<long>(j));
+        run.clear();
+        for (size_t k = i; k < j; ++k) {
+            if (!edges_[open[k]].paired) {
+                run.push_back(open[k]);
+            }
+        }
+        if (run.size() >= 2) {
             pairWithinLine(run);
         }
         i = j;
     }
 }
 
-// Pairs the edges of one line that run in opposite directions between the same two vertices.
+// Sweeps the edges left open, line by line. Edges whose lines share a cell of
+// about 2^20 units in the last place in any of the eight offset grids are
+// clustered first, so that every edge of a line is swept together.
+void PolygonAssembler::sweepOpenEdges() {
+    std::vector<int> open = openEdges();
+    if (open.size() < 2) {
+        return;
+    }
+    std::vector<int> cluster(edges_.size());
+    std::iota(cluster.begin(), cluster.end(), 0);
+    auto root = [&](int id) {
+        while (cluster[id] != id) {
+            cluster[id] = cluster[cluster[id]];
+            id = cluster[id];
+        }
+        return id;
+    };
+    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
+        const std::vector<LineCell> keys = sortByLine(open, kJunctionShift, offsetMask);
+        for (size_t i = 1; i < open.size(); ++i) {
+            if (keys[open[i]] == keys[open[i - 1]]) {
+                cluster[root(open[i])] = root(open[i - 1]);
+            }
+        }
+    }
+    std::sort(open.begin(), open.end(), [&](int x, int y) {
+        const int rx = root(x), ry = root(y);
+        return rx < ry || (rx == ry && x < y);
+    });
+    std::vector<int> remaining;
+    std::vector<int> members;
+    std::vector<int> rest;
+    for (size_t i = 0; i < open.size();) {
+        size_t j = i + 1;
+        while (j < open.size() && root(open[j]) == root(open[i])) {
+            ++j;
+        }
+        remaining.assign(open.begin() + static_cast<long>(i), open.begin() + static_cast<long>(j));
+        // one line at a time: the best-placed edge gives it, and the edges that lie on it within their bounds
+        while (remaining.size() >= 2) {
+            int reference = remaining.front();
+            for (int id : remaining) {
+                if (edges_[id].tolerance < edges_[reference].tolerance) {
+                    reference = id;
+                }
+            }
+            members.clear();
+            rest.clear();
+            for (int id : remaining) {
+                (liesOnLine(id, reference) ? members : rest).push_back(id);
+            }
+            resolveJunctions(members, reference);
+            remaining.swap(rest);
+        }
+        i = j;
+    }
+}
+
+bool PolygonAssembler::liesOnLine(int edgeId, int referenceId) const {
+    const double* line = edges_[referenceId].key;
+    const double norm = std::hypot(line[0], line[1]);
+    const Point2d& anchor = cornerPoints_[edges_[referenceId].low];
+    const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
+    auto near = [&](int corner) {
+        const Point2d& p = cornerPoints_[corner];
+        return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrors_[corner] + slack;
+    };
+    return near(edges_[edgeId].low) && near(edges_[edgeId].high);
+}
+
+// Sweeps the open edges of one line: their ends, clustered along the line
+// within their error bounds, are stations; between two stations the line is
+// boundary when triangles lie on one side of it only. Used where edges do not
+// pair whole, as when a corner lies inside another triangle's edge.
+void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int reference) {
+    bool forward = false;
+    bool backward = false;
+    for (int id : members) {
+        (edges_[id].direction > 0 ? forward : backward) = true;
+    }
+    if (!forward || !backward) {
+        return;
+    }
+    const double* line = edges_[reference].key;
+    const double norm = std::hypot(line[0], line[1]);
+    // ends in order along the line, clustered into stations
+    struct End {
+        double t;
+        int corner;
+        size_t member;
+    };
+    std::vector<End> ends;
+    for (size_t m = 0; m < members.size(); ++m) {
+        for (int corner : {edges_[members[m]].low, edges_[members[m]].high}) {
+            const Point2d& p = cornerPoints_[corner];
+            ends.push_back(End{(p.x * line[1] - p.y * line[0]) / norm, corner, m});
+        }
+    }
+    std::sort(ends.begin(), ends.end(), [](const End& x, const End& y) { return x.t < y.t; });
+    std::vector<int> stationCorner;  // the best-placed corner of each station
+    std::vector<int> stationOf(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int corner = ends[i].corner;
+        if (!stationCorner.empty()) {
+            const int last = stationCorner.back();
+            const double gap = chebyshev(cornerPoints_[corner], cornerPoints_[last]);
+            if (gap <= cornerErrors_[corner] + cornerErrors_[last]) {
+                stationOf[i] = static_cast<int>(stationCorner.size()) - 1;
+                if (cornerErrors_[corner] < cornerErrors_[last]) {
+                    stationCorner.back() = corner;
+                }
+                continue;
+            }
+        }
+        stationOf[i] = static_cast<int>(stationCorner.size());
+        stationCorner.push_back(corner);
+    }
+    // coverage of each span between stations, on the left and on the right
+    const size_t spans = stationCorner.size();
+    std::vector<int> left(spans + 1, 0);
+    std::vector<int> right(spans + 1, 0);
+    // each edge covers the spans from its lower to its higher station
+    std::vector<std::pair<int, int>> range(members.size(), {-1, -1});
+    for (size_t i = 0; i < ends.size(); ++i) {
+        auto& r = range[ends[i].member];
+        r.first = r.first < 0 ? stationOf[i] : std::min(r.first, stationOf[i]);
+        r.second = std::max(r.second, stationOf[i]);
+    }
+    for (size_t m = 0; m < members.size(); ++m) {
+        std::vector<int>& side = edges_[members[m]].direction > 0 ? left : right;
+        ++side[static_cast<size_t>(range[m].first)];
+        --side[static_cast<size_t>(range[m].second)];
+    }
+    bool cancels = false;
+    int leftCount = 0;
+    int rightCount = 0;
+    for (size_t span = 0; span + 1 < spans; ++span) {
+        leftCount += left[span];
+        rightCount += right[span];
+        left[span] = leftCount;
+        right[span] = rightCount;
+        cancels = cancels || (leftCount > 0 && rightCount > 0);
+    }
+    if (!cancels) {
+        return;
+    }
+    for (int id : members) {
+        edges_[id].paired = true;
+    }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        unite(ends[i].corner, stationCorner[stationOf[i]]);
+    }
+    for (size_t span = 0; span + 1 < spans; ++span) {
+        const int from = stationCorner[span];
+        const int to = stationCorner[span + 1];
+        if (left[span] > 0 && right[span] == 0) {
+            junctionArcs_.emplace_back(from, to);
+        } else if (right[span] > 0 && left[span] == 0) {
+            junctionArcs_.emplace_back(to, from);
+        }
+    }
+}
+
+// Pairs the edges of one line that run in opposite directions between the
+// same two vertices. The best-placed edges pair first, each with the closest
+// partner relative to the error bounds, so that a sliver's loose corners do
+// not take a partner that belongs to another edge of the line.
 void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
     std::vector<int> forward;
     std::vector<int> backward;
@@ -224,6 +420,8 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
     }
     std::sort(backward.begin(), backward.end(),
               [&](int x, int y) { return edges_[x].tLow < edges_[y].tLow; });
+    std::sort(forward.begin(), forward.end(),
+              [&](int x, int y) { return edges_[x].tolerance < edges_[y].tolerance; });
     double widest = 0.0;
     for (int id : backward) {
         widest = std::max(widest, edges_[id].tolerance);
@@ -233,33 +431,46 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
         const double reach = edge.tolerance + widest;
         auto it = std::lower_bound(backward.begin(), backward.end(), edge.tLow - reach,
                                    [&](int other, double t) { return edges_[other].tLow < t; });
+        int best = -1;
+        bool bestCrossed = false;
+        double bestMisfit = 0.0;
         for (; it != backward.end() && edges_[*it].tLow <= edge.tLow + reach; ++it) {
-            Edge& other = edges_[*it];
-            if (other.paired || !endpointsAgree(edge, other)) {
+            const Edge& other = edges_[*it];
+            if (other.paired) {
                 continue;
             }
-            edge.paired = true;
-            other.paired = true;
-            if (chebyshev(cornerPoints_[edge.low], cornerPoints_[other.low]) <=
-                cornerErrors_[edge.low] + cornerErrors_[other.low]) {
-                unite(edge.low, other.low);
-                unite(edge.high, other.high);
-            } else {
-                unite(edge.low, other.high);
-                unite(edge.high, other.low);
+            bool crossed = false;
+            const double misfit = endpointMisfit(edge, other, crossed);
+            if (misfit <= 1.0 && (best < 0 || misfit < bestMisfit)) {
+                best = *it;
+                bestCrossed = crossed;
+                bestMisfit = misfit;
             }
-            break;
         }
+        if (best < 0) {
+            continue;
+        }
+        Edge& other = edges_[best];
+        edge.paired = true;
+        other.paired = true;
+        unite(edge.low, bestCrossed ? other.high : other.low);
+        unite(edge.high, bestCrossed ? other.low : other.high);
     }
 }
 
-bool PolygonAssembler::endpointsAgree(const Edge& first, const Edge& second) const {
-    auto agree = [&](int p, int q) {
-        return chebyshev(cornerPoints_[p], cornerPoints_[q]) <= cornerErrors_[p] + cornerErrors_[q];
+// How far apart the ends of two edges are, as a fraction of their error
+// bounds (at most 1 when they agree); a very short edge may have its ends in
+// either order along the line, so the crossed pairing is tried too.
+double PolygonAssembler::endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const {
+    auto misfit = [&](int p, int q) {
+        const double bound = cornerErrors_[p] + cornerErrors_[q];
+        const double gap = chebyshev(cornerPoints_[p], cornerPoints_[q]);
+        return gap == 0.0 ? 0.0 : gap / bound;
     };
-    // a very short edge may have its ends in either order along the line
-    return (agree(first.low, second.low) && agree(first.high, second.high)) ||
-           (agree(first.low, second.high) && agree(first.high, second.low));
+    const double straight = std::max(misfit(first.low, second.low), misfit(first.high, second.high));
+    const double across = std::max(misfit(first.low, second.high), misfit(first.high, second.low));
+    crossed = across < straight;
+    return std::min(straight, across);
 }
 
 int PolygonAssembler::find(int corner) {
@@ -407,6 +618,13 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
             continue;
         }
         arcs.push_back(edge.direction > 0 ? Arc{low, high} : Arc{high, low});
+    }
+    for (const auto& [fromCorner, toCorner] : junctionArcs_) {
+        const int from = vertexOf_[fromCorner];
+        const int to = vertexOf_[toCorner];
+        if (from != to) {
+            arcs.push_back(Arc{from, to});
+        }
     }
     // edges u->v and v->u that remain cancel: they are interior
     std::vector<int> order(arcs.size());

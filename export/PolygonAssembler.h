@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,13 +31,23 @@ struct AssembledPolygon {
 // the same line, each on its own side of it, so edges are keyed by their line
 // and, among the edges of one line, paired when their endpoints agree within
 // the corners' error bounds. Corners joined by shared edges are one vertex
-// (union-find); its value comes from the best-conditioned pair of lines
+// (union-find). Where a corner lies inside another triangle's edge (a
+// T-junction, as left by a dropped zero-area triangle), the edges of that line
+// are swept instead: the pieces of the line covered on one side only are
+// boundary. Each vertex's value comes from the best-conditioned pair of lines
 // through it, rounded to 15 significant digits. The edges left unpaired are
 // the boundary, traced into rings. Cost: sorting the edges, so near-linear in
 // the number of triangles.
 class PolygonAssembler {
 public:
+    // Triangles must be placeable (see isPlaceable).
     AssembledPolygon assemble(const std::vector<Triangle>& triangles);
+
+    // Whether every corner of the triangle is known to within a quarter of its
+    // longest side. Three nearly collinear corners written as lines that agree
+    // to 14 digits give corners anywhere along the line: such a triangle holds
+    // no area to speak of and cannot be joined to its neighbours.
+    static bool isPlaceable(const Triangle& triangle);
 
 private:
     struct Edge {
@@ -52,8 +63,16 @@ private:
     void computeCornerErrors(const std::vector<Triangle>& triangles);
     void buildEdges(const std::vector<Triangle>& triangles);
     void pairEdges(int shift, int offsetMask);
+    using LineCell = std::array<int64_t, 3>;
+
+    std::vector<int> openEdges() const;
+    std::vector<LineCell> sortByLine(std::vector<int>& ids, int shift, int offsetMask) const;
+    void pairOpenEdges(int shift, int offsetMask);
     void pairWithinLine(const std::vector<int>& edgeIds);
-    bool endpointsAgree(const Edge& first, const Edge& second) const;
+    void sweepOpenEdges();
+    bool liesOnLine(int edgeId, int referenceId) const;
+    void resolveJunctions(const std::vector<int>& members, int reference);
+    double endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const;
     int find(int corner);
     void unite(int first, int second);
     void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
@@ -62,6 +81,7 @@ private:
     std::vector<Point2d> cornerPoints_;
     std::vector<double> cornerErrors_;
     std::vector<Edge> edges_;
+    std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner
     std::vector<int> parent_;
     std::vector<int> vertexOf_;          // corner -> vertex number
     std::vector<Point2d> vertices_;      // vertex number -> value

@@ -188,6 +188,23 @@ TEST(Translate, SkipsDegenerateTuplesWithAWarning) {
     EXPECT_NE(t.diagnostics.find("2 half-planes"), std::string::npos);
 }
 
+TEST(Translate, SkipsATriangleItCannotPlaceAndClosesTheJunctionItLeaves) {
+    ScratchFolder folder;
+    // B lies on the line from A to C: on one side two triangles meet at B, on
+    // the other one triangle spans A to C, and between them lies the triangle
+    // A, B, C, whose lines agree to 14 digits
+    const Point2d a{10.1, 20.3}, b{11.3, 22.1}, c{12.5, 23.9}, p{10.3, 23.5}, q{12.3, 20.7};
+    using testing::triangleTuple;
+    const Translation t = translateTuples(
+        folder, {triangleTuple(1, a, b, p), triangleTuple(1, b, c, p), triangleTuple(1, a, b, c),
+                 triangleTuple(1, c, a, q)},
+        "v.\n");
+    EXPECT_EQ(t.output,
+              "(10.3000,23.5000),(12.5000,23.9000),(12.3000,20.7000),(10.1000,20.3000),(10.3000,23.5000),v.");
+    EXPECT_EQ(t.summary.skippedTuples, 1);
+    EXPECT_NE(t.diagnostics.find("tuple 3 (id 1"), std::string::npos) << t.diagnostics;
+}
+
 TEST(Translate, PassesOverTheValueLineOfAnObjectWithoutTriangles) {
     ScratchFolder folder;
     const TupleText parallel{3, {{"1x", "-y", ">=", "0"}, {"1x", "-y", "<=", "5"}, {"0x", "-y", ">=", "1"}}};
