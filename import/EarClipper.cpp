@@ -1,0 +1,605 @@
+#include "EarClipper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace varq {
+namespace {
+
+// Thresholds on the sine of a tip's turn, tried in order; the last one (0)
+// admits any turn that is counter-clockwise beyond rounding.
+constexpr double kSineLevels[] = {1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8,
+                                  1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
+constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
+
+// A spike whose two edges meet at an angle with a sine below this has no width
+// that fifteen-digit boundary lines could hold: its tip is dropped.
+constexpr double kNeedleSine = 1e-10;
+
+// Relative rounding bound of a two-term cross product of rounded differences.
+constexpr double kCrossRounding = 4e-16;
+
+constexpr int32_t kNone = -1;
+
+double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+
+// True when the turn a->b->c is counter-clockwise beyond rounding and its sine
+// reaches minSine.
+bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double cy, double minSine) {
+    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+    const double cross = crossOf(ux, uy, vx, vy);
+    const double bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
+    if (!(cross > bound)) {
+        return false;
+    }
+    if (minSine <= 0.0) {
+        return true;
+    }
+    return cross >= minSine * std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+}
+
+// True when b is the tip of a spike of (nearly) no width: the ring goes out
+// to b and comes straight back.
+bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+    if (!(ux * vx + uy * vy < 0.0)) {
+        return false;
+    }
+    const double cross = crossOf(ux, uy, vx, vy);
+    return std::fabs(cross) <= kNeedleSine * std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+}
+
+// Interleaves the bits of two 16-bit cell numbers into one z-order key.
+uint32_t interleave(uint32_t x, uint32_t y) {
+    auto spread = [](uint32_t v) {
+        v = (v | (v << 8)) & 0x00FF00FFu;
+        v = (v | (v << 4)) & 0x0F0F0F0Fu;
+        v = (v | (v << 2)) & 0x33333333u;
+        v = (v | (v << 1)) & 0x55555555u;
+        return v;
+    };
+    return spread(x) | (spread(y) << 1);
+}
+
+// The ear clipping of one ring, on a doubly linked list of its corners.
+class RingClipper {
+public:
+    RingClipper(std::vector<Point2d>& result, TriangulationReport& report)
+        : result_(result), report_(report) {}
+
+    bool run(const std::vector<Point2d>& contour);
+
+private:
+    struct Node {
+        double x = 0.0;
+        double y = 0.0;
+        int32_t prev = kNone;
+        int32_t next = kNone;
+        int32_t candPrev = kNone;  // list of current candidate tips, in ring order
+        int32_t candNext = kNone;
+        int32_t prevZ = kNone;     // z-order index
+        int32_t nextZ = kNone;
+        uint32_t z = 0;
+        bool candidate = false;
+        bool removed = false;
+        bool emitted = false;  // a corner of a triangle already cut
+    };
+    struct Piece {
+        int32_t start;
+        int32_t count;
+    };
+
+    Node& at(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
+    bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
+
+    bool buildRing(const std::vector<Point2d>& contour);
+    void buildIndex();
+    uint32_t zOrder(double x, double y) const;
+
+    bool clipPiece(Piece piece);
+    int32_t cleanPiece(int32_t start, int32_t& count);
+    bool isCandidate(int32_t i);
+    bool isEar(int32_t tip);
+    bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
+    int32_t cutEar(int32_t tip, int32_t& count);
+    void unlinkNode(int32_t i, int32_t& count);
+    void dropNeedle(int32_t i, int32_t& count);
+
+    void clearCandidates();
+    int32_t rebuildCandidates(int32_t from);
+    void insertCandidateBefore(int32_t i, int32_t before);
+    void insertCandidateAfter(int32_t i, int32_t after);
+    void removeCandidate(int32_t i);
+    void updateCandidate(int32_t i, int32_t ghost, bool before);
+
+    bool splitAtTouch(int32_t start, int32_t count);
+
+    std::vector<Point2d>& result_;
+    TriangulationReport& report_;
+    std::vector<Node> nodes_;
+    std::vector<Piece> pieces_;
+    int32_t candHead_ = kNone;
+    int64_t candCount_ = 0;
+    int level_ = 0;
+    double minX_ = 0.0;
+    double minY_ = 0.0;
+    double invSize_ = 0.0;
+};
+
+bool RingClipper::run(const std::vector<Point2d>& contour) {
+    if (!buildRing(contour)) {
+        return false;
+    }
+    const size_t resultSize = result_.size();
+    buildIndex();
+    pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
+    bool complete = true;
+    while (!pieces_.empty()) {
+        const Piece piece = pieces_.back();
+        pieces_.pop_back();
+        complete = clipPiece(piece) && complete;
+    }
+    return complete && result_.size() > resultSize;
+}
+
+// Links the corners in counter-clockwise working order (reversed when the
+// ring's area is not positive), merging consecutive repeats.
+bool RingClipper::buildRing(const std::vector<Point2d>& contour) {
+    const size_t n = contour.size();
+    if (n < 3) {
+        return false;
+    }
+    for (const Point2d& p : contour) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            return false;
+        }
+    }
+    const bool forward = EarClipper::signedArea(contour) > 0.0;
+    nodes_.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Point2d& p = contour[forward ? k : n - 1 - k];
+        if (!nodes_.empty() && nodes_.back().x == p.x && nodes_.back().y == p.y) {
+            continue;
+        }
+        Node node;
+        node.x = p.x;
+        node.y = p.y;
+        nodes_.push_back(node);
+    }
+    while (nodes_.size() > 1 && nodes_.back().x == nodes_.front().x && nodes_.back().y == nodes_.front().y) {
+        nodes_.pop_back();
+    }
+    const auto count = static_cast<int32_t>(nodes_.size());
+    if (count < 3) {
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        at(i).prev = i == 0 ? count - 1 : i - 1;
+        at(i).next = i + 1 == count ? 0 : i + 1;
+    }
+    return true;
+}
+
+uint32_t RingClipper::zOrder(double x, double y) const {
+    const double cx = std::min(65535.0, std::max(0.0, (x - minX_) * invSize_));
+    const double cy = std::min(65535.0, std::max(0.0, (y - minY_) * invSize_));
+    return interleave(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy));
+}
+
+// Sorts the corners along a z-order curve over the ring's bounding box, so the
+// corners inside a candidate ear's box are found near the tip in that order.
+void RingClipper::buildIndex() {
+    double maxX = nodes_[0].x, maxY = nodes_[0].y;
+    minX_ = maxX;
+    minY_ = maxY;
+    for (const Node& node : nodes_) {
+        minX_ = std::min(minX_, node.x);
+        minY_ = std::min(minY_, node.y);
+        maxX = std::max(maxX, node.x);
+        maxY = std::max(maxY, node.y);
+    }
+    const double size = std::max(maxX - minX_, maxY - minY_);
+    invSize_ = size > 0.0 && std::isfinite(size) ? 65535.0 / size : 0.0;
+    std::vector<int32_t> sorted(nodes_.size());
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        nodes_[i].z = zOrder(nodes_[i].x, nodes_[i].y);
+        sorted[i] = static_cast<int32_t>(i);
+    }
+    std::sort(sorted.begin(), sorted.end(), [this](int32_t a, int32_t b) { return at(a).z < at(b).z; });
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        at(sorted[k]).prevZ = k == 0 ? kNone : sorted[k - 1];
+        at(sorted[k]).nextZ = k + 1 == sorted.size() ? kNone : sorted[k + 1];
+    }
+}
+
+// Takes corner i out of the ring and the index (not out of the candidates).
+void RingClipper::unlinkNode(int32_t i, int32_t& count) {
+    Node& node = at(i);
+    at(node.prev).next = node.next;
+    at(node.next).prev = node.prev;
+    if (node.prevZ != kNone) {
+        at(node.prevZ).nextZ = node.nextZ;
+    }
+    if (node.nextZ != kNone) {
+        at(node.nextZ).prevZ = node.prevZ;
+    }
+    node.removed = true;
+    --count;
+}
+
+void RingClipper::dropNeedle(int32_t i, int32_t& count) {
+    const Node& a = at(at(i).prev);
+    const Node& b = at(i);
+    const Node& c = at(at(i).next);
+    const double area = 0.5 * std::fabs(crossOf(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y));
+    // a spike that is what remains of a fully cut lobe loses neither a corner nor area
+    if (!b.emitted || area > 0.0) {
+        report_.droppedNeedles += 1;
+        report_.droppedNeedleArea += area;
+    }
+    if (at(i).candidate) {
+        removeCandidate(i);
+    }
+    unlinkNode(i, count);
+}
+
+// Merges repeated corners and drops needle tips over a whole piece; returns a
+// corner still in it.
+int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
+    std::vector<int32_t> work;
+    work.reserve(static_cast<size_t>(count));
+    int32_t i = start;
+    for (int32_t k = 0; k < count; ++k, i = at(i).next) {
+        work.push_back(i);
+    }
+    int32_t alive = start;
+    while (!work.empty() && count >= 3) {
+        i = work.back();
+        work.pop_back();
+        if (at(i).removed) {
+            continue;
+        }
+        if (samePosition(i, at(i).next)) {
+            unlinkNode(at(i).next, count);
+            work.push_back(i);
+        } else if (isNeedleTip(at(at(i).prev).x, at(at(i).prev).y, at(i).x, at(i).y, at(at(i).next).x,
+                               at(at(i).next).y)) {
+            const int32_t prev = at(i).prev, next = at(i).next;
+            dropNeedle(i, count);
+            work.push_back(prev);
+            work.push_back(next);
+        }
+        alive = at(i).removed ? at(i).next : i;
+    }
+    while (at(alive).removed) {
+        alive = at(alive).next;
+    }
+    return alive;
+}
+
+bool RingClipper::isCandidate(int32_t i) {
+    const Node& a = at(at(i).prev);
+    const Node& b = at(i);
+    const Node& c = at(at(i).next);
+    return turnsAtLeast(a.x, a.y, b.x, b.y, c.x, c.y, kSineLevels[level_]);
+}
+
+void RingClipper::clearCandidates() {
+    int32_t i = candHead_;
+    for (int64_t k = 0; k < candCount_; ++k) {
+        const int32_t next = at(i).candNext;
+        at(i).candidate = false;
+        i = next;
+    }
+    candHead_ = kNone;
+    candCount_ = 0;
+}
+
+// Collects the piece's candidate tips at the current level, in ring order from
+// corner `from`; returns the first of them (kNone when there is none).
+int32_t RingClipper::rebuildCandidates(int32_t from) {
+    clearCandidates();
+    int32_t last = kNone;
+    int32_t i = from;
+    do {
+        if (isCandidate(i)) {
+            if (last == kNone) {
+                candHead_ = i;
+                at(i).candPrev = at(i).candNext = i;
+                at(i).candidate = true;
+                candCount_ = 1;
+            } else {
+                insertCandidateAfter(i, last);
+            }
+            last = i;
+        }
+        i = at(i).next;
+    } while (i != from);
+    return candHead_;
+}
+
+void RingClipper::insertCandidateAfter(int32_t i, int32_t after) {
+    const int32_t next = at(after).candNext;
+    at(i).candPrev = after;
+    at(i).candNext = next;
+    at(after).candNext = i;
+    at(next).candPrev = i;
+    at(i).candidate = true;
+    ++candCount_;
+}
+
+void RingClipper::insertCandidateBefore(int32_t i, int32_t before) {
+    insertCandidateAfter(i, at(before).candPrev);
+}
+
+void RingClipper::removeCandidate(int32_t i) {
+    Node& node = at(i);
+    at(node.candPrev).candNext = node.candNext;
+    at(node.candNext).candPrev = node.candPrev;
+    if (candHead_ == i) {
+        candHead_ = node.candNext == i ? kNone : node.candNext;
+    }
+    node.candidate = false;
+    --candCount_;
+}
+
+// Brings corner i's candidacy up to date after its neighbours changed; a new
+// candidate goes just before (or after) the cut tip `ghost`, which is still in
+// the list and sits where i belongs in ring order.
+void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
+    const bool now = isCandidate(i);
+    if (now == at(i).candidate) {
+        return;
+    }
+    if (!now) {
+        removeCandidate(i);
+    } else if (before) {
+        insertCandidateBefore(i, ghost);
+    } else {
+        insertCandidateAfter(i, ghost);
+    }
+}
+
+bool RingClipper::blocks(int32_t r, int32_t a, int32_t b, int32_t c) {
+    if (r == a || r == b || r == c || samePosition(r, a) || samePosition(r, b) || samePosition(r, c)) {
+        return false;
+    }
+    const Node& p = at(r);
+    return EarClipper::insideTriangle(at(a).x, at(a).y, at(b).x, at(b).y, at(c).x, at(c).y, p.x, p.y);
+}
+
+// The candidate tip's triangle is empty: no other corner inside it or on its
+// boundary, looking only at corners whose z-order key lies in its box's range.
+bool RingClipper::isEar(int32_t tip) {
+    const int32_t a = at(tip).prev, c = at(tip).next;
+    const Node& na = at(a);
+    const Node& nb = at(tip);
+    const Node& nc = at(c);
+    const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
+    const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
+    const uint32_t minZ = zOrder(minTx, minTy), maxZ = zOrder(maxTx, maxTy);
+    auto inBox = [&](const Node& p) { return p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy; };
+    for (int32_t r = nb.prevZ; r != kNone && at(r).z >= minZ; r = at(r).prevZ) {
+        if (inBox(at(r)) && blocks(r, a, tip, c)) {
+            return false;
+        }
+    }
+    for (int32_t r = nb.nextZ; r != kNone && at(r).z <= maxZ; r = at(r).nextZ) {
+        if (inBox(at(r)) && blocks(r, a, tip, c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
+// merged, a needle tip made is dropped) and returns the next candidate to try:
+// the first one after the corner that followed the tip.
+int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
+    int32_t left = at(tip).prev, right = at(tip).next;
+    for (const int32_t corner : {left, tip, right}) {
+        result_.push_back({at(corner).x, at(corner).y});
+        at(corner).emitted = true;
+    }
+    unlinkNode(tip, count);
+    while (count >= 3) {
+        if (samePosition(left, right)) {
+            const int32_t next = at(right).next;
+            if (at(right).candidate) {
+                removeCandidate(right);
+            }
+            unlinkNode(right, count);
+            right = next;
+        } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y,
+                               at(right).x, at(right).y)) {
+            const int32_t prev = at(left).prev;
+            dropNeedle(left, count);
+            left = prev;
+        } else if (isNeedleTip(at(left).x, at(left).y, at(right).x, at(right).y, at(at(right).next).x,
+                               at(at(right).next).y)) {
+            const int32_t next = at(right).next;
+            dropNeedle(right, count);
+            right = next;
+        } else {
+            break;
+        }
+    }
+    if (count >= 3) {
+        updateCandidate(left, tip, true);
+        updateCandidate(right, tip, false);
+    }
+    int32_t next = at(tip).candNext;
+    removeCandidate(tip);
+    if (candCount_ == 0 || count < 3) {
+        return kNone;
+    }
+    if (next == right && candCount_ > 1) {
+        next = at(right).candNext;
+    }
+    return next;
+}
+
+bool RingClipper::clipPiece(Piece piece) {
+    int32_t count = piece.count;
+    int32_t anchor = cleanPiece(piece.start, count);
+    if (count < 3) {
+        return true;
+    }
+    level_ = 0;
+    int32_t tip = rebuildCandidates(anchor);
+    int64_t failures = 0;
+    int64_t cutsSinceLowered = -1;  // -1: at the first level
+    while (count >= 3) {
+        if (candCount_ == 0 || failures >= candCount_) {
+            // a full sweep found no ear: admit corners that turn less
+            if (level_ + 1 == kLevelCount) {
+                clearCandidates();
+                return splitAtTouch(anchor, count);
+            }
+            ++level_;
+            tip = rebuildCandidates(tip == kNone ? anchor : tip);
+            failures = 0;
+            cutsSinceLowered = 0;
+            continue;
+        }
+        if (!isEar(tip)) {
+            ++failures;
+            tip = at(tip).candNext;
+            continue;
+        }
+        anchor = at(tip).prev;
+        tip = cutEar(tip, count);
+        while (at(anchor).removed) {
+            anchor = at(anchor).next;
+        }
+        failures = 0;
+        // after about one round at a lowered level, prefer clear turns again
+        if (cutsSinceLowered >= 0 && ++cutsSinceLowered > count / 2 + 8 && count >= 3) {
+            level_ = 0;
+            tip = rebuildCandidates(tip == kNone ? anchor : tip);
+            cutsSinceLowered = -1;
+        }
+    }
+    clearCandidates();
+    return true;
+}
+
+// No ear is left: cut the piece in two where it touches itself (two corners at
+// one position) so that both halves keep a positive area, and clip them apart.
+// When there is no such point the piece's area is reported as left out.
+bool RingClipper::splitAtTouch(int32_t start, int32_t count) {
+    std::vector<int32_t> ring;
+    std::vector<double> prefix;  // twice the area swept from the start to each corner
+    ring.reserve(static_cast<size_t>(count));
+    prefix.reserve(static_cast<size_t>(count) + 1);
+    const double ox = at(start).x, oy = at(start).y;
+    double sum = 0.0;
+    int32_t i = start;
+    do {
+        ring.push_back(i);
+        prefix.push_back(sum);
+        const Node& a = at(i);
+        const Node& b = at(a.next);
+        sum += crossOf(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+        i = a.next;
+    } while (i != start);
+    const double total = sum;
+    std::vector<size_t> byPosition(ring.size());
+    for (size_t k = 0; k < ring.size(); ++k) {
+        byPosition[k] = k;
+    }
+    std::sort(byPosition.begin(), byPosition.end(), [&](size_t a, size_t b) {
+        const Node& p = at(ring[a]);
+        const Node& q = at(ring[b]);
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+    });
+    for (size_t k = 0; k + 1 < byPosition.size(); ++k) {
+        const size_t first = byPosition[k], second = byPosition[k + 1];
+        if (!samePosition(ring[first], ring[second])) {
+            continue;
+        }
+        const double areaA = prefix[second] - prefix[first];
+        if (!(areaA > 0.0 && total - areaA > 0.0)) {
+            continue;
+        }
+        const int32_t x1 = ring[first], x2 = ring[second];
+        const int32_t x1Prev = at(x1).prev, x2Prev = at(x2).prev;
+        at(x2Prev).next = x1;
+        at(x1).prev = x2Prev;
+        at(x1Prev).next = x2;
+        at(x2).prev = x1Prev;
+        const auto countA = static_cast<int32_t>(second - first);
+        pieces_.push_back({x1, countA});
+        pieces_.push_back({x2, count - countA});
+        report_.splitRings += 1;
+        return true;
+    }
+    report_.uncoveredArea += 0.5 * std::fabs(total);
+    return false;
+}
+
+}  // namespace
+
+bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result) {
+    RingClipper clipper(result, report_);
+    return clipper.run(contour);
+}
+
+double EarClipper::signedArea(const std::vector<Point2d>& contour) {
+    const size_t n = contour.size();
+    if (n == 0) {
+        return 0.0;
+    }
+    // relative to the first corner, so large coordinates lose no digits
+    const double ox = contour[0].x, oy = contour[0].y;
+    double sum = 0.0;
+    for (size_t q = 0, p = n - 1; q < n; p = q++) {
+        sum += crossOf(contour[p].x - ox, contour[p].y - oy, contour[q].x - ox, contour[q].y - oy);
+    }
+    return sum * 0.5;
+}
+
+bool EarClipper::insideTriangle(double ax, double ay, double bx, double by, double cx, double cy, double px,
+                                double py) {
+    const double abx = bx - ax, aby = by - ay;
+    const double bcx = cx - bx, bcy = cy - by;
+    const double cax = ax - cx, cay = ay - cy;
+    return crossOf(bcx, bcy, px - bx, py - by) >= 0.0 && crossOf(abx, aby, px - ax, py - ay) >= 0.0 &&
+           crossOf(cax, cay, px - cx, py - cy) >= 0.0;
+}
+
+double EarClipper::turnSine(const Point2d& a, const Point2d& b, const Point2d& c) {
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+    if (!(lengths > 0.0)) {
+        return -1.0;
+    }
+    return crossOf(ux, uy, vx, vy) / lengths;
+}
+
+bool EarClipper::isEar(const std::vector<Point2d>& contour, size_t u, size_t v, size_t w, size_t n,
+                       const std::vector<size_t>& order, double minSine) {
+    const Point2d& a = contour[order[u]];
+    const Point2d& b = contour[order[v]];
+    const Point2d& c = contour[order[w]];
+    if (!turnsAtLeast(a.x, a.y, b.x, b.y, c.x, c.y, minSine)) {
+        return false;
+    }
+    for (size_t p = 0; p < n; ++p) {
+        if (p == u || p == v || p == w) {
+            continue;
+        }
+        const Point2d& r = contour[order[p]];
+        if (r == a || r == b || r == c) {
+            continue;
+        }
+        if (insideTriangle(a.x, a.y, b.x, b.y, c.x, c.y, r.x, r.y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace varq
