@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
+
+#include "ZOrderIndex.h"
 
 namespace varq {
 namespace {
@@ -51,18 +54,6 @@ bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double c
     return std::fabs(cross) <= kNeedleSine * std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
-// Interleaves the bits of two 16-bit cell numbers into one z-order key.
-uint32_t interleave(uint32_t x, uint32_t y) {
-    auto spread = [](uint32_t v) {
-        v = (v | (v << 8)) & 0x00FF00FFu;
-        v = (v | (v << 4)) & 0x0F0F0F0Fu;
-        v = (v | (v << 2)) & 0x33333333u;
-        v = (v | (v << 1)) & 0x55555555u;
-        return v;
-    };
-    return spread(x) | (spread(y) << 1);
-}
-
 // The ear clipping of one ring, on a doubly linked list of its corners.
 class RingClipper {
 public:
@@ -79,9 +70,6 @@ private:
         int32_t next = kNone;
         int32_t candPrev = kNone;  // list of current candidate tips, in ring order
         int32_t candNext = kNone;
-        int32_t prevZ = kNone;     // z-order index
-        int32_t nextZ = kNone;
-        uint32_t z = 0;
         bool candidate = false;
         bool removed = false;
         bool emitted = false;  // a corner of a triangle already cut
@@ -95,8 +83,6 @@ private:
     bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
 
     bool buildRing(const std::vector<Point2d>& contour);
-    void buildIndex();
-    uint32_t zOrder(double x, double y) const;
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
@@ -123,9 +109,8 @@ private:
     int32_t candHead_ = kNone;
     int64_t candCount_ = 0;
     int level_ = 0;
-    double minX_ = 0.0;
-    double minY_ = 0.0;
-    double invSize_ = 0.0;
+    std::vector<Point2d> positions_;  // the corners' positions, for the index
+    std::unique_ptr<ZOrderIndex> index_;
 };
 
 bool RingClipper::run(const std::vector<Point2d>& contour) {
@@ -133,7 +118,11 @@ bool RingClipper::run(const std::vector<Point2d>& contour) {
         return false;
     }
     const size_t resultSize = result_.size();
-    buildIndex();
+    positions_.reserve(nodes_.size());
+    for (const Node& node : nodes_) {
+        positions_.push_back({node.x, node.y});
+    }
+    index_ = std::make_unique<ZOrderIndex>(positions_);
     pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
     bool complete = true;
     while (!pieces_.empty()) {
@@ -182,49 +171,12 @@ bool RingClipper::buildRing(const std::vector<Point2d>& contour) {
     return true;
 }
 
-uint32_t RingClipper::zOrder(double x, double y) const {
-    const double cx = std::min(65535.0, std::max(0.0, (x - minX_) * invSize_));
-    const double cy = std::min(65535.0, std::max(0.0, (y - minY_) * invSize_));
-    return interleave(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy));
-}
-
-// Sorts the corners along a z-order curve over the ring's bounding box, so the
-// corners inside a candidate ear's box are found near the tip in that order.
-void RingClipper::buildIndex() {
-    double maxX = nodes_[0].x, maxY = nodes_[0].y;
-    minX_ = maxX;
-    minY_ = maxY;
-    for (const Node& node : nodes_) {
-        minX_ = std::min(minX_, node.x);
-        minY_ = std::min(minY_, node.y);
-        maxX = std::max(maxX, node.x);
-        maxY = std::max(maxY, node.y);
-    }
-    const double size = std::max(maxX - minX_, maxY - minY_);
-    invSize_ = size > 0.0 && std::isfinite(size) ? 65535.0 / size : 0.0;
-    std::vector<int32_t> sorted(nodes_.size());
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        nodes_[i].z = zOrder(nodes_[i].x, nodes_[i].y);
-        sorted[i] = static_cast<int32_t>(i);
-    }
-    std::sort(sorted.begin(), sorted.end(), [this](int32_t a, int32_t b) { return at(a).z < at(b).z; });
-    for (size_t k = 0; k < sorted.size(); ++k) {
-        at(sorted[k]).prevZ = k == 0 ? kNone : sorted[k - 1];
-        at(sorted[k]).nextZ = k + 1 == sorted.size() ? kNone : sorted[k + 1];
-    }
-}
-
 // Takes corner i out of the ring and the index (not out of the candidates).
 void RingClipper::unlinkNode(int32_t i, int32_t& count) {
     Node& node = at(i);
     at(node.prev).next = node.next;
     at(node.next).prev = node.prev;
-    if (node.prevZ != kNone) {
-        at(node.prevZ).nextZ = node.nextZ;
-    }
-    if (node.nextZ != kNone) {
-        at(node.nextZ).prevZ = node.prevZ;
-    }
+    index_->remove(i);
     node.removed = true;
     --count;
 }
@@ -379,19 +331,7 @@ bool RingClipper::isEar(int32_t tip) {
     const Node& nc = at(c);
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
-    const uint32_t minZ = zOrder(minTx, minTy), maxZ = zOrder(maxTx, maxTy);
-    auto inBox = [&](const Node& p) { return p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy; };
-    for (int32_t r = nb.prevZ; r != kNone && at(r).z >= minZ; r = at(r).prevZ) {
-        if (inBox(at(r)) && blocks(r, a, tip, c)) {
-            return false;
-        }
-    }
-    for (int32_t r = nb.nextZ; r != kNone && at(r).z <= maxZ; r = at(r).nextZ) {
-        if (inBox(at(r)) && blocks(r, a, tip, c)) {
-            return false;
-        }
-    }
-    return true;
+    return index_->visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) { return !blocks(r, a, tip, c); });
 }
 
 // Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is

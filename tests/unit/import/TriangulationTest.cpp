@@ -107,7 +107,7 @@ TEST(TriangulationTest, ClassifierFindsTheInnermostHolder) {
     EXPECT_EQ(groups[1].holes, (std::vector<size_t>{0, 4}));
 }
 
-// An irregular star: corners alternate between an outer and an inner radius
+// An irregular ring: corners alternate a little outside and inside a circle
 // (so half of them are reflex), and every edge is densified into a straight run.
 Ring generatedRing(size_t arms, size_t run, unsigned seed) {
     std::mt19937 random(seed);
@@ -116,7 +116,7 @@ Ring generatedRing(size_t arms, size_t run, unsigned seed) {
     const double pi = std::acos(-1.0);
     for (size_t i = 0; i < 2 * arms; ++i) {
         const double angle = 2 * pi * (static_cast<double>(i) + 0.4 * jitter(random)) / (2.0 * arms);
-        const double radius = i % 2 == 0 ? 1000 + 300 * jitter(random) : 600 + 300 * jitter(random);
+        const double radius = 1000 + (i % 2 == 0 ? 1 : -1) * (1 + 20 * jitter(random));
         corners.push_back({radius * std::cos(angle), radius * std::sin(angle)});
     }
     Ring ring;
@@ -139,6 +139,25 @@ TEST(TriangulationTest, LargeGeneratedRingIsCutCompletely) {
     EXPECT_NEAR(sumOfAreas(triangles), EarClipper::signedArea(ring), 1e-9 * EarClipper::signedArea(ring));
     EXPECT_EQ(report.droppedNeedles, 0);
     EXPECT_EQ(report.uncoveredArea, 0.0);
+}
+
+TEST(TriangulationTest, NoTriangleHoldsACornerOfTheRing) {
+    // checked against every corner, without the index the clipper uses
+    const Ring ring = generatedRing(150, 4, 11);
+    TriangulationReport report;
+    const auto triangles = triangulate({closed(ring)}, report);
+    ASSERT_EQ(triangles.size(), 3 * (ring.size() - 2));
+    size_t held = 0;
+    for (size_t i = 0; i < triangles.size(); i += 3) {
+        for (const Point2d& p : ring) {
+            if (p != triangles[i] && p != triangles[i + 1] && p != triangles[i + 2] &&
+                EarClipper::insideTriangle(triangles[i].x, triangles[i].y, triangles[i + 1].x, triangles[i + 1].y,
+                                           triangles[i + 2].x, triangles[i + 2].y, p.x, p.y)) {
+                ++held;
+            }
+        }
+    }
+    EXPECT_EQ(held, 0u);
 }
 
 // --- properties over the real layers --------------------------------------
