@@ -1,8 +1,9 @@
 // Times the triangulation alone on one generated ring: an irregular ring whose
 // corners alternate a little outside and inside a circle (half of them reflex) and whose edges are
 // densified into straight runs.
-//   triangulation_timing CORNERS [RUN [DUMP]]
+//   triangulation_timing CORNERS [RUN [JITTER [DUMP]]]
 // CORNERS: vertices in the ring; RUN: vertices per straight run (default 10);
+// JITTER: the corners' largest distance off a circle of radius 1000 (default 21);
 // DUMP: a file that receives the ring as raw doubles (x, y, ...) for other
 // triangulators.
 #include <chrono>
@@ -18,14 +19,14 @@
 
 namespace {
 
-std::vector<varq::Point2d> generatedRing(size_t arms, size_t run, unsigned seed) {
+std::vector<varq::Point2d> generatedRing(size_t arms, size_t run, double jitterSize, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> jitter(0.0, 1.0);
     std::vector<varq::Point2d> corners;
     const double pi = std::acos(-1.0);
     for (size_t i = 0; i < 2 * arms; ++i) {
         const double angle = 2 * pi * (static_cast<double>(i) + 0.4 * jitter(random)) / (2.0 * arms);
-        const double radius = 1000 + (i % 2 == 0 ? 1 : -1) * (1 + 20 * jitter(random));
+        const double radius = 1000 + (i % 2 == 0 ? 1 : -1) * jitterSize * (0.05 + 0.95 * jitter(random));
         corners.push_back({radius * std::cos(angle), radius * std::sin(angle)});
     }
     std::vector<varq::Point2d> ring;
@@ -44,7 +45,7 @@ std::vector<varq::Point2d> generatedRing(size_t arms, size_t run, unsigned seed)
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: triangulation_timing CORNERS [RUN [DUMP]]\n");
+        std::fprintf(stderr, "usage: triangulation_timing CORNERS [RUN [JITTER [DUMP]]]\n");
         return 2;
     }
     const size_t corners = std::strtoul(argv[1], nullptr, 10);
@@ -53,13 +54,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "too few corners for the run length\n");
         return 2;
     }
-    const auto ring = generatedRing(corners / (2 * run), run, 7);
-    if (argc > 3) {
-        std::ofstream dump(argv[3], std::ios::binary);
+    const double jitter = argc > 3 ? std::strtod(argv[3], nullptr) : 21.0;
+    const auto ring = generatedRing(corners / (2 * run), run, jitter, 7);
+    if (argc > 4) {
+        std::ofstream dump(argv[4], std::ios::binary);
         dump.write(reinterpret_cast<const char*>(ring.data()),
                    static_cast<std::streamsize>(ring.size() * sizeof(varq::Point2d)));
         if (!dump) {
-            std::fprintf(stderr, "cannot write %s\n", argv[3]);
+            std::fprintf(stderr, "cannot write %s\n", argv[4]);
             return 1;
         }
     }

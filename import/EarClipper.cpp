@@ -331,7 +331,7 @@ bool RingClipper::isEar(int32_t tip) {
     const Node& nc = at(c);
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
-    return index_->visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) { return !blocks(r, a, tip, c); });
+    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) { return !blocks(r, a, tip, c); });
 }
 
 // Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is

@@ -1,7 +1,6 @@
 #include "ZOrderIndex.h"
 
 #include <cmath>
-#include <numeric>
 
 namespace varq {
 namespace {
@@ -22,7 +21,7 @@ uint32_t loadZeroOnes(uint32_t value, int bit) { return (value & ~(1u << bit)) |
 
 }  // namespace
 
-ZOrderIndex::ZOrderIndex(const std::vector<Point2d>& points) : points_(points), alive_(points.size(), true) {
+ZOrderIndex::ZOrderIndex(const std::vector<Point2d>& points) : alive_(points.size(), 1) {
     double maxX = points.empty() ? 0.0 : points[0].x, maxY = points.empty() ? 0.0 : points[0].y;
     minX_ = maxX;
     minY_ = maxY;
@@ -34,40 +33,69 @@ ZOrderIndex::ZOrderIndex(const std::vector<Point2d>& points) : points_(points), 
     }
     const double size = std::max(maxX - minX_, maxY - minY_);
     scale_ = size > 0.0 && std::isfinite(size) ? kCells / size : 0.0;
-    std::vector<uint32_t> keyOf(points.size());
+    entries_.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
-        keyOf[i] = interleave(cellX(points[i].x), cellY(points[i].y));
+        const Point2d& p = points[i];
+        entries_.push_back({p.x, p.y, interleave(cellX(p.x), cellY(p.y)), static_cast<int32_t>(i)});
     }
-    ids_.resize(points.size());
-    std::iota(ids_.begin(), ids_.end(), 0);
-    std::sort(ids_.begin(), ids_.end(), [&](int32_t a, int32_t b) {
-        return keyOf[static_cast<size_t>(a)] < keyOf[static_cast<size_t>(b)];
-    });
-    keys_.resize(points.size());
-    for (size_t k = 0; k < ids_.size(); ++k) {
-        keys_[k] = keyOf[static_cast<size_t>(ids_[k])];
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    positionOf_.resize(points.size());
+    notePositions();
+}
+
+void ZOrderIndex::notePositions() {
+    for (size_t k = 0; k < entries_.size(); ++k) {
+        positionOf_[static_cast<size_t>(entries_[k].id)] = static_cast<int32_t>(k);
     }
 }
 
 void ZOrderIndex::remove(int32_t id) {
-    if (alive_[static_cast<size_t>(id)]) {
-        alive_[static_cast<size_t>(id)] = false;
-        ++removedInKeys_;
+    if (alive_[static_cast<size_t>(id)] != 0) {
+        alive_[static_cast<size_t>(id)] = 0;
+        ++removedInEntries_;
     }
 }
 
-void ZOrderIndex::purge() {
-    size_t kept = 0;
-    for (size_t k = 0; k < keys_.size(); ++k) {
-        if (alive_[static_cast<size_t>(ids_[k])]) {
-            keys_[kept] = keys_[k];
-            ids_[kept] = ids_[k];
-            ++kept;
-        }
+// The first entry at or after `from` whose key is at least `key`: galloping
+// forward, since the answer is usually close.
+size_t ZOrderIndex::firstAtLeast(size_t from, uint32_t key) const {
+    size_t step = 1, end = from;
+    while (end < entries_.size() && entries_[end].key < key) {
+        from = end + 1;
+        end += step;
+        step *= 2;
     }
-    keys_.resize(kept);
-    ids_.resize(kept);
-    removedInKeys_ = 0;
+    return lowerBound(from, std::min(end, entries_.size()), key);
+}
+
+// The first entry whose key is at least `key`, searched from `hint`: galloping
+// backward when the hint's key is at least `key`, forward otherwise.
+size_t ZOrderIndex::firstAtLeastBefore(size_t hint, uint32_t key) const {
+    if (hint >= entries_.size() || entries_[hint].key < key) {
+        return firstAtLeast(std::min(hint, entries_.size()), key);
+    }
+    size_t step = 1, begin = hint;
+    while (begin > 0 && entries_[begin - 1].key >= key) {
+        hint = begin - 1;
+        begin = begin > step ? begin - step : 0;
+        step *= 2;
+    }
+    return lowerBound(begin, hint, key);
+}
+
+size_t ZOrderIndex::lowerBound(size_t begin, size_t end, uint32_t key) const {
+    const auto found = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        entries_.begin() + static_cast<std::ptrdiff_t>(end), key,
+                                        [](const Entry& entry, uint32_t k) { return entry.key < k; });
+    return static_cast<size_t>(found - entries_.begin());
+}
+
+void ZOrderIndex::purge() {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [this](const Entry& entry) { return alive_[static_cast<size_t>(entry.id)] == 0; }),
+                   entries_.end());
+    removedInEntries_ = 0;
+    notePositions();
 }
 
 uint32_t ZOrderIndex::cellX(double x) const {
@@ -88,15 +116,6 @@ uint32_t ZOrderIndex::interleave(uint32_t x, uint32_t y) {
         return v;
     };
     return spread(x) | (spread(y) << 1);
-}
-
-uint32_t ZOrderIndex::compact(uint32_t key) {
-    key &= 0x55555555u;
-    key = (key | (key >> 1)) & 0x33333333u;
-    key = (key | (key >> 2)) & 0x0F0F0F0Fu;
-    key = (key | (key >> 4)) & 0x00FF00FFu;
-    key = (key | (key >> 8)) & 0x0000FFFFu;
-    return key;
 }
 
 // Tropf and Herzog's BIGMIN: scanning the bits from the top, narrow the box to

@@ -11,9 +11,9 @@ namespace varq {
 // The points of a ring sorted along a z-order curve over its bounding box
 // (16 bits per axis), for finding the points inside a small box quickly. A box
 // query walks the keys between the box's lowest and highest key and jumps over
-// every stretch of the curve that leaves the box (the BIGMIN step), so a box
-// that straddles a boundary of the curve costs no more than one that does
-// not. Removed points are skipped and purged once they are the majority.
+// every long stretch of the curve that leaves the box (the BIGMIN step), so a
+// box that straddles a boundary of the curve costs little more than one that
+// does not. Removed points are skipped and purged once they are the majority.
 class ZOrderIndex {
 public:
     explicit ZOrderIndex(const std::vector<Point2d>& points);
@@ -22,61 +22,77 @@ public:
 
     // Calls visit(id) for every point still in the index that lies in the box
     // (bounds included), until visit returns false; returns false when it did.
+    // `near` is a point in or near the box, where the search starts.
     template <typename Visit>
-    bool visitBox(double minX, double minY, double maxX, double maxY, Visit visit);
+    bool visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit);
 
     // The smallest key above `key` that lies in the cell box whose corners have
     // the keys low and high (key itself lies between them, outside the box).
     static uint32_t nextKeyInBox(uint32_t key, uint32_t low, uint32_t high);
     static uint32_t interleave(uint32_t x, uint32_t y);
-    static uint32_t compact(uint32_t key);
+    static uint32_t compact(uint32_t key) {
+        key &= 0x55555555u;
+        key = (key | (key >> 1)) & 0x33333333u;
+        key = (key | (key >> 2)) & 0x0F0F0F0Fu;
+        key = (key | (key >> 4)) & 0x00FF00FFu;
+        key = (key | (key >> 8)) & 0x0000FFFFu;
+        return key;
+    }
 
 private:
+    struct Entry {
+        double x;
+        double y;
+        uint32_t key;
+        int32_t id;
+    };
+    static constexpr int kStepsBeforeJump = 8;
+
     uint32_t cellX(double x) const;
     uint32_t cellY(double y) const;
+    size_t firstAtLeast(size_t from, uint32_t key) const;
+    size_t firstAtLeastBefore(size_t hint, uint32_t key) const;
+    size_t lowerBound(size_t begin, size_t end, uint32_t key) const;
+    void notePositions();
     void purge();
 
-    const std::vector<Point2d>& points_;
-    std::vector<uint32_t> keys_;
-    std::vector<int32_t> ids_;
-    std::vector<bool> alive_;
-    size_t removedInKeys_ = 0;
+    std::vector<Entry> entries_;
+    std::vector<uint8_t> alive_;
+    std::vector<int32_t> positionOf_;  // each point's entry
+    size_t removedInEntries_ = 0;
     double minX_ = 0.0;
     double minY_ = 0.0;
     double scale_ = 0.0;
 };
 
 template <typename Visit>
-bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, Visit visit) {
-    if (removedInKeys_ > 1024 && 2 * removedInKeys_ > keys_.size()) {
+bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit) {
+    if (removedInEntries_ > 1024 && 2 * removedInEntries_ > entries_.size()) {
         purge();
     }
     const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);
     const uint32_t low = interleave(x0, y0), high = interleave(x1, y1);
-    size_t pos = static_cast<size_t>(std::lower_bound(keys_.begin(), keys_.end(), low) - keys_.begin());
-    while (pos < keys_.size() && keys_[pos] <= high) {
-        const uint32_t key = keys_[pos];
-        const uint32_t x = compact(key), y = compact(key >> 1);
-        if (x < x0 || x > x1 || y < y0 || y > y1) {
-            // off the box: jump to where the curve enters it again
-            const uint32_t next = nextKeyInBox(key, low, high);
-            if (next <= key) {
-                ++pos;
-                continue;
+    size_t pos = firstAtLeastBefore(static_cast<size_t>(positionOf_[static_cast<size_t>(near)]), low);
+    int misses = 0;
+    while (pos < entries_.size() && entries_[pos].key <= high) {
+        const Entry& entry = entries_[pos];
+        if (entry.x >= minX && entry.x <= maxX && entry.y >= minY && entry.y <= maxY) {
+            misses = 0;
+            ++pos;
+            if (alive_[static_cast<size_t>(entry.id)] && !visit(entry.id)) {
+                return false;
             }
-            pos = static_cast<size_t>(std::lower_bound(keys_.begin() + static_cast<std::ptrdiff_t>(pos),
-                                                       keys_.end(), next) -
-                                      keys_.begin());
             continue;
         }
-        const int32_t id = ids_[pos++];
-        if (!alive_[static_cast<size_t>(id)]) {
+        const uint32_t x = compact(entry.key), y = compact(entry.key >> 1);
+        if ((x >= x0 && x <= x1 && y >= y0 && y <= y1) || ++misses < kStepsBeforeJump) {
+            ++pos;  // in a cell of the box, or only a few keys off it
             continue;
         }
-        const Point2d& p = points_[static_cast<size_t>(id)];
-        if (p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY && !visit(id)) {
-            return false;
-        }
+        // off the box for a while: jump to where the curve enters it again
+        const uint32_t next = nextKeyInBox(entry.key, low, high);
+        misses = 0;
+        pos = next > entry.key ? firstAtLeast(pos + 1, next) : pos + 1;
     }
     return true;
 }

@@ -56,7 +56,7 @@ TEST(ZOrderIndexTest, VisitsExactlyThePointsInTheBox) {
                 expected.insert(id);
             }
         }
-        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, [&](int32_t id) { return seen.insert(id).second; }));
+        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, trial * 7 % 5000, [&](int32_t id) { return seen.insert(id).second; }));
         EXPECT_EQ(seen, expected);
     }
 }
