@@ -28,6 +28,21 @@ constexpr int32_t kNone = -1;
 
 double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
+// Edge tests that the search for a splitting diagonal may spend on one ring
+// (it is cubic in the worst case): beyond it, what is left is reported.
+constexpr int64_t kRecoveryBudget = 50'000'000;
+
+// The sign of the turn p->q->r: 1 counter-clockwise, -1 clockwise, 0 straight.
+int orientation(double px, double py, double qx, double qy, double rx, double ry) {
+    const double cross = crossOf(qx - px, qy - py, rx - qx, ry - qy);
+    return cross > 0.0 ? 1 : cross < 0.0 ? -1 : 0;
+}
+
+// r lies within the box of segment p-q (used when the three are collinear).
+bool withinBox(double px, double py, double qx, double qy, double rx, double ry) {
+    return rx >= std::min(px, qx) && rx <= std::max(px, qx) && ry >= std::min(py, qy) && ry <= std::max(py, qy);
+}
+
 // True when the turn a->b->c is counter-clockwise beyond rounding and its sine
 // reaches minSine.
 bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double cy, double minSine) {
@@ -100,7 +115,15 @@ private:
     void removeCandidate(int32_t i);
     void updateCandidate(int32_t i, int32_t ghost, bool before);
 
+    bool recover(int32_t start, int32_t count);
+    double twiceArea(int32_t start);
     bool splitAtTouch(int32_t start, int32_t count);
+    bool splitAtDiagonal(int32_t start, int32_t count);
+    bool isValidDiagonal(int32_t a, int32_t b);
+    bool locallyInside(int32_t a, int32_t b);
+    bool middleInside(int32_t a, int32_t b);
+    bool crossesRing(int32_t a, int32_t b);
+    int32_t copyNode(int32_t i);
 
     std::vector<Point2d>& result_;
     TriangulationReport& report_;
@@ -111,6 +134,7 @@ private:
     int level_ = 0;
     std::vector<Point2d> positions_;  // the corners' positions, for the index
     std::unique_ptr<ZOrderIndex> index_;
+    int64_t recoveryBudget_ = kRecoveryBudget;
 };
 
 bool RingClipper::run(const std::vector<Point2d>& contour) {
@@ -396,7 +420,7 @@ bool RingClipper::clipPiece(Piece piece) {
             // a full sweep found no ear: admit corners that turn less
             if (level_ + 1 == kLevelCount) {
                 clearCandidates();
-                return splitAtTouch(anchor, count);
+                return recover(anchor, count);
             }
             ++level_;
             tip = rebuildCandidates(tip == kNone ? anchor : tip);
@@ -426,9 +450,33 @@ bool RingClipper::clipPiece(Piece piece) {
     return true;
 }
 
-// No ear is left: cut the piece in two where it touches itself (two corners at
-// one position) so that both halves keep a positive area, and clip them apart.
-// When there is no such point the piece's area is reported as left out.
+// No ear is left: cut the piece in two where it touches itself, or else along a
+// diagonal inside it, and clip the halves apart. When neither is found the
+// piece's area is reported as left out.
+bool RingClipper::recover(int32_t start, int32_t count) {
+    if (splitAtTouch(start, count) || splitAtDiagonal(start, count)) {
+        report_.splitRings += 1;
+        return true;
+    }
+    report_.uncoveredArea += 0.5 * std::fabs(twiceArea(start));
+    return false;
+}
+
+double RingClipper::twiceArea(int32_t start) {
+    const double ox = at(start).x, oy = at(start).y;
+    double sum = 0.0;
+    int32_t i = start;
+    do {
+        const Node& a = at(i);
+        const Node& b = at(a.next);
+        sum += crossOf(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+        i = a.next;
+    } while (i != start);
+    return sum;
+}
+
+// Cuts the piece in two where it touches itself (two corners at one position)
+// so that both halves keep a positive area.
 bool RingClipper::splitAtTouch(int32_t start, int32_t count) {
     std::vector<int32_t> ring;
     std::vector<double> prefix;  // twice the area swept from the start to each corner
@@ -473,10 +521,115 @@ bool RingClipper::splitAtTouch(int32_t start, int32_t count) {
         const auto countA = static_cast<int32_t>(second - first);
         pieces_.push_back({x1, countA});
         pieces_.push_back({x2, count - countA});
-        report_.splitRings += 1;
         return true;
     }
-    report_.uncoveredArea += 0.5 * std::fabs(total);
+    return false;
+}
+
+// Cuts the piece in two along a diagonal that runs inside it and crosses none
+// of its edges: the two ends are copied, one copy for each half.
+bool RingClipper::splitAtDiagonal(int32_t start, int32_t count) {
+    int32_t a = start;
+    do {
+        for (int32_t b = at(at(a).next).next; b != at(a).prev && recoveryBudget_ > 0; b = at(b).next) {
+            if (!isValidDiagonal(a, b)) {
+                continue;
+            }
+            const int32_t a2 = copyNode(a), b2 = copyNode(b);
+            const int32_t an = at(a).next, bp = at(b).prev;
+            at(a).next = b;
+            at(b).prev = a;
+            at(a2).next = an;
+            at(an).prev = a2;
+            at(b2).next = a2;
+            at(a2).prev = b2;
+            at(bp).next = b2;
+            at(b2).prev = bp;
+            int32_t countA = 0;
+            int32_t i = a;
+            do {
+                ++countA;
+                i = at(i).next;
+            } while (i != a);
+            pieces_.push_back({a, countA});
+            pieces_.push_back({a2, count + 2 - countA});
+            return true;
+        }
+        a = at(a).next;
+    } while (a != start && recoveryBudget_ > 0);
+    return false;
+}
+
+int32_t RingClipper::copyNode(int32_t i) {
+    Node copy = at(i);
+    copy.candidate = false;
+    nodes_.push_back(copy);
+    positions_.push_back({copy.x, copy.y});
+    const auto id = static_cast<int32_t>(nodes_.size() - 1);
+    index_->insert(id, positions_.back());
+    return id;
+}
+
+bool RingClipper::isValidDiagonal(int32_t a, int32_t b) {
+    if (samePosition(a, b) || samePosition(at(a).next, b) || samePosition(at(a).prev, b)) {
+        return false;
+    }
+    return locallyInside(a, b) && locallyInside(b, a) && middleInside(a, b) && !crossesRing(a, b);
+}
+
+// The diagonal a-b leaves a into the piece's inside.
+bool RingClipper::locallyInside(int32_t a, int32_t b) {
+    const Node& p = at(at(a).prev);
+    const Node& n = at(a);
+    const Node& q = at(at(a).next);
+    const Node& t = at(b);
+    if (orientation(p.x, p.y, n.x, n.y, q.x, q.y) >= 0) {
+        return orientation(n.x, n.y, t.x, t.y, q.x, q.y) <= 0 && orientation(n.x, n.y, p.x, p.y, t.x, t.y) <= 0;
+    }
+    return orientation(n.x, n.y, t.x, t.y, p.x, p.y) > 0 || orientation(n.x, n.y, q.x, q.y, t.x, t.y) > 0;
+}
+
+// The middle of a-b lies inside the piece (ray crossing).
+bool RingClipper::middleInside(int32_t a, int32_t b) {
+    const double mx = (at(a).x + at(b).x) / 2, my = (at(a).y + at(b).y) / 2;
+    bool inside = false;
+    int32_t i = a;
+    do {
+        const Node& p = at(i);
+        const Node& q = at(p.next);
+        if ((p.y > my) != (q.y > my) && q.y != p.y && mx < (q.x - p.x) * (my - p.y) / (q.y - p.y) + p.x) {
+            inside = !inside;
+        }
+        i = p.next;
+    } while (i != a);
+    recoveryBudget_ -= 1;
+    return inside;
+}
+
+// Some edge of the piece, other than those at a or b, meets the diagonal a-b.
+bool RingClipper::crossesRing(int32_t a, int32_t b) {
+    const Node& na = at(a);
+    const Node& nb = at(b);
+    int32_t i = a;
+    do {
+        const int32_t j = at(i).next;
+        --recoveryBudget_;
+        if (!samePosition(i, a) && !samePosition(j, a) && !samePosition(i, b) && !samePosition(j, b)) {
+            const Node& p = at(i);
+            const Node& q = at(j);
+            const int o1 = orientation(p.x, p.y, q.x, q.y, na.x, na.y);
+            const int o2 = orientation(p.x, p.y, q.x, q.y, nb.x, nb.y);
+            const int o3 = orientation(na.x, na.y, nb.x, nb.y, p.x, p.y);
+            const int o4 = orientation(na.x, na.y, nb.x, nb.y, q.x, q.y);
+            if ((o1 != o2 && o3 != o4) || (o1 == 0 && withinBox(p.x, p.y, q.x, q.y, na.x, na.y)) ||
+                (o2 == 0 && withinBox(p.x, p.y, q.x, q.y, nb.x, nb.y)) ||
+                (o3 == 0 && withinBox(na.x, na.y, nb.x, nb.y, p.x, p.y)) ||
+                (o4 == 0 && withinBox(na.x, na.y, nb.x, nb.y, q.x, q.y))) {
+                return true;
+            }
+        }
+        i = j;
+    } while (i != a);
     return false;
 }
 

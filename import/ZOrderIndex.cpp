@@ -58,6 +58,18 @@ void ZOrderIndex::remove(int32_t id) {
 
 // The first entry at or after `from` whose key is at least `key`: galloping
 // forward, since the answer is usually close.
+void ZOrderIndex::insert(int32_t id, const Point2d& point) {
+    const Entry entry{point.x, point.y, interleave(cellX(point.x), cellY(point.y)), id};
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lowerBound(0, entries_.size(), entry.key)),
+                    entry);
+    if (alive_.size() <= static_cast<size_t>(id)) {
+        alive_.resize(static_cast<size_t>(id) + 1, 0);
+        positionOf_.resize(static_cast<size_t>(id) + 1, 0);
+    }
+    alive_[static_cast<size_t>(id)] = 1;
+    notePositions();
+}
+
 size_t ZOrderIndex::firstAtLeast(size_t from, uint32_t key) const {
     size_t step = 1, end = from;
     while (end < entries_.size() && entries_[end].key < key) {

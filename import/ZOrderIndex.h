@@ -20,6 +20,9 @@ public:
 
     void remove(int32_t id);
 
+    // Adds a point (ids continue those of the constructor's points).
+    void insert(int32_t id, const Point2d& point);
+
     // Calls visit(id) for every point still in the index that lies in the box
     // (bounds included), until visit returns false; returns false when it did.
     // `near` is a point in or near the box, where the search starts.

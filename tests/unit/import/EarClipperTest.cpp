@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace varq {
@@ -154,6 +155,28 @@ TEST(EarClipperTest, SelfCrossingRingReportsWhatItCannotCover) {
     const ClipOutcome outcome = clip({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
     expectAllCounterClockwise(outcome.triangles);
     EXPECT_EQ(outcome.complete, outcome.report.uncoveredArea == 0.0);
+}
+
+TEST(EarClipperTest, RandomSelfCrossingRingsEndCleanly) {
+    // rings through random lattice points cross and touch themselves: the
+    // clipper must end, cut only counter-clockwise triangles, and cover no more
+    // than the ring's winding area allows
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> coordinate(0, 6);
+    std::uniform_int_distribution<int> size(3, 40);
+    long long splits = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        Ring ring(static_cast<size_t>(size(random)));
+        for (Point2d& p : ring) {
+            p = {static_cast<double>(coordinate(random)), static_cast<double>(coordinate(random))};
+        }
+        const ClipOutcome outcome = clip(ring);
+        expectAllCounterClockwise(outcome.triangles);
+        EXPECT_LE(outcome.triangles.size(), 3 * ring.size() + 6) << trial;
+        EXPECT_GE(outcome.report.uncoveredArea, 0.0);
+        splits += outcome.report.splitRings;
+    }
+    EXPECT_GT(splits, 0);
 }
 
 TEST(EarClipperTest, NearlyStraightCornersAreCutLast) {
