@@ -13,7 +13,7 @@ namespace {
 
 // Thresholds on the sine of a tip's turn, tried in order; the last one (0)
 // admits any turn that is counter-clockwise beyond rounding.
-constexpr double kSineLevels[] = {1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8,
+constexpr double kSineLevels[] = {1e-2, 1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
                                   1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
 constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
 
@@ -40,7 +40,8 @@ int orientation(double px, double py, double qx, double qy, double rx, double ry
 
 // r lies within the box of segment p-q (used when the three are collinear).
 bool withinBox(double px, double py, double qx, double qy, double rx, double ry) {
-    return rx >= std::min(px, qx) && rx <= std::max(px, qx) && ry >= std::min(py, qy) && ry <= std::max(py, qy);
+    return rx >= std::min(px, qx) && rx <= std::max(px, qx) && ry >= std::min(py, qy) &&
+           ry <= std::max(py, qy);
 }
 
 // True when the turn a->b->c is counter-clockwise beyond rounding and its sine
@@ -355,7 +356,8 @@ bool RingClipper::isEar(int32_t tip) {
     const Node& nc = at(c);
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
-    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) { return !blocks(r, a, tip, c); });
+    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip,
+                            [&](int32_t r) { return !blocks(r, a, tip, c); });
 }
 
 // Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
@@ -376,8 +378,8 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
             }
             unlinkNode(right, count);
             right = next;
-        } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y,
-                               at(right).x, at(right).y)) {
+        } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y, at(right).x,
+                               at(right).y)) {
             const int32_t prev = at(left).prev;
             dropNeedle(left, count);
             left = prev;
@@ -584,7 +586,8 @@ bool RingClipper::locallyInside(int32_t a, int32_t b) {
     const Node& q = at(at(a).next);
     const Node& t = at(b);
     if (orientation(p.x, p.y, n.x, n.y, q.x, q.y) >= 0) {
-        return orientation(n.x, n.y, t.x, t.y, q.x, q.y) <= 0 && orientation(n.x, n.y, p.x, p.y, t.x, t.y) <= 0;
+        return orientation(n.x, n.y, t.x, t.y, q.x, q.y) <= 0 &&
+               orientation(n.x, n.y, p.x, p.y, t.x, t.y) <= 0;
     }
     return orientation(n.x, n.y, t.x, t.y, p.x, p.y) > 0 || orientation(n.x, n.y, q.x, q.y, t.x, t.y) > 0;
 }

@@ -47,8 +47,8 @@ public:
 
     // True when P lies inside triangle A, B, C (counter-clockwise) or on its
     // boundary.
-    static bool insideTriangle(double ax, double ay, double bx, double by, double cx, double cy,
-                               double px, double py);
+    static bool insideTriangle(double ax, double ay, double bx, double by, double cx, double cy, double px,
+                               double py);
 
     // The sine of the turn from edge a->b to edge b->c: positive for a
     // counter-clockwise turn; -1 when an edge has zero length.

@@ -132,7 +132,8 @@ private:
                 const double tangent = std::fabs(hy - p.y) / (hx - p.x);
                 if (locallyInside(i, holeIndex) &&
                     (tangent < tanMin ||
-                     (tangent == tanMin && (p.x > nodes_[m].x || (p.x == nodes_[m].x && sectorContainsSector(m, i)))))) {
+                     (tangent == tanMin &&
+                      (p.x > nodes_[m].x || (p.x == nodes_[m].x && sectorContainsSector(m, i)))))) {
                     m = i;
                     tanMin = tangent;
                 }

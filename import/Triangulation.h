@@ -9,11 +9,11 @@ namespace varq {
 
 // What a record's triangulation could not do cleanly, for warnings.
 struct TriangulationReport {
-    long long droppedNeedles = 0;     // zero-width spike tips left out
-    double droppedNeedleArea = 0.0;   // the (tiny) area those spikes had
-    double uncoveredArea = 0.0;       // area that could not be cut into triangles
-    long long splitRings = 0;         // rings cut in two where they touch themselves
-    long long unbridgedHoles = 0;     // holes no visible corner of their ring could reach
+    long long droppedNeedles = 0;    // zero-width spike tips left out
+    double droppedNeedleArea = 0.0;  // the (tiny) area those spikes had
+    double uncoveredArea = 0.0;      // area that could not be cut into triangles
+    long long splitRings = 0;        // rings cut in two where they touch themselves
+    long long unbridgedHoles = 0;    // holes no visible corner of their ring could reach
 };
 
 // Cuts the area of one record into triangles. `rings` are the record's rings as

@@ -103,9 +103,10 @@ size_t ZOrderIndex::lowerBound(size_t begin, size_t end, uint32_t key) const {
 }
 
 void ZOrderIndex::purge() {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [this](const Entry& entry) { return alive_[static_cast<size_t>(entry.id)] == 0; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(),
+                       [this](const Entry& entry) { return alive_[static_cast<size_t>(entry.id)] == 0; }),
+        entries_.end());
     removedInEntries_ = 0;
     notePositions();
 }

@@ -1,10 +1,10 @@
-#include "EarClipper.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "EarClipper.h"
 
 namespace varq {
 namespace {
@@ -26,7 +26,8 @@ double totalArea(const std::vector<Point2d>& triangles) {
 void expectAllCounterClockwise(const std::vector<Point2d>& triangles) {
     ASSERT_EQ(triangles.size() % 3, 0u);
     for (size_t i = 0; i < triangles.size(); i += 3) {
-        EXPECT_GT(triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]), 0.0) << "triangle " << i / 3;
+        EXPECT_GT(triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]), 0.0)
+            << "triangle " << i / 3;
     }
 }
 
@@ -129,15 +130,19 @@ TEST(EarClipperTest, DamagedRingsAreStillCovered) {
         long long needles;
     } cases[] = {
         {"repeated corner", {{0, 0}, {2, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}, 4.0, 2, 0},
-        {"ring touching itself",
-         {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
-         2.0, 4, 0},
+        {"ring touching itself", {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}, 2.0, 4, 0},
         {"ring touching itself at a reflex corner",
          {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {3, 2}, {1, 2}, {2, 4}, {0, 4}},
-         14.0, 6, 0},
+         14.0,
+         6,
+         0},
         {"zero-width spike", {{0, 0}, {2, 0}, {2, 1}, {5, 1}, {2, 1}, {2, 2}, {0, 2}}, 4.0, 3, 1},
         // the needle leaves an edge of 1e-13 whose triangle is a needle too
-        {"needle of 1e-13", {{0, 0}, {2, 0}, {2, 1}, {5, 1 + 3e-13}, {2, 1 + 1e-13}, {2, 2}, {0, 2}}, 4.0, 3, 2},
+        {"needle of 1e-13",
+         {{0, 0}, {2, 0}, {2, 1}, {5, 1 + 3e-13}, {2, 1 + 1e-13}, {2, 2}, {0, 2}},
+         4.0,
+         3,
+         2},
     };
     for (const auto& c : cases) {
         const ClipOutcome outcome = clip(c.ring);

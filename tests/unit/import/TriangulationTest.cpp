@@ -1,5 +1,3 @@
-#include "Triangulation.h"
-
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
@@ -16,6 +14,7 @@
 #include "EarClipper.h"
 #include "NumberFormat.h"
 #include "RingClassifier.h"
+#include "Triangulation.h"
 
 namespace varq {
 namespace {
@@ -59,8 +58,8 @@ bool anyTriangleCovers(const std::vector<Point2d>& triangles, const Point2d& p) 
 }
 
 TEST(TriangulationTest, HolesAndIslands) {
-    const Ring outer{{0, 0}, {0, 4}, {4, 4}, {4, 0}};      // clockwise, as shapefiles keep outer rings
-    const Ring hole{{1, 1}, {3, 1}, {3, 3}, {1, 3}};       // counter-clockwise
+    const Ring outer{{0, 0}, {0, 4}, {4, 4}, {4, 0}};  // clockwise, as shapefiles keep outer rings
+    const Ring hole{{1, 1}, {3, 1}, {3, 3}, {1, 3}};   // counter-clockwise
     const Ring island{{1.5, 1.5}, {1.5, 2.5}, {2.5, 2.5}, {2.5, 1.5}};
     const Ring far{{10, 0}, {10, 1}, {11, 1}, {11, 0}};
     const struct {
@@ -72,7 +71,10 @@ TEST(TriangulationTest, HolesAndIslands) {
     } cases[] = {
         {"square with a square hole", {closed(outer), closed(hole)}, 12.0, 8, {{2, 2}, {1.2, 2.9}}},
         {"hole given first", {closed(hole), closed(outer)}, 12.0, 8, {{2, 2}}},
-        {"hole with the wrong orientation", {closed(outer), closed(Ring(hole.rbegin(), hole.rend()))}, 12.0, 8,
+        {"hole with the wrong orientation",
+         {closed(outer), closed(Ring(hole.rbegin(), hole.rend()))},
+         12.0,
+         8,
          {{2, 2}}},
         {"two islands", {closed(outer), closed(far)}, 17.0, 4, {{5, 0.5}}},
         {"island in a lake", {closed(outer), closed(hole), closed(island)}, 13.0, 10, {{1.2, 1.2}}},
@@ -151,8 +153,9 @@ TEST(TriangulationTest, NoTriangleHoldsACornerOfTheRing) {
     for (size_t i = 0; i < triangles.size(); i += 3) {
         for (const Point2d& p : ring) {
             if (p != triangles[i] && p != triangles[i + 1] && p != triangles[i + 2] &&
-                EarClipper::insideTriangle(triangles[i].x, triangles[i].y, triangles[i + 1].x, triangles[i + 1].y,
-                                           triangles[i + 2].x, triangles[i + 2].y, p.x, p.y)) {
+                EarClipper::insideTriangle(triangles[i].x, triangles[i].y, triangles[i + 1].x,
+                                           triangles[i + 1].y, triangles[i + 2].x, triangles[i + 2].y, p.x,
+                                           p.y)) {
                 ++held;
             }
         }
@@ -260,7 +263,8 @@ TEST_P(LayerTest, TrianglesCoverEachRecordExactlyAndSurviveBeingWrittenAsLines) 
         EXPECT_NEAR(covered, area, 1e-9 * area) << "record " << record;
         worstArea = std::max(worstArea, std::fabs(covered - area) / area);
         for (size_t i = 0; i < triangles.size(); i += 3) {
-            EXPECT_GT(triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]), 0.0) << "record " << record;
+            EXPECT_GT(triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]), 0.0)
+                << "record " << record;
             worstLine = std::max(worstLine, worstSolvedError(triangles, i) / extent);
         }
         for (const Point2d& p : triangles) {
@@ -275,7 +279,8 @@ TEST_P(LayerTest, TrianglesCoverEachRecordExactlyAndSurviveBeingWrittenAsLines) 
     EXPECT_LT(worstLine, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealLayers, LayerTest, testing::Values("sids", "columbus", "eire", "wheat", "auckland"));
+INSTANTIATE_TEST_SUITE_P(RealLayers, LayerTest,
+                         testing::Values("sids", "columbus", "eire", "wheat", "auckland"));
 
 }  // namespace
 }  // namespace varq

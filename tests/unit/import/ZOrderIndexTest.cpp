@@ -1,10 +1,10 @@
-#include "ZOrderIndex.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 #include <vector>
+
+#include "ZOrderIndex.h"
 
 namespace varq {
 namespace {
@@ -46,7 +46,8 @@ TEST(ZOrderIndexTest, VisitsExactlyThePointsInTheBox) {
         index.remove(id);
     }
     for (int trial = 0; trial < 100; ++trial) {
-        double x0 = coordinate(random), x1 = coordinate(random), y0 = coordinate(random), y1 = coordinate(random);
+        double x0 = coordinate(random), x1 = coordinate(random), y0 = coordinate(random),
+               y1 = coordinate(random);
         if (x0 > x1) std::swap(x0, x1);
         if (y0 > y1) std::swap(y0, y1);
         std::set<int32_t> expected, seen;
@@ -56,7 +57,8 @@ TEST(ZOrderIndexTest, VisitsExactlyThePointsInTheBox) {
                 expected.insert(id);
             }
         }
-        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, trial * 7 % 5000, [&](int32_t id) { return seen.insert(id).second; }));
+        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, trial * 7 % 5000,
+                                   [&](int32_t id) { return seen.insert(id).second; }));
         EXPECT_EQ(seen, expected);
     }
 }
