@@ -78,22 +78,40 @@ std::vector<RingGroup> RingClassifier::classify(const std::vector<std::vector<Po
     // for every ring: how many rings hold it, and the innermost (smallest) one
     const size_t none = count;
     std::vector<size_t> depth(count, 0), parent(count, none);
-    for (size_t i = 0; i < count; ++i) {
-        for (size_t j = 0; usable[i] && j < count; ++j) {
-            if (j == i || !usable[j] || areas[j] < areas[i] || !boxes[j].holds(boxes[i])) {
-                continue;
-            }
-            if (areas[j] == areas[i] && j > i) {
-                continue;  // two equal rings: only the later one may be inside the earlier
-            }
-            if (!liesInside(rings[i], rings[j])) {
-                continue;
-            }
-            ++depth[i];
-            if (parent[i] == none || areas[j] < areas[parent[i]]) {
-                parent[i] = j;
-            }
+    auto noteIfInside = [&](size_t inner, size_t outer) {
+        if (areas[outer] < areas[inner] || !boxes[outer].holds(boxes[inner])) {
+            return;
         }
+        if (areas[outer] == areas[inner] && outer > inner) {
+            return;  // two equal rings: only the later one may be inside the earlier
+        }
+        if (!liesInside(rings[inner], rings[outer])) {
+            return;
+        }
+        ++depth[inner];
+        if (parent[inner] == none || areas[outer] < areas[parent[inner]]) {
+            parent[inner] = outer;
+        }
+    };
+    // sweep the boxes from left to right: only rings whose boxes span the
+    // sweep position can hold one another
+    std::vector<size_t> order;
+    for (size_t i = 0; i < count; ++i) {
+        if (usable[i]) {
+            order.push_back(i);
+        }
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].minX < boxes[b].minX; });
+    std::vector<size_t> active;
+    for (size_t i : order) {
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](size_t j) { return boxes[j].maxX < boxes[i].minX; }),
+                     active.end());
+        for (size_t j : active) {
+            noteIfInside(i, j);
+            noteIfInside(j, i);
+        }
+        active.push_back(i);
     }
     std::vector<RingGroup> groups;
     std::vector<size_t> groupOf(count, none);

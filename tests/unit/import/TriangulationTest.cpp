@@ -109,6 +109,23 @@ TEST(TriangulationTest, ClassifierFindsTheInnermostHolder) {
     EXPECT_EQ(groups[1].holes, (std::vector<size_t>{0, 4}));
 }
 
+TEST(TriangulationTest, ClassifierPairsManyIslandsWithTheirLakes) {
+    Rings rings;
+    for (int row = 0; row < 60; ++row) {
+        for (int column = 0; column < 60; ++column) {
+            const double x = 3.0 * column, y = 3.0 * row;
+            rings.push_back({{x, y}, {x + 2, y}, {x + 2, y + 2}, {x, y + 2}});
+            rings.push_back({{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}});
+        }
+    }
+    const auto groups = RingClassifier::classify(rings);
+    ASSERT_EQ(groups.size(), 3600u);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g].outer, 2 * g);
+        EXPECT_EQ(groups[g].holes, std::vector<size_t>{2 * g + 1});
+    }
+}
+
 // An irregular ring: corners alternate a little outside and inside a circle
 // (so half of them are reflex), and every edge is densified into a straight run.
 Ring generatedRing(size_t arms, size_t run, unsigned seed) {
