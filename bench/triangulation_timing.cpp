@@ -6,6 +6,7 @@
 // JITTER: the corners' largest distance off a circle of radius 1000 (default 21);
 // DUMP: a file that receives the ring as raw doubles (x, y, ...) for other
 // triangulators.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "EarClipper.h"
+#include "NumberFormat.h"
 #include "Triangulation.h"
 
 namespace {
@@ -39,6 +41,48 @@ std::vector<varq::Point2d> generatedRing(size_t arms, size_t run, double jitterS
         }
     }
     return ring;
+}
+
+// The largest distance between a corner and the same corner solved back from
+// the triangle's three edges written as lines a*x - y = c (fifteen significant
+// digits, the intercept from the endpoint first in (x, then y) order, a
+// vertical edge as x = k).
+double worstSolvedCorner(const std::vector<varq::Point2d>& t) {
+    struct Line {
+        bool vertical;
+        double a;
+        double c;
+    };
+    auto lineOf = [](const varq::Point2d& p, const varq::Point2d& q) {
+        const varq::Point2d& first = (p.x < q.x || (p.x == q.x && p.y < q.y)) ? p : q;
+        if (p.x == q.x) {
+            return Line{true, 1.0, varq::roundToSignificant(p.x, 15)};
+        }
+        const double a = (q.y - p.y) / (q.x - p.x);
+        return Line{false, varq::roundToSignificant(a, 15),
+                    varq::roundToSignificant(a * first.x - first.y, 15)};
+    };
+    auto solve = [](const Line& l1, const Line& l2) {
+        if (l1.vertical) {
+            return varq::Point2d{l1.c, l2.a * l1.c - l2.c};
+        }
+        if (l2.vertical) {
+            return varq::Point2d{l2.c, l1.a * l2.c - l1.c};
+        }
+        const double x = (l2.c - l1.c) / (l2.a - l1.a);
+        return varq::Point2d{x, l1.a * x - l1.c};
+    };
+    double worst = 0.0;
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        const Line l1 = lineOf(t[i], t[i + 1]), l2 = lineOf(t[i + 1], t[i + 2]), l3 = lineOf(t[i + 2], t[i]);
+        const varq::Point2d solved[] = {solve(l1, l2), solve(l2, l3), solve(l1, l3)};
+        const varq::Point2d truth[] = {t[i + 1], t[i + 2], t[i]};
+        for (int k = 0; k < 3; ++k) {
+            worst =
+                std::max({worst, std::fabs(solved[k].x - truth[k].x), std::fabs(solved[k].y - truth[k].y)});
+        }
+    }
+    return worst;
 }
 
 }  // namespace
@@ -78,7 +122,10 @@ int main(int argc, char** argv) {
         const auto& c = triangles[i + 2];
         area += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
     }
-    std::printf("%zu vertices: %zu triangles in %.3f s, complete %d, area %.12g of %.12g\n", ring.size(),
-                triangles.size() / 3, seconds, complete ? 1 : 0, area, varq::EarClipper::signedArea(ring));
+    std::printf(
+        "%zu vertices: %zu triangles in %.3f s, complete %d, area %.12g of %.12g, "
+        "worst solved corner %.3g of the extent\n",
+        ring.size(), triangles.size() / 3, seconds, complete ? 1 : 0, area,
+        varq::EarClipper::signedArea(ring), worstSolvedCorner(triangles) / 2000.0);
     return 0;
 }
