@@ -32,6 +32,15 @@ double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy
 // (it is cubic in the worst case): beyond it, what is left is reported.
 constexpr int64_t kRecoveryBudget = 50'000'000;
 
+// Corners looked at by ear tests, failed ear tests and candidate rebuilds
+// that one ring may cost, per corner and in all: a valid ring needs a small
+// fraction of it (real and generated rings of a million corners look at about
+// 10 to 100 corners per ear), while a ring that crosses itself everywhere could
+// otherwise go on failing and splitting for hours. Beyond it, what is left is
+// reported.
+constexpr int64_t kWorkPerCorner = 1024;
+constexpr int64_t kWorkBase = 10'000'000;
+
 // The sign of the turn p->q->r: 1 counter-clockwise, -1 clockwise, 0 straight.
 int orientation(double px, double py, double qx, double qy, double rx, double ry) {
     const double cross = crossOf(qx - px, qy - py, rx - qx, ry - qy);
@@ -133,9 +142,9 @@ private:
     int32_t candHead_ = kNone;
     int64_t candCount_ = 0;
     int level_ = 0;
-    std::vector<Point2d> positions_;  // the corners' positions, for the index
     std::unique_ptr<ZOrderIndex> index_;
     int64_t recoveryBudget_ = kRecoveryBudget;
+    int64_t workBudget_ = kWorkBase;
 };
 
 bool RingClipper::run(const std::vector<Point2d>& contour) {
@@ -143,11 +152,13 @@ bool RingClipper::run(const std::vector<Point2d>& contour) {
         return false;
     }
     const size_t resultSize = result_.size();
-    positions_.reserve(nodes_.size());
+    std::vector<Point2d> positions;
+    positions.reserve(nodes_.size());
     for (const Node& node : nodes_) {
-        positions_.push_back({node.x, node.y});
+        positions.push_back({node.x, node.y});
     }
-    index_ = std::make_unique<ZOrderIndex>(positions_);
+    index_ = std::make_unique<ZOrderIndex>(positions);
+    workBudget_ = kWorkBase + kWorkPerCorner * static_cast<int64_t>(nodes_.size());
     pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
     bool complete = true;
     while (!pieces_.empty()) {
@@ -278,6 +289,7 @@ void RingClipper::clearCandidates() {
 // corner `from`; returns the first of them (kNone when there is none).
 int32_t RingClipper::rebuildCandidates(int32_t from) {
     clearCandidates();
+    workBudget_ -= 1;
     int32_t last = kNone;
     int32_t i = from;
     do {
@@ -293,6 +305,7 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
             last = i;
         }
         i = at(i).next;
+        --workBudget_;
     } while (i != from);
     return candHead_;
 }
@@ -356,8 +369,10 @@ bool RingClipper::isEar(int32_t tip) {
     const Node& nc = at(c);
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
-    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip,
-                            [&](int32_t r) { return !blocks(r, a, tip, c); });
+    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
+        --workBudget_;
+        return !blocks(r, a, tip, c);
+    });
 }
 
 // Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
@@ -418,6 +433,11 @@ bool RingClipper::clipPiece(Piece piece) {
     int64_t failures = 0;
     int64_t cutsSinceLowered = -1;  // -1: at the first level
     while (count >= 3) {
+        if (workBudget_ < 0) {
+            clearCandidates();
+            report_.uncoveredArea += 0.5 * std::fabs(twiceArea(anchor));
+            return false;
+        }
         if (candCount_ == 0 || failures >= candCount_) {
             // a full sweep found no ear: admit corners that turn less
             if (level_ + 1 == kLevelCount) {
@@ -432,6 +452,7 @@ bool RingClipper::clipPiece(Piece piece) {
         }
         if (!isEar(tip)) {
             ++failures;
+            --workBudget_;
             tip = at(tip).candNext;
             continue;
         }
@@ -534,6 +555,7 @@ bool RingClipper::splitAtDiagonal(int32_t start, int32_t count) {
     int32_t a = start;
     do {
         for (int32_t b = at(at(a).next).next; b != at(a).prev && recoveryBudget_ > 0; b = at(b).next) {
+            --recoveryBudget_;
             if (!isValidDiagonal(a, b)) {
                 continue;
             }
@@ -566,9 +588,8 @@ int32_t RingClipper::copyNode(int32_t i) {
     Node copy = at(i);
     copy.candidate = false;
     nodes_.push_back(copy);
-    positions_.push_back({copy.x, copy.y});
     const auto id = static_cast<int32_t>(nodes_.size() - 1);
-    index_->insert(id, positions_.back());
+    index_->insert(id, {copy.x, copy.y});
     return id;
 }
 
@@ -604,8 +625,8 @@ bool RingClipper::middleInside(int32_t a, int32_t b) {
             inside = !inside;
         }
         i = p.next;
+        --recoveryBudget_;
     } while (i != a);
-    recoveryBudget_ -= 1;
     return inside;
 }
 

@@ -184,6 +184,21 @@ TEST(EarClipperTest, RandomSelfCrossingRingsEndCleanly) {
     EXPECT_GT(splits, 0);
 }
 
+TEST(EarClipperTest, LargeTangledRingEndsAndReportsWhatIsLeft) {
+    // 20,000 random corners: the ring crosses itself everywhere; the effort
+    // spent on it is bounded and the area left out is reported
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000.0);
+    Ring ring(20000);
+    for (Point2d& p : ring) {
+        p = {coordinate(random), coordinate(random)};
+    }
+    const ClipOutcome outcome = clip(ring);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_GT(outcome.report.uncoveredArea, 0.0);
+    expectAllCounterClockwise(outcome.triangles);
+}
+
 TEST(EarClipperTest, NearlyStraightCornersAreCutLast) {
     // a long, slightly bent bottom edge: its corners turn by about 1e-4 and
     // become tips only once the clear corners have given them diagonals
