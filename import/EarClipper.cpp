@@ -117,6 +117,7 @@ private:
     int32_t cutEar(int32_t tip, int32_t& count);
     void unlinkNode(int32_t i, int32_t& count);
     void dropNeedle(int32_t i, int32_t& count);
+    bool hasTwin(int32_t i);
 
     void clearCandidates();
     int32_t rebuildCandidates(int32_t from);
@@ -217,13 +218,21 @@ void RingClipper::unlinkNode(int32_t i, int32_t& count) {
     --count;
 }
 
+// Another corner still in the ring lies at corner i's position.
+bool RingClipper::hasTwin(int32_t i) {
+    const double x = at(i).x, y = at(i).y;
+    return !index_->visitBox(x, y, x, y, i, [&](int32_t r) { return r == i; });
+}
+
 void RingClipper::dropNeedle(int32_t i, int32_t& count) {
     const Node& a = at(at(i).prev);
     const Node& b = at(i);
     const Node& c = at(at(i).next);
     const double area = 0.5 * std::fabs(crossOf(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y));
-    // a spike that is what remains of a fully cut lobe loses neither a corner nor area
-    if (!b.emitted || area > 0.0) {
+    // a spike of no area whose tip is already a triangle's corner (what remains
+    // of a fully cut lobe) or has a twin at its position (the end of a bridge)
+    // loses neither area nor a corner
+    if (area > 0.0 || (!b.emitted && !hasTwin(i))) {
         report_.droppedNeedles += 1;
         report_.droppedNeedleArea += area;
     }

@@ -49,7 +49,7 @@ private:
         uint32_t key;
         int32_t id;
     };
-    static constexpr int kStepsBeforeJump = 8;
+    static constexpr int kStepsBeforeJump = 16;
 
     uint32_t cellX(double x) const;
     uint32_t cellY(double y) const;

@@ -78,6 +78,16 @@ TEST(TriangulationTest, HolesAndIslands) {
          {{2, 2}}},
         {"two islands", {closed(outer), closed(far)}, 17.0, 4, {{5, 0.5}}},
         {"island in a lake", {closed(outer), closed(hole), closed(island)}, 13.0, 10, {{1.2, 1.2}}},
+        {"hole touching the outer ring",
+         {closed(outer), closed({{0, 2}, {2, 3}, {2, 1}})},
+         14.0,
+         6,
+         {{1, 2}}},
+        {"two holes touching each other",
+         {closed(outer), closed({{1, 1}, {1, 2}, {2, 2}, {2, 1}}), closed({{2, 2}, {2, 3}, {3, 3}, {3, 2}})},
+         14.0,
+         12,
+         {{1.5, 1.5}, {2.5, 2.5}}},
     };
     for (const auto& c : cases) {
         TriangulationReport report;
@@ -92,6 +102,7 @@ TEST(TriangulationTest, HolesAndIslands) {
         }
         EXPECT_EQ(report.uncoveredArea, 0.0) << c.name;
         EXPECT_EQ(report.unbridgedHoles, 0) << c.name;
+        EXPECT_EQ(report.droppedNeedles, 0) << c.name;
     }
 }
 
