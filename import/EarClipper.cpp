@@ -117,6 +117,8 @@ private:
     int32_t cutEar(int32_t tip, int32_t& count);
     void unlinkNode(int32_t i, int32_t& count);
     void dropNeedle(int32_t i, int32_t& count);
+    void noteDroppedTip(int32_t i);
+    bool isSliver(int32_t a, int32_t b, int32_t c);
     bool hasTwin(int32_t i);
 
     void clearCandidates();
@@ -218,13 +220,8 @@ void RingClipper::unlinkNode(int32_t i, int32_t& count) {
     --count;
 }
 
-// Another corner still in the ring lies at corner i's position.
-bool RingClipper::hasTwin(int32_t i) {
-    const double x = at(i).x, y = at(i).y;
-    return !index_->visitBox(x, y, x, y, i, [&](int32_t r) { return r == i; });
-}
-
-void RingClipper::dropNeedle(int32_t i, int32_t& count) {
+// Counts a tip left out of the triangles, with the area it took along.
+void RingClipper::noteDroppedTip(int32_t i) {
     const Node& a = at(at(i).prev);
     const Node& b = at(i);
     const Node& c = at(at(i).next);
@@ -236,6 +233,30 @@ void RingClipper::dropNeedle(int32_t i, int32_t& count) {
         report_.droppedNeedles += 1;
         report_.droppedNeedleArea += area;
     }
+}
+
+// Some corner of triangle a, b, c has an angle whose sine is below the
+// needle limit.
+bool RingClipper::isSliver(int32_t a, int32_t b, int32_t c) {
+    const Node& p = at(a);
+    const Node& q = at(b);
+    const Node& r = at(c);
+    const double cross = std::fabs(crossOf(q.x - p.x, q.y - p.y, r.x - p.x, r.y - p.y));
+    const double pq = std::hypot(q.x - p.x, q.y - p.y);
+    const double qr = std::hypot(r.x - q.x, r.y - q.y);
+    const double rp = std::hypot(p.x - r.x, p.y - r.y);
+    // the sine at each corner is the doubled area over its two edges
+    return !(cross > kNeedleSine * std::max({pq * qr, qr * rp, rp * pq}));
+}
+
+// Another corner still in the ring lies at corner i's position.
+bool RingClipper::hasTwin(int32_t i) {
+    const double x = at(i).x, y = at(i).y;
+    return !index_->visitBox(x, y, x, y, i, [&](int32_t r) { return r == i; });
+}
+
+void RingClipper::dropNeedle(int32_t i, int32_t& count) {
+    noteDroppedTip(i);
     if (at(i).candidate) {
         removeCandidate(i);
     }
@@ -376,6 +397,14 @@ bool RingClipper::isEar(int32_t tip) {
     const Node& na = at(a);
     const Node& nb = at(tip);
     const Node& nc = at(c);
+    // an ear whose diagonal runs along the next edge of the ring would leave a
+    // spike behind (and the corners along it would be lost)
+    const Node& beforeA = at(na.prev);
+    const Node& afterC = at(nc.next);
+    if (na.prev != c && (isNeedleTip(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) ||
+                         isNeedleTip(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
+        return false;
+    }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
     return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
@@ -389,9 +418,15 @@ bool RingClipper::isEar(int32_t tip) {
 // the first one after the corner that followed the tip.
 int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
     int32_t left = at(tip).prev, right = at(tip).next;
-    for (const int32_t corner : {left, tip, right}) {
-        result_.push_back({at(corner).x, at(corner).y});
-        at(corner).emitted = true;
+    if (isSliver(left, tip, right)) {
+        // no three boundary lines could hold this triangle: its tip goes
+        // as a needle's would
+        noteDroppedTip(tip);
+    } else {
+        for (const int32_t corner : {left, tip, right}) {
+            result_.push_back({at(corner).x, at(corner).y});
+            at(corner).emitted = true;
+        }
     }
     unlinkNode(tip, count);
     while (count >= 3) {

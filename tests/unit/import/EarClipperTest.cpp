@@ -136,6 +136,11 @@ TEST(EarClipperTest, DamagedRingsAreStillCovered) {
          14.0,
          6,
          0},
+        {"triangle with corners along the side facing its apex",
+         {{2, 0}, {2, 0.5}, {2, 1.5}, {2, 2}, {0, 1}},
+         2.0,
+         3,
+         0},
         {"zero-width spike", {{0, 0}, {2, 0}, {2, 1}, {5, 1}, {2, 1}, {2, 2}, {0, 2}}, 4.0, 3, 1},
         // the needle leaves an edge of 1e-13 whose triangle is a needle too
         {"needle of 1e-13",
