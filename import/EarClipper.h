@@ -17,20 +17,26 @@ namespace varq {
 // its two edges over their lengths, so independent of the coordinates' scale)
 // must reach the current threshold. The threshold starts at 1e-2 and is lowered
 // one decade at a time, down to any strictly positive turn, only when a full
-// sweep of the candidates finds no ear; so nearly straight corners are cut
-// last, once earlier cuts have given them a diagonal, and no triangle is a
-// sliver that its three boundary lines could not bring back. Collinear corners
-// are never tips and never deleted.
+// sweep of the candidates finds no ear (and it goes back to 1e-2 after about
+// one round of cuts at a lower one); so nearly straight corners are cut last,
+// once earlier cuts have given them a diagonal, and few triangles are slivers
+// that their three boundary lines could not bring back. Collinear corners are
+// never tips and never deleted. An ear whose diagonal would run along the
+// ring's next edge is refused (it would leave a spike).
 //
 // For speed on rings of millions of corners, the current candidate tips form a
 // linked list of their own (straight runs are passed over in one step), and the
 // emptiness test looks only at corners near the ear through a z-order index.
 //
 // Damaged rings: consecutive repeated corners are merged (no area and no corner
-// position is lost), zero-width spikes (needles) have their tip dropped and
-// counted, a corner at the same position as a corner of the candidate ear does
-// not block it, and a ring in which no ear can be found is cut at a point where
-// it touches itself. Area that still cannot be cut is added to the report.
+// position is lost); zero-width spikes (needles: edges meeting at an angle
+// whose sine is below 1e-10) have their tip dropped, and so has a triangle with
+// such a corner, counted in the report; a corner at the same position as a
+// corner of the candidate ear does not block it; a ring in which no ear can be
+// found is cut at a point where it touches itself, or else along a diagonal
+// inside it. Area that still cannot be cut is added to the report, and so is
+// what is left when a ring (one that crosses itself everywhere) has used up
+// the effort allowed for its size.
 class EarClipper {
 public:
     explicit EarClipper(TriangulationReport& report) : report_(report) {}
