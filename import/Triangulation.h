@@ -9,10 +9,10 @@ namespace varq {
 
 // What a record's triangulation could not do cleanly, for warnings.
 struct TriangulationReport {
-    long long droppedNeedles = 0;    // zero-width spike tips left out
-    double droppedNeedleArea = 0.0;  // the (tiny) area those spikes had
+    long long droppedNeedles = 0;    // needle tips and too thin triangles left out
+    double droppedNeedleArea = 0.0;  // the (tiny) area they had
     double uncoveredArea = 0.0;      // area that could not be cut into triangles
-    long long splitRings = 0;        // rings cut in two where they touch themselves
+    long long splitRings = 0;        // rings cut in two (touching themselves, no ear left)
     long long unbridgedHoles = 0;    // holes no visible corner of their ring could reach
 };
 
