@@ -26,6 +26,10 @@ constexpr double kCrossRounding = 4e-16;
 
 constexpr int32_t kNone = -1;
 
+// Rings of up to this many corners test an ear against all their corners: an
+// index would cost more than it saves.
+constexpr size_t kSmallRing = 64;
+
 double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
 // Edge tests that the search for a splitting diagonal may spend on one ring
@@ -65,7 +69,8 @@ bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double 
     if (minSine <= 0.0) {
         return true;
     }
-    return cross >= minSine * std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+    // cross >= minSine * |u| * |v|, squared (both sides are positive)
+    return cross * cross >= minSine * minSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
 // True when b is the tip of a spike of (nearly) no width: the ring goes out
@@ -76,7 +81,8 @@ bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double c
         return false;
     }
     const double cross = crossOf(ux, uy, vx, vy);
-    return std::fabs(cross) <= kNeedleSine * std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+    // |cross| <= kNeedleSine * |u| * |v|, squared
+    return cross * cross <= kNeedleSine * kNeedleSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
 // The ear clipping of one ring, on a doubly linked list of its corners.
@@ -155,12 +161,15 @@ bool RingClipper::run(const std::vector<Point2d>& contour) {
         return false;
     }
     const size_t resultSize = result_.size();
-    std::vector<Point2d> positions;
-    positions.reserve(nodes_.size());
-    for (const Node& node : nodes_) {
-        positions.push_back({node.x, node.y});
+    result_.reserve(resultSize + 3 * nodes_.size());
+    if (nodes_.size() > kSmallRing) {
+        std::vector<Point2d> positions;
+        positions.reserve(nodes_.size());
+        for (const Node& node : nodes_) {
+            positions.push_back({node.x, node.y});
+        }
+        index_ = std::make_unique<ZOrderIndex>(positions);
     }
-    index_ = std::make_unique<ZOrderIndex>(positions);
     workBudget_ = kWorkBase + kWorkPerCorner * static_cast<int64_t>(nodes_.size());
     pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
     bool complete = true;
@@ -215,7 +224,9 @@ void RingClipper::unlinkNode(int32_t i, int32_t& count) {
     Node& node = at(i);
     at(node.prev).next = node.next;
     at(node.next).prev = node.prev;
-    index_->remove(i);
+    if (index_) {
+        index_->remove(i);
+    }
     node.removed = true;
     --count;
 }
@@ -241,17 +252,26 @@ bool RingClipper::isSliver(int32_t a, int32_t b, int32_t c) {
     const Node& p = at(a);
     const Node& q = at(b);
     const Node& r = at(c);
-    const double cross = std::fabs(crossOf(q.x - p.x, q.y - p.y, r.x - p.x, r.y - p.y));
-    const double pq = std::hypot(q.x - p.x, q.y - p.y);
-    const double qr = std::hypot(r.x - q.x, r.y - q.y);
-    const double rp = std::hypot(p.x - r.x, p.y - r.y);
-    // the sine at each corner is the doubled area over its two edges
-    return !(cross > kNeedleSine * std::max({pq * qr, qr * rp, rp * pq}));
+    const double cross = crossOf(q.x - p.x, q.y - p.y, r.x - p.x, r.y - p.y);
+    const double pq = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    const double qr = (r.x - q.x) * (r.x - q.x) + (r.y - q.y) * (r.y - q.y);
+    const double rp = (p.x - r.x) * (p.x - r.x) + (p.y - r.y) * (p.y - r.y);
+    // the sine at each corner is the doubled area over its two edges; the
+    // smallest is at the corner between the two longest edges (squared here)
+    return !(cross * cross > kNeedleSine * kNeedleSine * std::max({pq * qr, qr * rp, rp * pq}));
 }
 
 // Another corner still in the ring lies at corner i's position.
 bool RingClipper::hasTwin(int32_t i) {
     const double x = at(i).x, y = at(i).y;
+    if (!index_) {
+        for (int32_t r = at(i).next; r != i; r = at(r).next) {
+            if (samePosition(r, i)) {
+                return true;
+            }
+        }
+        return false;
+    }
     return !index_->visitBox(x, y, x, y, i, [&](int32_t r) { return r == i; });
 }
 
@@ -391,7 +411,8 @@ bool RingClipper::blocks(int32_t r, int32_t a, int32_t b, int32_t c) {
 }
 
 // The candidate tip's triangle is empty: no other corner inside it or on its
-// boundary, looking only at corners whose z-order key lies in its box's range.
+// boundary, looking only at corners whose z-order key lies in its box's range
+// (in a small ring, at all of its corners).
 bool RingClipper::isEar(int32_t tip) {
     const int32_t a = at(tip).prev, c = at(tip).next;
     const Node& na = at(a);
@@ -407,6 +428,16 @@ bool RingClipper::isEar(int32_t tip) {
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
+    if (!index_) {
+        // a small ring: every other corner of the piece
+        for (int32_t r = nc.next; r != a; r = at(r).next) {
+            const Node& p = at(r);
+            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(r, a, tip, c)) {
+                return false;
+            }
+        }
+        return true;
+    }
     return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
         --workBudget_;
         return !blocks(r, a, tip, c);
@@ -633,7 +664,9 @@ int32_t RingClipper::copyNode(int32_t i) {
     copy.candidate = false;
     nodes_.push_back(copy);
     const auto id = static_cast<int32_t>(nodes_.size() - 1);
-    index_->insert(id, {copy.x, copy.y});
+    if (index_) {
+        index_->insert(id, {copy.x, copy.y});
+    }
     return id;
 }
 
