@@ -87,14 +87,18 @@ bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, i
             }
             continue;
         }
+        if (++misses < kStepsBeforeJump) {
+            ++pos;  // only a few keys off the box: step over them
+            continue;
+        }
+        misses = 0;
         const uint32_t x = compact(entry.key), y = compact(entry.key >> 1);
-        if ((x >= x0 && x <= x1 && y >= y0 && y <= y1) || ++misses < kStepsBeforeJump) {
-            ++pos;  // in a cell of the box, or only a few keys off it
+        if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+            ++pos;  // in a cell of the box
             continue;
         }
         // off the box for a while: jump to where the curve enters it again
         const uint32_t next = nextKeyInBox(entry.key, low, high);
-        misses = 0;
         pos = next > entry.key ? firstAtLeast(pos + 1, next) : pos + 1;
     }
     return true;
