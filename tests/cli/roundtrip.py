@@ -175,6 +175,13 @@ def asNumber(text):
         return None
 
 
+def sameNumber(a, b):
+    # integers exactly (beyond 2^53 too); anything else as the doubles every reader makes of it
+    if a == a.to_integral_value() and b == b.to_integral_value():
+        return a == b
+    return float(a) == float(b)
+
+
 def valueDifference(inKind, inText, outKind, outText):
     """None when the output value stands for the input value, else why not."""
     inText = None if inText is None or inText.strip() == '' else inText.strip()
@@ -185,13 +192,15 @@ def valueDifference(inKind, inText, outKind, outText):
         outNumber = asNumber(outText)
         if outNumber is None:
             return 'not a number'
-        return None if asNumber(inText) == outNumber else 'another number'
+        inNumber = asNumber(inText)
+        return None if inNumber is not None and sameNumber(inNumber, outNumber) else 'another number'
     if outKind == 'text':
         return None if inText == outText else 'other text'
     # a text column that came back as numbers keeps only texts that read as themselves
     if not PLAIN_NUMBER.match(inText):
         return 'text became a number'
-    return None if asNumber(inText) == asNumber(outText) else 'another number'
+    outNumber = asNumber(outText)
+    return None if outNumber is not None and sameNumber(asNumber(inText), outNumber) else 'another number'
 
 
 def compareValues(report, reader, inKinds, inRows, outKinds, outRows, names):
