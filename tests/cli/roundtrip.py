@@ -382,7 +382,11 @@ def compareGeometry(report, inLayer, outLayer):
         report.fail('geometry', 'output shape type %d, not polygon (5)' % outLayer.shapeType)
     tolerance = TOLERANCE * inLayer.extent
     for k, (inRings, outRings) in enumerate(zip(inLayer.rings, outLayer.rings)):
-        compareRecordGeometry(report, k, inRings, outRings, tolerance)
+        try:
+            compareRecordGeometry(report, k, inRings, outRings, tolerance)
+        except Exception as error:  # geometry shapely cannot even compare is a failure too
+            report.fail('geometry', 'record %d: not comparable: %s: %s'
+                        % (k, type(error).__name__, error), k)
 
 
 # ----------------------------------------------------------------- the comparison
@@ -470,8 +474,11 @@ def compareLayers(name, inBase, outBase):
         report.fail('records', '%d records and %d shapes in, %d and %d out'
                     % (len(inLayer.records), len(inLayer.rings),
                        len(outLayer.records), len(outLayer.rings)))
-    compareAttributes(report, inLayer, outLayer)
-    compareGeometry(report, inLayer, outLayer)
+    for step in (compareAttributes, compareGeometry):
+        try:
+            step(report, inLayer, outLayer)
+        except Exception as error:  # an output the readers choke on fails, it does not stop the test
+            report.fail('read', '%s stopped: %s: %s' % (step.__name__, type(error).__name__, error))
     compareCompanions(report, inBase, outBase)
     compareSummary(report, inBase, outBase)
     return report
