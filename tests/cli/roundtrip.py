@@ -400,6 +400,7 @@ class Report:
         self.notes, self.invalid = [], []
         self.worst = {'symdiff': (0.0, None), 'vertex': (0.0, None)}
         self.records = set()
+        self.compared = False
 
     def fail(self, check, text, record=None):
         self.failures[check].append(text)
@@ -421,10 +422,13 @@ class Report:
 
     def lines(self):
         (s, sk), (v, vk) = self.worst['symdiff'], self.worst['vertex']
-        yield ('%-10s worst sym-diff %.3g of the area (record %s), worst vertex distance %.3g of '
-               'the extent (record %s), %d failures'
-               % (self.layer, s, '-' if sk is None else sk, v, '-' if vk is None else vk,
-                  self.failureCount()))
+        if not self.compared:
+            yield '%-10s not compared, %d failures' % (self.layer, self.failureCount())
+        else:
+            yield ('%-10s worst sym-diff %.3g of the area (record %s), worst vertex distance %.3g of '
+                   'the extent (record %s), %d failures'
+                   % (self.layer, s, '-' if sk is None else sk, v, '-' if vk is None else vk,
+                      self.failureCount()))
         if self.invalid:
             yield '    input records not valid, compared with make_valid: ' + ', '.join(self.invalid)
         for text in self.notes:
@@ -465,6 +469,7 @@ def compareSummary(report, inBase, outBase):
 def compareLayers(name, inBase, outBase):
     inLayer = Layer(inBase)
     report = Report(name, inLayer.extent)
+    report.compared = True
     try:
         outLayer = Layer(outBase)
     except Exception as error:  # any unreadable output is a failure of the round trip
