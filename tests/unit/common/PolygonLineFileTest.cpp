@@ -1,0 +1,94 @@
+#include "PolygonLineFile.h"
+
+#include <gtest/gtest.h>
+
+namespace varq {
+namespace {
+
+TEST(PolygonLineFileTest, LineFaultsAreThoseOfTheValidator) {
+    const struct {
+        const char* line;
+        const char* fault;
+    } cases[] = {
+        {"(1.0000,2.0000),(3.0000,4.0000),North;", ""},
+        {"(1.0000,2.0000);", ""},
+        {"North;", "No coordinate information found"},
+        {"North,(1.0000,2.0000);", "No coordinate information found"},
+        {"(1.0000,2.0000),North,(3.0000,4.0000);", "Coordinate information found in the attribute data"},
+        {"(1.0000,2.0000,North;", "No closing right parenthesis"},
+        {"(1.0000;2.0000),North;", "Improper coordinate formatting"},
+        {"(1.0000,2.0000),North,,42;", ""},
+        {"(1.0000,2.0000),(3.0000", ""},
+        {"(1.0000,2.0000),3.0000)", ""},
+        {" ", "No coordinate information found"},
+        {"\r", "No coordinate information found"},
+        {"(1.0000,2.0000)\r,North;", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(polygonLineFault(c.line), c.fault) << c.line;
+    }
+}
+
+TEST(PolygonLineFileTest, ParsesVerticesValuesAndTerminator) {
+    const PolygonLine line = parsePolygonLine("(10.0000,20.0000),(30.5,-20),(20.0000,40.0000),North,42;");
+    ASSERT_EQ(line.vertices.size(), 3u);
+    EXPECT_EQ(line.vertices[1], (Point2d{30.5, -20.0}));
+    EXPECT_EQ(line.values, (std::vector<std::string>{"North", "42"}));
+    EXPECT_EQ(line.terminator, ';');
+}
+
+TEST(PolygonLineFileTest, KeepsEmptyValuesInTheirPlaces) {
+    const struct {
+        const char* line;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"(1,2),North,,42;", {"North", "", "42"}},
+        {"(1,2),,North.", {"", "North"}},
+        {"(1,2),;", {""}},
+        {"(1,2);", {}},
+        {"(1,2),(3,4),", {}},                // a comma closing the vertices adds no value
+        {"(1,2),12.5;", {"12.5"}},          // only the terminator goes
+        {"(1,2),St..", {"St."}},
+        {"(1,2),a%2Cb,c", {"a%2Cb", "c"}},  // escapes stay as written
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parsePolygonLine(c.line).values, c.values) << c.line;
+    }
+}
+
+TEST(PolygonLineFileTest, EscapesRoundTripEveryFormatCharacter) {
+    const std::string value = "a,b;c(d)e\"f%g\r\nh";
+    const std::string escaped = escapeValue(value);
+    EXPECT_EQ(escaped, "a%2Cb%3Bc%28d%29e%22f%25g%0D%0Ah");
+    EXPECT_EQ(decodeValue(escaped), value);
+    EXPECT_EQ(escapeValue("Ashe Caf\xc3\xa9"), "Ashe Caf\xc3\xa9");
+    EXPECT_EQ(decodeValue("100%"), "100%");
+    EXPECT_EQ(decodeValue("%41%2"), "%41%2");
+}
+
+TEST(PolygonLineFileTest, SplitsRingsWhereTheFirstVertexComesBack) {
+    const Point2d a{0, 0}, b{1, 0}, c{1, 1}, d{5, 5}, e{6, 5}, f{6, 6};
+    const auto rings = splitRings({a, b, c, a, d, e, f, d});
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_EQ(rings[0].size(), 4u);
+    EXPECT_EQ(rings[1].front(), d);
+    EXPECT_TRUE(allRingsClosed(rings));
+    EXPECT_FALSE(allRingsClosed(splitRings({a, b, c})));
+    EXPECT_FALSE(allRingsClosed(splitRings({a, b, a})));
+}
+
+TEST(PolygonLineFileTest, WritesVerticesAsCoordinates) {
+    std::string line;
+    appendVertex(line, -79.2379913330078, 36.5);
+    EXPECT_EQ(line, "(-79.2379913330078,36.5000)");
+}
+
+TEST(PolygonLineFileTest, DataEndsAtALineEndingWithAPeriod) {
+    EXPECT_TRUE(lineEndsData("(1,2),North."));
+    EXPECT_TRUE(lineEndsData("(1,2),North. \r"));
+    EXPECT_FALSE(lineEndsData("(1,2),North;"));
+    EXPECT_FALSE(lineEndsData(""));
+}
+
+}  // namespace
+}  // namespace varq
