@@ -42,10 +42,12 @@ import sys
 import numpy
 import shapefile
 from shapely.geometry import LinearRing, MultiPolygon, Point, Polygon
+from shapely.ops import unary_union
 from shapely.validation import explain_validity, make_valid
 
 TOLERANCE = 1e-9        # of the record's area, and of the layer's extent
 MAX_LISTED = 12         # failures listed per layer and check before counting
+GEOMETRY_CHECKS = {'rings', 'valid', 'area', 'vertices', 'geometry'}
 EXCLUDED = {'baltim'}   # a point layer
 
 
@@ -400,12 +402,15 @@ class Report:
         self.notes, self.invalid = [], []
         self.worst = {'symdiff': (0.0, None), 'vertex': (0.0, None)}
         self.records = set()
+        self.geometryRecords = set()
         self.compared = False
 
     def fail(self, check, text, record=None):
         self.failures[check].append(text)
         if record is not None:
             self.records.add(record)
+            if check in GEOMETRY_CHECKS:
+                self.geometryRecords.add(record)
 
     def note(self, text):
         self.notes.append(text)
@@ -523,7 +528,90 @@ def roundTrip(name, base):
     if status != 0:
         report.fail('export', 'varqexport ended with status %d: %s' % (status, tail))
         return report
-    return compareLayers(name, base, os.path.join(folder, 'out'))
+    report = compareLayers(name, base, os.path.join(folder, 'out'))
+    if report.geometryRecords:
+        try:
+            diagnose(report, base, os.path.join(folder, name + '.txt'))
+        except Exception as error:  # the diagnosis only helps; it never fails the test itself
+            report.note('no diagnosis: %s: %s' % (type(error).__name__, error))
+    return report
+
+
+# ----------------------------------------------------------------- which side failed
+
+HEAD = re.compile(r'^\s*County\(.*\)\s*:-')
+RULE = re.compile(r'^\s*County-?[0-9]+\(')
+NUMBER = r'(?:[0-9]+(?:\.[0-9]+)?|\.[0-9]+)'
+HALF_PLANE = re.compile(r'([-+]?%s?)x\s*([-+])\s*(%s?)y\s*(>=|<=)\s*([-+]?%s)' % (NUMBER, NUMBER, NUMBER))
+
+
+def coefficient(text, sign='+'):
+    value = float(text) if text not in ('', '+', '-') else 1.0
+    return -value if (text.startswith('-') or sign == '-') and value > 0 else value
+
+
+def triangleOf(lines):
+    """The corners of the triangle bounded by three lines a*x + b*y = c, or None."""
+    corners = []
+    for (a1, b1, c1), (a2, b2, c2) in ((lines[0], lines[1]), (lines[1], lines[2]),
+                                       (lines[2], lines[0])):
+        determinant = a1 * b2 - a2 * b1
+        if determinant == 0:
+            return None
+        corners.append(((c1 * b2 - c2 * b1) / determinant, (a1 * c2 - a2 * c1) / determinant))
+    return Polygon(corners)
+
+
+def objectTriangles(mainFile, wanted):
+    """Triangles per object number (objects counted from 0 by their rule lines), for wanted ones."""
+    triangles, current, k = collections.defaultdict(list), None, 0
+    with open(mainFile, errors='replace') as f:
+        for line in f:
+            if RULE.match(line):
+                k += 1
+                continue
+            if HEAD.match(line):
+                current = []
+                if k in wanted:
+                    triangles[k].append(current)
+            m = HALF_PLANE.search(line)
+            if m and current is not None and k in wanted:
+                a, sign, b, _, c = m.groups()
+                current.append((coefficient(a), coefficient(b, sign), float(c)))
+    return triangles
+
+
+def diagnose(report, base, mainFile):
+    """For records that failed a geometry check: do the tuples that varqimport wrote cover them?"""
+    wanted = sorted(report.geometryRecords)[:MAX_LISTED]
+    layer = Layer(base)
+    try:
+        triangles = objectTriangles(mainFile, set(wanted))
+    except OSError as error:
+        report.note('no diagnosis: %s' % error)
+        return
+    for k in wanted:
+        geometry = buildGeometry(layer.rings[k])[0]
+        geometry = geometry if geometry.is_valid else make_valid(geometry)
+        solved = [triangleOf(t) if len(t) == 3 else None for t in triangles.get(k, [])]
+        pieces = [t for t in solved if t is not None]
+        try:
+            union = unary_union(pieces) if pieces else Polygon()
+            ratio = geometry.symmetric_difference(union).area / geometry.area
+        except Exception as error:  # the triangles themselves may be degenerate
+            report.note('record %d: tuples not comparable (%s)' % (k, error))
+            continue
+        covered = ratio < TOLERANCE and abs(sum(p.area for p in pieces) / geometry.area - 1) < TOLERANCE
+        # every vertex of the record must be a corner of some triangle, or it cannot come back
+        corners = [c for p in pieces for c in p.exterior.coords]
+        _, lost = worstVertexDistance([p for r in layer.rings[k] for p in r], corners,
+                                      TOLERANCE * layer.extent)
+        report.note('record %d: the %d tuples varqimport wrote %s (sum of triangle areas %.9g of the '
+                    'record\'s, union sym-diff %.3g%s), %d record vertices are no corner: look at %s'
+                    % (k, len(solved), 'cover it' if covered else 'do not cover it',
+                       sum(p.area for p in pieces) / geometry.area, ratio,
+                       ', %d not triangles' % (len(solved) - len(pieces)) if len(pieces) < len(solved)
+                       else '', lost, 'varqexport' if covered and not lost else 'varqimport'))
 
 
 # ----------------------------------------------------------------- self-check
