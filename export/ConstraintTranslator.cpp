@@ -85,6 +85,7 @@ TranslationSummary ConstraintTranslator::translate() {
                          << " more warnings of this kind not shown\n";
         }
     }
+    countWarnings(summary_.valueLines != summary_.groups);
     progress_ << "Conversion Process Done\n" << std::flush;
     return summary_;
 }
@@ -167,6 +168,22 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
     appendObjectLine(objectLine_, polygon, valueLine_);
     output.write(objectLine_);
     ++summary_.objects;
+}
+
+void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
+    const char* const names[4] = {"malformed tuple", "tuple of parallel lines", "object without area",
+                                  "open ring"};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (warningCounts_[kind] > 0) {
+            summary_.warnings[names[kind]] = warningCounts_[kind];
+        }
+    }
+    if (summary_.unplacedVertices > 0) {
+        summary_.warnings["vertex not surely within 1e-9 of its object's extent"] = summary_.unplacedVertices;
+    }
+    if (valueLinesDiffer) {
+        summary_.warnings["value line count differing from the object count"] = 1;
+    }
 }
 
 void ConstraintTranslator::warn(int kind, const std::string& message) {
