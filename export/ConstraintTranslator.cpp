@@ -5,6 +5,7 @@
 #include "NumberFormat.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "TextLineReader.h"
 #include "TupleReader.h"
 #include "VarqError.h"
@@ -49,11 +50,13 @@ TranslationSummary ConstraintTranslator::translate() {
     groupStarted_ = false;
     valuesExhausted_ = false;
     TupleReader tuples(tokenStreamName);
+    ProgressMeter meter("Translating", tuples.file().fileSize());
     TextLineReader values(valueFileName);
     OutputFile output(outputName);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
+        meter.update(tuples.file().bytesRead());
         if (!groupStarted_ || tuple.id != currentId_) {
             finishGroup(values, output);
             groupStarted_ = true;
@@ -68,6 +71,7 @@ TranslationSummary ConstraintTranslator::translate() {
     }
     finishGroup(values, output);
     output.close();
+    meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
     // values are paired with objects by order: say so when the counts differ

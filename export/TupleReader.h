@@ -35,6 +35,7 @@ public:
 
     bool truncated() const { return truncated_; }
     const std::string& path() const { return reader_.path(); }
+    const TextLineReader& file() const { return reader_; }
 
 private:
     bool readToken();
