@@ -106,7 +106,8 @@ SourceLayer readSource(const std::string& path) {
     layer.minY = minBound[1];
     layer.maxX = maxBound[0];
     layer.maxY = maxBound[1];
-    for (int record = 0; record < count; ++record) layer.records.push_back(readPolygon(shp.get(), record, path));
+    for (int record = 0; record < count; ++record)
+        layer.records.push_back(readPolygon(shp.get(), record, path));
     return layer;
 }
 
@@ -144,7 +145,8 @@ Ring densify(const Ring& ring, double step, double dx, double dy) {
 class ShapefileOut {
 public:
     ShapefileOut(const std::string& base, DBFHandle schema)
-        : base_(base), shp_(SHPCreate(base.c_str(), SHPT_POLYGON), &SHPClose),
+        : base_(base),
+          shp_(SHPCreate(base.c_str(), SHPT_POLYGON), &SHPClose),
           dbf_(DBFCloneEmpty(schema, (base + ".dbf").c_str()), &DBFClose) {
         if (!shp_) throw std::runtime_error("cannot create '" + base + ".shp'");
         if (!dbf_) throw std::runtime_error("cannot create '" + base + ".dbf'");
@@ -161,10 +163,10 @@ public:
                 ys.push_back(v.y);
             }
         }
-        ShpObject object(SHPCreateObject(SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(),
-                                         nullptr, static_cast<int>(xs.size()), xs.data(), ys.data(),
-                                         nullptr, nullptr),
-                         &SHPDestroyObject);
+        ShpObject object(
+            SHPCreateObject(SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
+                            static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr),
+            &SHPDestroyObject);
         int record = object ? SHPWriteObject(shp_.get(), -1, object.get()) : -1;
         if (record < 0) throw std::runtime_error("cannot write a shape to '" + base_ + ".shp'");
         vertices_ += xs.size();
@@ -234,8 +236,8 @@ void writeLayerA(const std::string& sidsPath, const std::string& base) {
             out.copyValues(values.get(), static_cast<int>(from), record, tile * idStride);
         }
     }
-    std::cout << base << ": " << tileColumns * tileRows * sids.records.size() << " records, " << out.vertices()
-              << " vertices\n";
+    std::cout << base << ": " << tileColumns * tileRows * sids.records.size() << " records, "
+              << out.vertices() << " vertices\n";
 }
 
 // A clockwise ring around a centre: a wavy coastline (large bays and capes) whose vertices step

@@ -92,10 +92,11 @@ int main(int argc, char** argv) {
     try {
         Totals totals = triangulateShapefile(argv[1]);
         double seconds = std::chrono::duration<double>(totals.time).count();
-        std::printf("seconds=%.6f records=%lld vertices=%lld triangles=%lld dropped_needles=%lld "
-                    "uncovered_area=%.17g\n",
-                    seconds, totals.records, totals.vertices, totals.triangles, totals.report.droppedNeedles,
-                    totals.report.uncoveredArea);
+        std::printf(
+            "seconds=%.6f records=%lld vertices=%lld triangles=%lld dropped_needles=%lld "
+            "uncovered_area=%.17g\n",
+            seconds, totals.records, totals.vertices, totals.triangles, totals.report.droppedNeedles,
+            totals.report.uncoveredArea);
     } catch (const std::exception& error) {
         std::cerr << "triangulate_rings: " << error.what() << "\n";
         return 1;
