@@ -206,6 +206,27 @@ for layer in layers:
 EOF
 }
 
+# what the last run left behind, to see that both sides did the whole job
+print_outputs() {
+    local layer step side folder count
+    echo "Outputs of the last run (size of the folder; records of the shapefile written back):"
+    for layer in $layers; do
+        for step in import export; do
+            for side in ours theirs; do
+                folder="$out/$layer/$step.$side"
+                [ -d "$folder" ] || continue
+                count=""
+                if [ "$step" = export ] && [ -f "$folder/${layer}_back.shp" ]; then
+                    count=$(ogrinfo -ro -so -al "$folder/${layer}_back.shp" 2>/dev/null |
+                        sed -n 's/^Feature Count: //p')
+                    count=", ${count:-?} records"
+                fi
+                printf '  %s %-6s %-6s %s%s\n' "$layer" "$step" "$side" "$(du -sh "$folder" | cut -f1)" "$count"
+            done
+        done
+    done
+}
+
 build_programs
 generate_data
 mkdir -p "$logs"
@@ -224,5 +245,7 @@ for run in $(seq 1 "$runs"); do
 done
 echo
 print_table | tee "$out/table.md"
+echo
+print_outputs
 echo
 echo "Raw results: $results; logs: $logs; table: $out/table.md"
