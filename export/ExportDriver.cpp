@@ -1,12 +1,89 @@
 #include "ExportDriver.h"
 
-#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "ConstraintTranslator.h"
+#include "GrammarChecker.h"
+#include "InputStager.h"
+#include "ShapefileWriter.h"
+#include "VarqError.h"
 
 namespace varq {
 
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+// "counties.txt:12: unexpected '>'", for the token at which the check stopped
+std::string describeCheckFailure(const std::string& mainFileName, const InputStager& stager,
+                                 const GrammarChecker& checker) {
+    const long long line = stager.mainFileLine(checker.failedLine());
+    std::string place = mainFileName + ":";
+    if (line > 0) {
+        place += std::to_string(line) + ":";
+    }
+    return place + " unexpected " + checker.failedToken();
+}
+
+void warnAboutTranslation(const TranslationSummary& summary, std::ostream& diagnostics) {
+    if (summary.skippedTuples > 0) {
+        diagnostics << "warning: " << summary.skippedTuples
+                    << " tuple(s) skipped: not exactly three usable half-planes" << std::endl;
+    }
+    if (summary.unplacedVertices > 0) {
+        diagnostics << "warning: " << summary.unplacedVertices
+                    << " vertex(es) could not be placed within 1e-9 of their object's extent" << std::endl;
+    }
+}
+
+// The passes of one export, one after another; the working objects live for
+// the whole run and go in the reverse order of their making.
+int exportFileSet(const std::string& mainFileName, const std::string& outputName, std::ostream& progress,
+                  std::ostream& diagnostics) {
+    InputStager stager(progress, diagnostics);
+    GrammarChecker checker(progress);
+    ConstraintTranslator translator(progress, diagnostics);
+
+    stager.stage(mainFileName, outputName);
+    try {
+        checker.initialize();
+    } catch (const VarqError&) {
+        progress << "Parser Initialization Failed" << std::endl;
+        throw;
+    }
+    if (!checker.check()) {
+        diagnostics << describeCheckFailure(mainFileName, stager, checker) << std::endl;
+        return 1;
+    }
+    const TranslationSummary summary = translator.translate();
+    buildShapefile("output.eff.imd", outputName, progress, diagnostics);
+
+    progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
+    warnAboutTranslation(summary, diagnostics);
+    return 0;
+}
+
+}  // namespace
+
 int runExport(const std::vector<std::string>& arguments) {
-    (void)arguments;
-    std::fputs("varqexport: not built yet\n", stderr);
+    if (arguments.size() < 2) {
+        std::cerr << "usage: varqexport <main file> <shapefile base name>" << std::endl;
+        return kUsageStatus;
+    }
+    try {
+        return exportFileSet(arguments[0], arguments[1], std::cout, std::cerr);
+    } catch (const VarqError& error) {
+        if (*error.what() != '\0') {
+            std::cerr << error.what() << std::endl;
+        }
+        return error.exitStatus();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "varqexport: out of memory" << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "varqexport: " << error.what() << std::endl;
+    }
     return 1;
 }
 

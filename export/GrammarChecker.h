@@ -1,0 +1,65 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "TokenScanner.h"
+
+namespace varq {
+
+// Decides whether the staged main file is a valid sequence of tuples, pulling
+// tokens from the scanner (which writes them to the token stream file) with
+// one token of lookahead and no backtracking:
+//
+//   program   -> tuple { tuple } END_OF_FILE
+//   tuple     -> head COLON_DASH body PERIOD
+//   head      -> IDENTIFIER OPEN_PARAN argumentList CLOSE_PARAN
+//   argumentList -> argument { COMMA argument }
+//   argument  -> STRING | IDENTIFIER
+//   body      -> idTest COMMA halfPlaneList
+//   idTest    -> IDENTIFIER EQUAL IDENTIFIER
+//   halfPlaneList -> halfPlane { COMMA halfPlane }
+//   halfPlane -> IDENTIFIER IDENTIFIER (GREATER_EQUAL | LESS_EQUAL) IDENTIFIER
+//
+// A further tuple is tried while the lookahead can begin one; once begun it
+// must be complete, so a file that breaks off inside its last tuple is
+// invalid. The repetitions are loops: nesting does not grow with the number
+// of tuples, half-planes or arguments.
+class GrammarChecker : public TokenScanner {
+public:
+    explicit GrammarChecker(std::ostream& progress, std::string inputPath = "first.imd",
+                            std::string outputPath = "second.imd");
+
+    // Opens the scanner's files and fetches the first token; throws VarqError
+    // naming the file that cannot be opened or created.
+    void initialize();
+    // Prints "Parsing the VARQ Format File ....", checks the whole input, and
+    // prints "Parsing Done : Valid VARQ File ..." (true) or "Invaild VARQ File "
+    // (false). The token stream file is complete and closed when it returns.
+    bool check();
+
+    // Where a failed check stopped: the token (as describeToken words it) and
+    // the input line it began on (0 when it is the end of the input).
+    const std::string& failedToken() const { return failedToken_; }
+    long long failedLine() const { return failedLine_; }
+
+private:
+    void advance();
+    bool match(TokenCode expected);
+    bool program();
+    bool tuple();
+    bool head();
+    bool argumentList();
+    bool argument();
+    bool body();
+    bool idTest();
+    bool halfPlaneList();
+    bool halfPlane();
+
+    std::ostream& progress_;
+    TokenCode currentToken_ = TokenCode::END_OF_FILE;
+    std::string failedToken_;
+    long long failedLine_ = 0;
+};
+
+}  // namespace varq

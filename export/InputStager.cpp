@@ -1,0 +1,154 @@
+#include "InputStager.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ostream>
+
+#include "FileStem.h"
+#include "OutputFile.h"
+#include "TextLineReader.h"
+#include "VarqError.h"
+
+namespace varq {
+
+namespace {
+
+// every file an export writes under a fixed name
+const char* const kWorkingFiles[] = {"first.imd", "def.imd", "DBF$$$.fld", "second.imd", "output.eff.imd"};
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder)
+    : progress_(progress), diagnostics_(diagnostics), workFolder_(std::move(workFolder)) {}
+
+bool InputStager::keepLine(std::string& line) {
+    if (line.find('%') != std::string::npos) {
+        return false;
+    }
+    if (std::count(line.begin(), line.end(), '(') >= 2) {
+        return false;
+    }
+    // the scanner reads ';' as the end of a tuple and '.' as part of a word
+    if (!line.empty() && line.back() == '.') {
+        line.back() = ';';
+    }
+    return true;
+}
+
+bool InputStager::extractFieldList(const std::string& line, std::string& fieldList) {
+    fieldList.clear();
+    const size_t open = line.find('(');
+    if (open == std::string::npos) {
+        return false;
+    }
+    const size_t close = line.find(')', open + 1);
+    if (close == std::string::npos) {
+        return false;
+    }
+    for (size_t i = open + 1; i < close; ++i) {
+        if (line[i] != '(') {
+            fieldList += line[i];
+        }
+    }
+    return true;
+}
+
+// reading a file that this run overwrites would destroy it
+void InputStager::refuseWorkingFile(const std::string& path) const {
+    for (const char* name : kWorkingFiles) {
+        if (sameFile(path, workFolder_ + name)) {
+            throw VarqError("cannot use '" + path + "' as input: it is the working file '" + name +
+                            "', which this program overwrites");
+        }
+    }
+}
+
+void InputStager::stage(const std::string& mainFileName, const std::string& shapefileBaseName) {
+    (void)shapefileBaseName;
+    mainFileName_ = mainFileName;
+    mainLineCount_ = 0;
+    const std::string valuePath = companionPath(mainFileName, ".def");
+    refuseWorkingFile(mainFileName);
+    refuseWorkingFile(valuePath);
+    // both inputs open before anything is written
+    TextLineReader mainFile(mainFileName);
+    TextLineReader valueFile(valuePath);
+
+    copyValueFile(valueFile);
+    filterMainFile(mainFile);
+    progress_ << "Initial File Processing Done..." << std::endl;
+
+    stageFieldList(companionPath(mainFileName, ".info"));
+}
+
+void InputStager::copyValueFile(TextLineReader& valueFile) {
+    OutputFile staged(workFolder_ + "def.imd");
+    std::string line;
+    while (valueFile.readLine(line)) {
+        staged.write(line);
+        staged.put('\n');
+    }
+    staged.close();
+}
+
+void InputStager::filterMainFile(TextLineReader& mainFile) {
+    OutputFile staged(workFolder_ + "first.imd");
+    std::string line;
+    while (mainFile.readLine(line)) {
+        if (keepLine(line)) {
+            staged.write(line);
+            staged.put('\n');
+        }
+    }
+    mainLineCount_ = mainFile.lineNumber();
+    staged.close();
+}
+
+void InputStager::stageFieldList(const std::string& infoPath) {
+    OutputFile staged(workFolder_ + "DBF$$$.fld");
+    progress_ << infoPath << std::endl;
+    std::string fieldList;
+    try {
+        TextLineReader info(infoPath);
+        std::string line;
+        // the first line is the begin marker, the second the first object's rule
+        if (!(info.readLine(line) && info.readLine(line) && extractFieldList(line, fieldList))) {
+            diagnostics_ << "warning: '" << infoPath << "' has no field list on its second line; "
+                         << "the attribute fields get no names" << std::endl;
+        }
+    } catch (const VarqError& error) {
+        diagnostics_ << "warning: " << error.what() << "; the attribute fields get no names" << std::endl;
+    }
+    staged.write(fieldList);
+    staged.put('\n');
+    staged.close();
+}
+
+long long InputStager::mainFileLine(long long stagedLine) const {
+    if (stagedLine <= 0) {
+        return mainLineCount_;
+    }
+    try {
+        TextLineReader mainFile(mainFileName_);
+        std::string line;
+        long long kept = 0;
+        while (mainFile.readLine(line)) {
+            if (keepLine(line) && ++kept == stagedLine) {
+                return mainFile.lineNumber();
+            }
+        }
+    } catch (const VarqError&) {
+        // the main file went away since staging: no line to name
+    }
+    return 0;
+}
+
+}  // namespace varq

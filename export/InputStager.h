@@ -1,0 +1,59 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace varq {
+
+class TextLineReader;
+
+// The first pass of an export: splits a constraint database file set into the
+// staged files the later passes read, in the work folder (the current one by
+// default):
+//   first.imd   the main file without its marker lines (a '%') and derived
+//               rules (two or more '('), a line-final '.' turned into ';'
+//   def.imd     a copy of <base>.def, line by line
+//   DBF$$$.fld  the field list between the first '(' and the next ')' of
+//               the second line of <base>.info
+// The companions lie beside the main file (./data/counties.txt has
+// ./data/counties.def and ./data/counties.info). Lines of any length are read
+// whole.
+class InputStager {
+public:
+    InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder = "");
+
+    // Stages the file set of `mainFileName`. The main file and <base>.def are
+    // opened before anything is written; either failing throws VarqError naming
+    // the file. A missing <base>.info, or one without a field list on its
+    // second line, gives an empty field list and a warning. The shapefile base
+    // name is not used here.
+    void stage(const std::string& mainFileName, const std::string& shapefileBaseName);
+
+    // The line of the main file that became line `stagedLine` (from 1) of
+    // first.imd; for 0 (the end of the input) the main file's last line. Reads
+    // the main file again, so it costs nothing unless asked; 0 when the line
+    // cannot be found.
+    long long mainFileLine(long long stagedLine) const;
+
+    // The staging filter: false when the line is dropped (it holds a '%', or
+    // two or more '('); otherwise rewrites a final '.' into ';' and returns true.
+    static bool keepLine(std::string& line);
+
+    // The field list of a field-list line: the text after its first '(' up to
+    // the next ')', without further '('. False when the line has no such pair.
+    static bool extractFieldList(const std::string& line, std::string& fieldList);
+
+private:
+    void refuseWorkingFile(const std::string& path) const;
+    void copyValueFile(TextLineReader& valueFile);
+    void filterMainFile(TextLineReader& mainFile);
+    void stageFieldList(const std::string& infoPath);
+
+    std::ostream& progress_;
+    std::ostream& diagnostics_;
+    std::string workFolder_;
+    std::string mainFileName_;
+    long long mainLineCount_ = 0;
+};
+
+}  // namespace varq

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OutputFile.h"
+
+namespace varq {
+
+// The codes of the tokens of a staged main file. PERIOD is the ';' that ends a
+// tuple (staging turns a line-final '.' into ';'). DASH, PLUS and MINUS are
+// never produced: '-' and '+' begin a word.
+enum class TokenCode : std::int32_t {
+    FAILED = -2,
+    END_OF_FILE = -1,
+    COLON = 0,
+    COLON_DASH = 1,
+    COMMA = 2,
+    PERIOD = 3,
+    OPEN_PARAN = 5,
+    CLOSE_PARAN = 6,
+    LESS = 7,
+    LESS_EQUAL = 8,
+    GREATER = 9,
+    GREATER_EQUAL = 10,
+    EQUAL = 11,
+    NOT = 12,
+    DESCENDENT = 15,
+    STRING = 17,
+    IDENTIFIER = 18,
+    DASH = 19,
+    PLUS = 30,
+    MINUS = 31,
+};
+
+// Cuts the staged main file (first.imd) into tokens and writes every token it
+// reads to the token stream file (second.imd), one per line: a word, quoted
+// string or punctuation token as its characters; the end of the input as a
+// line holding a single NUL byte. White space is skipped between any two
+// characters, so it never separates tokens ("x y" is the word "xy", ": -" is
+// ":-"). A token that fails (a character that can begin no token, or the end
+// of the input inside a word or quoted string) gets no line end; the
+// characters taken for it stay in the file.
+//
+// The input is read through a large buffer and the output written through
+// one; memory does not grow with the file or with the length of a token.
+class TokenScanner {
+public:
+    explicit TokenScanner(std::string inputPath = "first.imd", std::string outputPath = "second.imd");
+    ~TokenScanner();
+    TokenScanner(const TokenScanner&) = delete;
+    TokenScanner& operator=(const TokenScanner&) = delete;
+
+    // Opens the input and creates (or empties) the token stream file, then
+    // reads the first character. Throws VarqError naming the file on failure.
+    void open();
+    // Reads one token, writes it to the token stream file and returns its code.
+    TokenCode nextToken();
+    // Flushes and closes the token stream file and closes the input; throws
+    // VarqError on a failed write. Calling it again does nothing more.
+    void close();
+
+    // Line of the input (from 1) on which the last token began; 0 for
+    // END_OF_FILE.
+    long long tokenLine() const { return tokenLine_; }
+    // The last token for a message: "'>='", "end of file", "'_'",
+    // "end of file after '2.25'"; long texts are cut short.
+    std::string describeToken() const;
+
+    const std::string& inputPath() const { return inputPath_; }
+    const std::string& outputPath() const { return outputPath_; }
+
+private:
+    enum class State { error, start, afterColon, afterLess, afterGreater, inString, inWord, accept };
+
+    void readChar();
+    bool refillInput();
+    void take();
+    void finishToken();
+    State stepFromStart();
+    static State stateOpenedBy(char c);
+    State acceptPair(char second, TokenCode pair, TokenCode single);
+    State stepInString();
+    State stepInWord();
+
+    std::string inputPath_;
+    std::string outputPath_;
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::unique_ptr<std::FILE, FileCloser> input_;
+    std::unique_ptr<OutputFile> output_;
+    std::vector<char> inputBuffer_;
+    size_t inputPosition_ = 0;
+    size_t inputFilled_ = 0;
+    bool inputExhausted_ = false;
+
+    // the lookahead: the current character, NUL at the end of the input
+    char current_ = 0;
+    bool atEnd_ = false;
+    long long currentLine_ = 1;
+
+    // the last token, kept short for messages
+    TokenCode result_ = TokenCode::END_OF_FILE;
+    long long tokenLine_ = 0;
+    std::string tokenText_;
+    bool tokenTextCut_ = false;
+    char failedCharacter_ = 0;
+};
+
+}  // namespace varq

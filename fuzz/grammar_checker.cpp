@@ -1,0 +1,67 @@
+// Fuzzes the token scanner and grammar checker on a staged main file: any
+// bytes must give a verdict without crashing or hanging, and the token stream
+// file of an accepted input must end with the two end-of-input lines.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "GrammarChecker.h"
+
+namespace {
+
+const std::string& scratchFolder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/varq-fuzz-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            std::abort();
+        }
+        return std::string(pattern) + "/";
+    }();
+    return folder;
+}
+
+std::string readTail(const std::string& path, size_t length) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::abort();
+    }
+    std::string tail;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        tail.append(buffer, got);
+        if (tail.size() > length) {
+            tail.erase(0, tail.size() - length);
+        }
+    }
+    std::fclose(file);
+    return tail;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input = scratchFolder() + "first.imd";
+    const std::string output = scratchFolder() + "second.imd";
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+        std::abort();
+    }
+    std::ostringstream progress;
+    varq::GrammarChecker checker(progress, input, output);
+    checker.initialize();
+    if (checker.check()) {
+        if (readTail(output, 4) != std::string("\0\n\0\n", 4)) {
+            std::abort();
+        }
+    } else if (checker.failedToken().empty()) {
+        std::abort();
+    }
+    return 0;
+}

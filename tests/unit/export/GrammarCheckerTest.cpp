@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "GrammarChecker.h"
+#include "ScratchFolder.h"
+
+namespace varq {
+namespace {
+
+const char* const kTuple = "R(a) :- id = 1, 1x - y >= 0;\n";
+const std::string kEnd("\0\n", 2);
+
+struct CheckResult {
+    bool valid = false;
+    std::string messages;
+    std::string stream;
+    long long failedLine = 0;
+    std::string failedToken;
+};
+
+CheckResult check(const std::string& staged) {
+    ScratchFolder folder;
+    folder.write("first.imd", staged);
+    CheckResult result;
+    std::ostringstream progress;
+    {
+        GrammarChecker checker(progress, folder.file("first.imd"), folder.file("second.imd"));
+        checker.initialize();
+        result.valid = checker.check();
+        result.failedLine = checker.failedLine();
+        result.failedToken = checker.failedToken();
+        // the token stream file is complete while the checker still lives
+        result.stream = folder.read("second.imd");
+    }
+    result.messages = progress.str();
+    return result;
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+TEST(GrammarCheckerTest, AcceptsSequencesOfCompleteTuples) {
+    const std::string cases[] = {
+        kTuple,
+        "R('a b', x) :- id = 1, 1x - y >= 0;",
+        "R(a) :- id = 1, 1x - y >= 0, 2x - y <= 1;",
+        "R(a) :- id = 1, 1x - y >= 0, 2x - y <= 1, 3x - y >= 2, 4x - y <= 3;",
+        // one tuple spread over lines, one on a line, and white space all around
+        "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n\n" +
+            std::string(kTuple),
+        std::string(kTuple) + kTuple + kTuple,
+        // the id test's words and the numbers are not tested for form
+        "R(a) :- abc = xyz, p -q >= r;",
+    };
+    for (const std::string& input : cases) {
+        const CheckResult result = check(input);
+        EXPECT_TRUE(result.valid) << input << " failed at " << result.failedToken;
+        EXPECT_EQ(result.messages, "Parsing the VARQ Format File ....\nParsing Done : Valid VARQ File ...\n");
+        // the end is read twice: once by the tuple loop, once after it
+        EXPECT_EQ(result.stream.substr(result.stream.size() - 4), kEnd + kEnd) << input;
+    }
+}
+
+TEST(GrammarCheckerTest, RejectsBrokenFilesAtTheFailingToken) {
+    const struct {
+        const char* name;
+        std::string input;
+        long long line;  // of first.imd; 0 for the end of the input
+        const char* token;
+    } cases[] = {
+        {"empty file", "", 0, "end of file"},
+        {"only white space", "\n \n", 0, "end of file"},
+        {"head without arguments", "R() :- id = 1, 1x - y >= 0;", 1, "')'"},
+        {"no half-plane after the id test", "R(a) :- id = 1, ;", 1, "';'"},
+        {"no comma after the id test", "R(a) :- id = 1 ;", 1, "';'"},
+        {"lone greater", "R(a) :- id = 1, 1x - y > 0;", 1, "'>'"},
+        {"lone less", "R(a) :- id = 1,\n 1x - y < 0;", 2, "'<'"},
+        {"three words before the relation", "R(a) :- id = 1, 1x - y + z >= 0;", 1, "'+z'"},
+        {"colon instead of colon dash", "R(a) : id = 1, 1x - y >= 0;", 1, "':'"},
+        {"not and slash", "R(a) :- id != 1, 1x - y >= 0;", 1, "'!'"},
+        {"character that begins no token", "R(a) :- id = 1, 1x - y >= #0;", 1, "'#'"},
+        {"tuple without its end", "R(a) :- id = 1, 1x - y >= 0", 1, "end of file after '0'"},
+        {"period followed by a blank joins the bound", "R(a) :- id = 1, 1x - y >= 0. \n", 1,
+         "end of file after '0.'"},
+        {"signed exponent", "R(a) :- id = 1, 1x - y >= 1e-005;", 1, "'-005'"},
+        {"stray end after a tuple", std::string(kTuple) + ";", 2, "';'"},
+        {"last tuple broken off at the end of the input", std::string(kTuple) + kTuple + "R(a) :- id = 1,", 0,
+         "end of file"},
+        {"last tuple broken off after its head", std::string(kTuple) + "R(a)\n", 0, "end of file"},
+        {"broken tuple between valid ones", std::string(kTuple) + "R(a) :- id = 1, 1x >= 0;\n" + kTuple, 2,
+         "'>='"},
+        {"NUL byte after a valid tuple", std::string(kTuple) + std::string("\0garbage;", 9), 2, "'\\x00'"},
+    };
+    for (const auto& c : cases) {
+        const CheckResult result = check(c.input);
+        EXPECT_FALSE(result.valid) << c.name;
+        EXPECT_EQ(result.messages, "Parsing the VARQ Format File ....\nInvaild VARQ File \n") << c.name;
+        EXPECT_EQ(result.failedLine, c.line) << c.name;
+        EXPECT_EQ(result.failedToken, c.token) << c.name;
+    }
+}
+
+TEST(GrammarCheckerTest, StreamOfARejectedFileEndsWithTheFailingToken) {
+    const CheckResult result = check("R(a) :- id = 1, 1x - y > 0;\nR(b) :- id = 2, 1x - y >= 0;\n");
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(result.stream, "R\n(\na\n)\n:-\nid\n=\n1\n,\n1x\n-y\n>\n");
+}
+
+TEST(GrammarCheckerTest, StreamOfAnAcceptedFileHoldsEveryToken) {
+    const CheckResult result = check("R('a b') :- id = 1,\n 1x - y >= 0;\n");
+    EXPECT_TRUE(result.valid);
+    EXPECT_EQ(result.stream, "R\n(\n'ab'\n)\n:-\nid\n=\n1\n,\n1x\n-y\n>=\n0\n;\n" + kEnd + kEnd);
+}
+
+TEST(GrammarCheckerTest, ChecksAnyNumberOfTuplesWithoutNesting) {
+    const int tuples = 300'000;
+    const CheckResult valid = check(repeat("R(a):-i=1,x -y>=0;\n", tuples));
+    EXPECT_TRUE(valid.valid);
+    EXPECT_EQ(valid.stream.size(), 31u * tuples + 4);
+
+    // a long list of half-planes and arguments is a loop as well
+    const CheckResult longTuple =
+        check("R(a" + repeat(",b", tuples) + "):-i=1,x -y>=0" + repeat(",x -y<=1", tuples) + ";");
+    EXPECT_TRUE(longTuple.valid);
+}
+
+}  // namespace
+}  // namespace varq
