@@ -92,17 +92,22 @@ bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d&
     return true;
 }
 
+double lineNorm(const BoundaryLine& line) { return std::hypot(line.a, line.b); }
+
 double sineBetween(const BoundaryLine& first, const BoundaryLine& second) {
-    const double n1 = std::hypot(first.a, first.b);
-    const double n2 = std::hypot(second.a, second.b);
-    if (n1 == 0.0 || n2 == 0.0) {
-        return 0.0;
-    }
-    return std::fabs(first.a * second.b - second.a * first.b) / (n1 * n2);
+    return sineBetween(first, second, lineNorm(first), lineNorm(second));
 }
 
-double lineError(const BoundaryLine& line, const Point2d& at) {
-    const double norm = std::hypot(line.a, line.b);
+double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm, double secondNorm) {
+    if (firstNorm == 0.0 || secondNorm == 0.0) {
+        return 0.0;
+    }
+    return std::fabs(first.a * second.b - second.a * first.b) / (firstNorm * secondNorm);
+}
+
+double lineError(const BoundaryLine& line, const Point2d& at) { return lineError(line, at, lineNorm(line)); }
+
+double lineError(const BoundaryLine& line, const Point2d& at, double norm) {
     if (norm == 0.0) {
         return std::numeric_limits<double>::infinity();
     }
@@ -111,11 +116,17 @@ double lineError(const BoundaryLine& line, const Point2d& at) {
 }
 
 double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner) {
-    const double sine = sineBetween(first, second);
+    return cornerError(first, second, corner, lineNorm(first), lineNorm(second));
+}
+
+double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
+                   double firstNorm, double secondNorm) {
+    const double sine = sineBetween(first, second, firstNorm, secondNorm);
     if (sine == 0.0) {
         return std::numeric_limits<double>::infinity();
     }
-    const double error = std::max(lineError(first, corner), lineError(second, corner));
+    const double error =
+        std::max(lineError(first, corner, firstNorm), lineError(second, corner, secondNorm));
     // a floor of a few units in the last place of the corner itself
     const double floor = 4.0 * std::numeric_limits<double>::epsilon() *
                          std::max(std::fabs(corner.x), std::fabs(corner.y));

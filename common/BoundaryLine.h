@@ -39,16 +39,24 @@ int readRelation(std::string_view token);
 // (a = b = 0), or when the corner is not finite.
 bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d& corner);
 
+// The length of a line's normal (a, b).
+double lineNorm(const BoundaryLine& line);
+
 // |sin| of the angle between two lines (0 for parallel or degenerate lines).
 double sineBetween(const BoundaryLine& first, const BoundaryLine& second);
+// The same, given the lines' norms (for callers that use a line many times).
+double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm, double secondNorm);
 
 // The rounding error of a line at a point, as a distance: the terms of a line
 // written with 15 significant digits each carry a few units in their last
 // digit, so the line may lie that far from where it is meant to be.
 double lineError(const BoundaryLine& line, const Point2d& at);
+double lineError(const BoundaryLine& line, const Point2d& at, double norm);
 
 // A bound on the error of a corner solved from two lines: the lines' own
 // errors grow as the angle between them narrows.
 double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner);
+double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
+                   double firstNorm, double secondNorm);
 
 }  // namespace varq

@@ -71,6 +71,9 @@ TranslationSummary ConstraintTranslator::translate() {
     }
     finishGroup(values, output);
     output.close();
+    // the largest object's working storage goes before the shapefile is built
+    std::vector<Triangle>().swap(triangles_);
+    assembler_ = PolygonAssembler();
     meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;

@@ -95,9 +95,12 @@ bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
     const Point2d* corners = triangle.corners;
     const double longest = std::max({distance(corners[0], corners[1]), distance(corners[1], corners[2]),
                                      distance(corners[2], corners[0])});
+    const double norms[3] = {lineNorm(triangle.lines[0]), lineNorm(triangle.lines[1]), lineNorm(triangle.lines[2])};
     for (int m = 0; m < 3; ++m) {
+        const int first = kCornerLines[m][0];
+        const int second = kCornerLines[m][1];
         const double error =
-            cornerError(triangle.lines[kCornerLines[m][0]], triangle.lines[kCornerLines[m][1]], corners[m]);
+            cornerError(triangle.lines[first], triangle.lines[second], corners[m], norms[first], norms[second]);
         if (!(error <= 0.25 * longest)) {
             return false;
         }
@@ -110,9 +113,10 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     if (triangles.empty()) {
         return result;
     }
+    triangles_ = &triangles;
     computeCornerErrors(triangles);
     buildEdges(triangles);
-    parent_.resize(cornerPoints_.size());
+    parent_.resize(cornerErrors_.size());
     std::iota(parent_.begin(), parent_.end(), 0);
     // exact lines first, then lines that differ in their last digits
     junctionArcs_.clear();
@@ -128,14 +132,16 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
 }
 
 void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangles) {
-    cornerPoints_.clear();
     cornerErrors_.clear();
+    cornerErrors_.reserve(triangles.size() * 3);
     for (const Triangle& triangle : triangles) {
+        const double norms[3] = {lineNorm(triangle.lines[0]), lineNorm(triangle.lines[1]),
+                                 lineNorm(triangle.lines[2])};
         for (int m = 0; m < 3; ++m) {
-            const Point2d& corner = triangle.corners[m];
-            cornerPoints_.push_back(corner);
-            cornerErrors_.push_back(cornerError(triangle.lines[kCornerLines[m][0]],
-                                                triangle.lines[kCornerLines[m][1]], corner));
+            const int first = kCornerLines[m][0];
+            const int second = kCornerLines[m][1];
+            cornerErrors_.push_back(cornerError(triangle.lines[first], triangle.lines[second], triangle.corners[m],
+                                                norms[first], norms[second]));
         }
     }
 }
@@ -166,7 +172,7 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
             const int p = base + kEdgeCorners[m][0];
             const int q = base + kEdgeCorners[m][1];
             auto position = [&](int corner) {
-                const Point2d& point = cornerPoints_[corner];
+                const Point2d& point = cornerPoint(corner);
                 return (point.x * edge.key[1] - point.y * edge.key[0]) / norm;
             };
             const double tp = position(p);
@@ -174,12 +180,11 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
             edge.low = tp <= tq ? p : q;
             edge.high = tp <= tq ? q : p;
             edge.tLow = std::min(tp, tq);
-            edge.tolerance = std::max(cornerErrors_[p], cornerErrors_[q]);
             if (turnIsClear || side == 0) {
                 const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
                 edge.direction = from == edge.low ? 1 : -1;
             } else {
-                edge.direction = side;
+                edge.direction = static_cast<int8_t>(side);
             }
             edges_.push_back(edge);
         }
@@ -196,43 +201,55 @@ std::vector<int> PolygonAssembler::openEdges() const {
     return open;
 }
 
-// Sorts the edges by their line, its terms cut to `shift` bits fewer (the
-// cells offset by half a cell per term as `offsetMask` says), and returns
-// their keys by edge number.
-std::vector<PolygonAssembler::LineCell> PolygonAssembler::sortByLine(std::vector<int>& ids, int shift,
-                                                                     int offsetMask) const {
-    std::vector<LineCell> keys(edges_.size());
-    for (int id : ids) {
-        for (int i = 0; i < 3; ++i) {
-            int64_t bits = orderedBits(edges_[id].key[i]);
-            if (shift > 0) {
-                const int64_t offset = (offsetMask >> i) & 1 ? int64_t{1} << (shift - 1) : 0;
-                bits = (bits + offset) >> shift;
-            }
-            keys[id][i] = bits;
+// An edge's line with its terms cut to `shift` bits fewer, the cells offset
+// by half a cell per term as `offsetMask` says.
+PolygonAssembler::LineCell PolygonAssembler::lineCell(int id, int shift, int offsetMask) const {
+    LineCell cell;
+    for (int i = 0; i < 3; ++i) {
+        int64_t bits = orderedBits(edges_[id].key[i]);
+        if (shift > 0) {
+            const int64_t offset = (offsetMask >> i) & 1 ? int64_t{1} << (shift - 1) : 0;
+            bits = (bits + offset) >> shift;
         }
+        cell[i] = bits;
     }
-    std::sort(ids.begin(), ids.end(), [&](int x, int y) { return keys[x] < keys[y]; });
-    return keys;
+    return cell;
 }
 
-// Pairs the open edges of every line (its terms cut as in sortByLine).
-void PolygonAssembler::pairOpenEdges(int shift, int offsetMask) {
-    std::vector<int> open = openEdges();
-    if (open.size() < 2) {
-        return;
+// The edges with their line cells (see lineCell), sorted by cell. The cells
+// sit beside the edge numbers so that the sort runs through one array.
+std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const std::vector<int>& ids, int shift,
+                                                                        int offsetMask) const {
+    std::vector<LineEntry> entries;
+    entries.reserve(ids.size());
+    for (int id : ids) {
+        entries.push_back(LineEntry{lineCell(id, shift, offsetMask), id});
     }
-    const std::vector<LineCell> keys = sortByLine(open, shift, offsetMask);
+    std::sort(entries.begin(), entries.end(),
+              [](const LineEntry& x, const LineEntry& y) { return x.cell < y.cell; });
+    return entries;
+}
+
+// Pairs the open edges of every line (its terms cut as in lineCell).
+void PolygonAssembler::pairOpenEdges(int shift, int offsetMask) {
+    std::vector<LineEntry> lines;
+    {
+        const std::vector<int> open = openEdges();
+        if (open.size() < 2) {
+            return;
+        }
+        lines = sortedByLine(open, shift, offsetMask);
+    }
     std::vector<int> run;
-    for (size_t i = 0; i < open.size();) {
+    for (size_t i = 0; i < lines.size();) {
         size_t j = i + 1;
-        while (j < open.size() && keys[open[j]] == keys[open[i]]) {
+        while (j < lines.size() && lines[j].cell == lines[i].cell) {
             ++j;
         }
         run.clear();
         for (size_t k = i; k < j; ++k) {
-            if (!edges_[open[k]].paired) {
-                run.push_back(open[k]);
+            if (!edges_[lines[k].id].paired) {
+                run.push_back(lines[k].id);
             }
         }
         if (run.size() >= 2) {
@@ -260,9 +277,13 @@ void PolygonAssembler::sweepOpenEdges() {
         return id;
     };
     for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
-        const std::vector<LineCell> keys = sortByLine(open, kJunctionShift, offsetMask);
+        // each sort starts from the order the last one left
+        const std::vector<LineEntry> lines = sortedByLine(open, kJunctionShift, offsetMask);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            open[i] = lines[i].id;
+        }
         for (size_t i = 1; i < open.size(); ++i) {
-            if (keys[open[i]] == keys[open[i - 1]]) {
+            if (lines[i].cell == lines[i - 1].cell) {
                 cluster[root(open[i])] = root(open[i - 1]);
             }
         }
@@ -284,7 +305,7 @@ void PolygonAssembler::sweepOpenEdges() {
         while (remaining.size() >= 2) {
             int reference = remaining.front();
             for (int id : remaining) {
-                if (edges_[id].tolerance < edges_[reference].tolerance) {
+                if (tolerance(edges_[id]) < tolerance(edges_[reference])) {
                     reference = id;
                 }
             }
@@ -303,10 +324,10 @@ void PolygonAssembler::sweepOpenEdges() {
 bool PolygonAssembler::liesOnLine(int edgeId, int referenceId) const {
     const double* line = edges_[referenceId].key;
     const double norm = std::hypot(line[0], line[1]);
-    const Point2d& anchor = cornerPoints_[edges_[referenceId].low];
+    const Point2d& anchor = cornerPoint(edges_[referenceId].low);
     const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
     auto near = [&](int corner) {
-        const Point2d& p = cornerPoints_[corner];
+        const Point2d& p = cornerPoint(corner);
         return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrors_[corner] + slack;
     };
     return near(edges_[edgeId].low) && near(edges_[edgeId].high);
@@ -336,7 +357,7 @@ void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int ref
     std::vector<End> ends;
     for (size_t m = 0; m < members.size(); ++m) {
         for (int corner : {edges_[members[m]].low, edges_[members[m]].high}) {
-            const Point2d& p = cornerPoints_[corner];
+            const Point2d& p = cornerPoint(corner);
             ends.push_back(End{(p.x * line[1] - p.y * line[0]) / norm, corner, m});
         }
     }
@@ -347,7 +368,7 @@ void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int ref
         const int corner = ends[i].corner;
         if (!stationCorner.empty()) {
             const int last = stationCorner.back();
-            const double gap = chebyshev(cornerPoints_[corner], cornerPoints_[last]);
+            const double gap = chebyshev(cornerPoint(corner), cornerPoint(last));
             if (gap <= cornerErrors_[corner] + cornerErrors_[last]) {
                 stationOf[i] = static_cast<int>(stationCorner.size()) - 1;
                 if (cornerErrors_[corner] < cornerErrors_[last]) {
@@ -421,14 +442,14 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
     std::sort(backward.begin(), backward.end(),
               [&](int x, int y) { return edges_[x].tLow < edges_[y].tLow; });
     std::sort(forward.begin(), forward.end(),
-              [&](int x, int y) { return edges_[x].tolerance < edges_[y].tolerance; });
+              [&](int x, int y) { return tolerance(edges_[x]) < tolerance(edges_[y]); });
     double widest = 0.0;
     for (int id : backward) {
-        widest = std::max(widest, edges_[id].tolerance);
+        widest = std::max(widest, tolerance(edges_[id]));
     }
     for (int id : forward) {
         Edge& edge = edges_[id];
-        const double reach = edge.tolerance + widest;
+        const double reach = tolerance(edge) + widest;
         auto it = std::lower_bound(backward.begin(), backward.end(), edge.tLow - reach,
                                    [&](int other, double t) { return edges_[other].tLow < t; });
         int best = -1;
@@ -464,7 +485,7 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
 double PolygonAssembler::endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const {
     auto misfit = [&](int p, int q) {
         const double bound = cornerErrors_[p] + cornerErrors_[q];
-        const double gap = chebyshev(cornerPoints_[p], cornerPoints_[q]);
+        const double gap = chebyshev(cornerPoint(p), cornerPoint(q));
         return gap == 0.0 ? 0.0 : gap / bound;
     };
     const double straight = std::max(misfit(first.low, second.low), misfit(first.high, second.high));
@@ -495,7 +516,7 @@ void PolygonAssembler::unite(int first, int second) {
 // One value per vertex: the corner of the best-conditioned pair of lines
 // through it (largest |sin| of their angle), rounded to 15 significant digits.
 void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result) {
-    const size_t cornerCount = cornerPoints_.size();
+    const size_t cornerCount = cornerErrors_.size();
     vertexOf_.assign(cornerCount, -1);
     vertexFirstCorner_.clear();
     for (size_t c = 0; c < cornerCount; ++c) {
@@ -518,8 +539,9 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
     for (size_t c = 0; c < cornerCount; ++c) {
         cornersByVertex[fill[vertexOf_[c]]++] = static_cast<int>(c);
     }
-    double minX = cornerPoints_[0].x, maxX = minX, minY = cornerPoints_[0].y, maxY = minY;
-    for (const Point2d& p : cornerPoints_) {
+    double minX = cornerPoint(0).x, maxX = minX, minY = cornerPoint(0).y, maxY = minY;
+    for (size_t c = 0; c < cornerCount; ++c) {
+        const Point2d& p = cornerPoint(static_cast<int>(c));
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
@@ -531,39 +553,46 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
     };
     vertices_.assign(vertexCount, Point2d{});
     std::vector<int> lineIds;
+    std::vector<double> lineNorms;  // the norm of each of lineIds
     std::vector<std::pair<double, int>> angles;
     for (size_t v = 0; v < vertexCount; ++v) {
         // the best of the corners' own pairs
         int bestCorner = -1;
         double bestSine = -1.0;
         lineIds.clear();
+        lineNorms.clear();
         for (int i = start[v]; i < start[v + 1]; ++i) {
             const int corner = cornersByVertex[i];
-            const double sine = sineBetween(lineOf(corner, 0), lineOf(corner, 1));
+            const double firstNorm = lineNorm(lineOf(corner, 0));
+            const double secondNorm = lineNorm(lineOf(corner, 1));
+            const double sine = sineBetween(lineOf(corner, 0), lineOf(corner, 1), firstNorm, secondNorm);
             if (sine > bestSine) {
                 bestSine = sine;
                 bestCorner = corner;
             }
             lineIds.push_back((corner / 3) * 3 + kCornerLines[corner % 3][0]);
             lineIds.push_back((corner / 3) * 3 + kCornerLines[corner % 3][1]);
+            lineNorms.push_back(firstNorm);
+            lineNorms.push_back(secondNorm);
         }
         auto line = [&](int id) -> const BoundaryLine& { return triangles[id / 3].lines[id % 3]; };
         // pairs of lines from different corners
         int bestA = -1, bestB = -1;
         double crossSine = bestSine;
-        auto consider = [&](int x, int y) {
-            const double sine = sineBetween(line(x), line(y));
+        auto take = [&](int x, int y, double sine) {
             if (sine > crossSine) {
                 crossSine = sine;
                 bestA = std::min(x, y);
                 bestB = std::max(x, y);
             }
         };
+        auto consider = [&](int x, int y) { take(x, y, sineBetween(line(x), line(y))); };
         if (start[v + 1] - start[v] > 1) {
             if (lineIds.size() <= kBruteForceLines) {
                 for (size_t i = 0; i < lineIds.size(); ++i) {
                     for (size_t j = i + 1; j < lineIds.size(); ++j) {
-                        consider(lineIds[i], lineIds[j]);
+                        take(lineIds[i], lineIds[j],
+                             sineBetween(line(lineIds[i]), line(lineIds[j]), lineNorms[i], lineNorms[j]));
                     }
                 }
             } else {
@@ -586,7 +615,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
                 }
             }
         }
-        Point2d value = cornerPoints_[bestCorner];
+        Point2d value = cornerPoint(bestCorner);
         double error = cornerErrors_[bestCorner];
         Point2d solved;
         if (bestA >= 0 && solveCorner(line(bestA), line(bestB), solved)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -53,12 +54,15 @@ private:
     struct Edge {
         double key[3];      // the normalised line a, b, c
         double tLow = 0.0;  // endpoint positions along the line
-        double tolerance = 0.0;
         int low = 0;        // corner at the lower position
         int high = 0;       // corner at the higher position
-        int direction = 1;  // +1 when the object's boundary runs from low to high
+        int8_t direction = 1;  // +1 when the object's boundary runs from low to high
         bool paired = false;
     };
+    // how far the edge's ends may lie from where they are meant to be
+    double tolerance(const Edge& edge) const {
+        return std::max(cornerErrors_[edge.low], cornerErrors_[edge.high]);
+    }
 
     void computeCornerErrors(const std::vector<Triangle>& triangles);
     void buildEdges(const std::vector<Triangle>& triangles);
@@ -66,7 +70,12 @@ private:
     using LineCell = std::array<int64_t, 3>;
 
     std::vector<int> openEdges() const;
-    std::vector<LineCell> sortByLine(std::vector<int>& ids, int shift, int offsetMask) const;
+    LineCell lineCell(int id, int shift, int offsetMask) const;
+    struct LineEntry {
+        LineCell cell;
+        int id;
+    };
+    std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void pairWithinLine(const std::vector<int>& edgeIds);
     void sweepOpenEdges();
@@ -78,7 +87,10 @@ private:
     void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
     void traceRings(AssembledPolygon& result);
 
-    std::vector<Point2d> cornerPoints_;
+    // corner c is corner c % 3 of triangle c / 3 of the object being assembled
+    const Point2d& cornerPoint(int corner) const { return (*triangles_)[corner / 3].corners[corner % 3]; }
+
+    const std::vector<Triangle>* triangles_ = nullptr;
     std::vector<double> cornerErrors_;
     std::vector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner

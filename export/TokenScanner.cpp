@@ -1,5 +1,6 @@
 #include "TokenScanner.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "VarqError.h"
@@ -134,14 +135,40 @@ void TokenScanner::readChar() {
     }
 }
 
+// keeps the start of the token for messages
+void TokenScanner::rememberText(std::string_view text) {
+    const size_t room = kShownTokenLength - std::min(kShownTokenLength, tokenText_.size());
+    if (text.size() > room) {
+        tokenTextCut_ = true;
+        text = text.substr(0, room);
+    }
+    tokenText_.append(text);
+}
+
 // writes the current character as part of the token and moves on
 void TokenScanner::take() {
     output_->put(current_);
-    if (tokenText_.size() < kShownTokenLength) {
-        tokenText_ += current_;
-    } else {
-        tokenTextCut_ = true;
+    rememberText(std::string_view(&current_, 1));
+    readChar();
+}
+
+// Takes the current character and the characters right after it in the read
+// buffer that `continues` accepts, in one piece: the same as taking them one
+// by one, since none of them is white space.
+template <typename Accept>
+void TokenScanner::takeRun(Accept continues) {
+    const char* run = inputBuffer_.data() + inputPosition_;
+    const char* const end = inputBuffer_.data() + inputFilled_;
+    const char* stop = run;
+    while (stop != end && continues(*stop)) {
+        ++stop;
     }
+    const std::string_view rest(run, static_cast<size_t>(stop - run));
+    output_->put(current_);
+    output_->write(rest);
+    rememberText(std::string_view(&current_, 1));
+    rememberText(rest);
+    inputPosition_ += rest.size();
     readChar();
 }
 
@@ -254,12 +281,12 @@ TokenScanner::State TokenScanner::stepInString() {
     if (current_ == 0) {
         return State::error;
     }
-    const bool closing = current_ == '\'';
-    take();
-    if (closing) {
+    if (current_ == '\'') {
+        take();
         result_ = TokenCode::STRING;
         return State::accept;
     }
+    takeRun([](char c) { return c != '\'' && c != 0 && !isWhiteSpace(c); });
     return State::inString;
 }
 
@@ -268,7 +295,7 @@ TokenScanner::State TokenScanner::stepInWord() {
         return State::error;
     }
     if (isWordContinuation(current_)) {
-        take();
+        takeRun(isWordContinuation);
         return State::inWord;
     }
     result_ = TokenCode::IDENTIFIER;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OutputFile.h"
@@ -79,6 +80,9 @@ private:
     void readChar();
     bool refillInput();
     void take();
+    template <typename Accept>
+    void takeRun(Accept continues);
+    void rememberText(std::string_view text);
     void finishToken();
     State stepFromStart();
     static State stateOpenedBy(char c);
