@@ -33,6 +33,9 @@ char decodedEscape(std::string_view code) {
 }
 
 std::string withoutCarriageReturns(std::string_view line) {
+    if (line.find('\r') == std::string_view::npos) {
+        return std::string(line);
+    }
     std::string text;
     text.reserve(line.size());
     for (char c : line) {
@@ -61,6 +64,17 @@ std::vector<std::string_view> splitPieces(std::string_view text) {
 bool has(std::string_view piece, char c) { return piece.find(c) != std::string_view::npos; }
 
 double pieceNumber(std::string_view piece) {
+    // the usual piece, "(12.5" or "7)", is read in place
+    std::string_view core = piece;
+    if (!core.empty() && core.front() == '(') {
+        core.remove_prefix(1);
+    }
+    if (!core.empty() && core.back() == ')') {
+        core.remove_suffix(1);
+    }
+    if (core.find_first_of("() ") == std::string_view::npos) {
+        return readLeadingNumber(core);
+    }
     std::string cleaned;
     for (char c : piece) {
         if (c != '(' && c != ')' && c != ' ') {

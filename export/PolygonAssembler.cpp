@@ -40,6 +40,21 @@ int64_t orderedBits(double value) {
     return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
 }
 
+// Cells of lines compared term by term, in the order of std::array's operators.
+bool sameCell(const std::array<int64_t, 3>& x, const std::array<int64_t, 3>& y) {
+    return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+}
+
+bool cellBefore(const std::array<int64_t, 3>& x, const std::array<int64_t, 3>& y) {
+    if (x[0] != y[0]) {
+        return x[0] < y[0];
+    }
+    if (x[1] != y[1]) {
+        return x[1] < y[1];
+    }
+    return x[2] < y[2];
+}
+
 // The line scaled so that b is -1 (or a is 1 for a vertical line), and the
 // side of the triangle in that form.
 void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
@@ -226,7 +241,7 @@ std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const st
         entries.push_back(LineEntry{lineCell(id, shift, offsetMask), id});
     }
     std::sort(entries.begin(), entries.end(),
-              [](const LineEntry& x, const LineEntry& y) { return x.cell < y.cell; });
+              [](const LineEntry& x, const LineEntry& y) { return cellBefore(x.cell, y.cell); });
     return entries;
 }
 
@@ -243,7 +258,7 @@ void PolygonAssembler::pairOpenEdges(int shift, int offsetMask) {
     std::vector<int> run;
     for (size_t i = 0; i < lines.size();) {
         size_t j = i + 1;
-        while (j < lines.size() && lines[j].cell == lines[i].cell) {
+        while (j < lines.size() && sameCell(lines[j].cell, lines[i].cell)) {
             ++j;
         }
         run.clear();
@@ -283,7 +298,7 @@ void PolygonAssembler::sweepOpenEdges() {
             open[i] = lines[i].id;
         }
         for (size_t i = 1; i < open.size(); ++i) {
-            if (lines[i].cell == lines[i - 1].cell) {
+            if (sameCell(lines[i].cell, lines[i - 1].cell)) {
                 cluster[root(open[i])] = root(open[i - 1]);
             }
         }

@@ -6,7 +6,9 @@ namespace varq {
 
 namespace {
 
-bool isEndToken(const std::string& token) { return token == ";"; }
+bool isToken(const std::string& token, char c) { return token.size() == 1 && token[0] == c; }
+
+bool isEndToken(const std::string& token) { return isToken(token, ';'); }
 
 }  // namespace
 
@@ -25,22 +27,37 @@ bool TupleReader::readToken() {
 }
 
 // Reads x term, y term, relation and bound, then the separator after them.
+// Each token is read into its value as it comes, so no token is kept.
 bool TupleReader::readHalfPlane(Tuple& tuple, std::string& separator) {
-    std::string tokens[4];
-    for (std::string& token : tokens) {
+    Term xTerm;
+    Term yTerm;
+    int relation = 0;
+    double bound = 0.0;
+    for (int k = 0; k < 4; ++k) {
         if (!readToken()) {
             return false;
         }
-        if (token_ == "," || isEndToken(token_)) {
+        if (isToken(token_, ',') || isEndToken(token_)) {
             // a half-plane with fewer than four tokens
             tuple.wellFormed = false;
             separator = token_;
             return true;
         }
-        token = token_;
+        switch (k) {
+            case 0:
+                xTerm = readTerm(token_);
+                break;
+            case 1:
+                yTerm = readTerm(token_);
+                break;
+            case 2:
+                relation = readRelation(token_);
+                break;
+            default:
+                bound = readBound(token_);
+                break;
+        }
     }
-    Term xTerm = readTerm(tokens[0]);
-    Term yTerm = readTerm(tokens[1]);
     // a half-plane written with its y term first
     if ((xTerm.variable == 'y' || xTerm.variable == 'Y') && (yTerm.variable == 'x' || yTerm.variable == 'X')) {
         std::swap(xTerm, yTerm);
@@ -48,41 +65,45 @@ bool TupleReader::readHalfPlane(Tuple& tuple, std::string& separator) {
     BoundaryLine line;
     line.a = xTerm.coefficient;
     line.b = yTerm.coefficient;
-    line.c = readBound(tokens[3]);
-    line.side = readRelation(tokens[2]);
+    line.c = bound;
+    line.side = relation;
     tuple.halfPlanes.push_back(line);
     if (!readToken()) {
         return false;
     }
     separator = token_;
-    if (separator != "," && !isEndToken(separator)) {
+    if (!isToken(separator, ',') && !isEndToken(separator)) {
         tuple.wellFormed = false;
     }
     return true;
 }
 
 bool TupleReader::next(Tuple& tuple) {
-    tuple = Tuple();
+    // the half-plane list keeps its storage from tuple to tuple
+    tuple.id = 0;
+    tuple.halfPlanes.clear();
+    tuple.ordinal = 0;
+    tuple.firstTokenLine = 0;
+    tuple.wellFormed = true;
     // the head, up to ":-"
     do {
         if (!readToken()) {
             return false;
         }
-    } while (token_ != ":-");
+    } while (!(token_.size() == 2 && token_[0] == ':' && token_[1] == '-'));
     tuple.ordinal = ++tupleCount_;
     tuple.firstTokenLine = reader_.lineNumber();
     // the id test: name, "=", value, ","
-    std::string idTest[4];
-    for (std::string& token : idTest) {
+    for (int k = 0; k < 4; ++k) {
         if (!readToken()) {
             truncated_ = true;
             return false;
         }
-        token = token_;
-    }
-    readLeadingInteger(idTest[2], tuple.id);
-    if (idTest[1] != "=" || idTest[3] != ",") {
-        tuple.wellFormed = false;
+        if (k == 2) {
+            readLeadingInteger(token_, tuple.id);
+        } else if ((k == 1 && !isToken(token_, '=')) || (k == 3 && !isToken(token_, ','))) {
+            tuple.wellFormed = false;
+        }
     }
     // half-planes up to the tuple's end
     std::string separator;
