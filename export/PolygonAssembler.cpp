@@ -446,8 +446,10 @@ void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int ref
 // partner relative to the error bounds, so that a sliver's loose corners do
 // not take a partner that belongs to another edge of the line.
 void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
-    std::vector<int> forward;
-    std::vector<int> backward;
+    std::vector<int>& forward = forwardIds_;
+    std::vector<int>& backward = backwardIds_;
+    forward.clear();
+    backward.clear();
     for (int id : edgeIds) {
         (edges_[id].direction > 0 ? forward : backward).push_back(id);
     }

@@ -95,6 +95,8 @@ private:
     std::vector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner
     std::vector<int> parent_;
+    std::vector<int> forwardIds_;   // pairWithinLine's edges of each direction, kept to spare allocations
+    std::vector<int> backwardIds_;
     std::vector<int> vertexOf_;          // corner -> vertex number
     std::vector<Point2d> vertices_;      // vertex number -> value
     std::vector<int> vertexFirstCorner_; // vertex number -> its corner that comes first

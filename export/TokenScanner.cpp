@@ -20,7 +20,19 @@ bool isLetterOrDigit(char c) {
 
 bool isWordStart(char c) { return isLetterOrDigit(c) || c == '-' || c == '+'; }
 
-bool isWordContinuation(char c) { return isLetterOrDigit(c) || c == '_' || c == '.'; }
+// a table, since words make up most of a file
+struct WordContinuationTable {
+    bool accepts[256] = {};
+    WordContinuationTable() {
+        for (int c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            accepts[c] = isLetterOrDigit(ch) || ch == '_' || ch == '.';
+        }
+    }
+};
+const WordContinuationTable kWordContinuation;
+
+bool isWordContinuation(char c) { return kWordContinuation.accepts[static_cast<unsigned char>(c)]; }
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -166,8 +178,13 @@ void TokenScanner::takeRun(Accept continues) {
     const std::string_view rest(run, static_cast<size_t>(stop - run));
     output_->put(current_);
     output_->write(rest);
-    rememberText(std::string_view(&current_, 1));
-    rememberText(rest);
+    if (tokenText_.size() + 1 + rest.size() <= kShownTokenLength) {
+        tokenText_ += current_;
+        tokenText_.append(rest);
+    } else {
+        rememberText(std::string_view(&current_, 1));
+        rememberText(rest);
+    }
     inputPosition_ += rest.size();
     readChar();
 }
@@ -232,7 +249,7 @@ TokenScanner::State TokenScanner::stepFromStart() {
         return State::error;
     }
     if (isWordStart(c)) {
-        take();
+        takeRun(isWordContinuation);
         return State::inWord;
     }
     const TokenCode single = singleCharacterToken(c);
