@@ -136,11 +136,16 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     // exact lines first, then lines that differ in their last digits
     junctionArcs_.clear();
     pairOpenEdges(0, 0);
-    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
-        pairOpenEdges(kTolerantShift, offsetMask);
+    // the tolerant passes and the sweep only act where open edges of both
+    // directions share a cell; a shared cell of 2^12 units lies within a cell
+    // of 2^20 units in one of the eight grids, so one check stands for both
+    if (oppositeEdgesShareCell(kJunctionShift)) {
+        for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
+            pairOpenEdges(kTolerantShift, offsetMask);
+        }
+        // what is left unpaired on a line holding edges of both directions may be a T-junction
+        sweepOpenEdges();
     }
-    // what is left unpaired on a line holding edges of both directions may be a T-junction
-    sweepOpenEdges();
     placeVertices(triangles, result);
     traceRings(result);
     return result;
@@ -243,6 +248,42 @@ std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const st
     std::sort(entries.begin(), entries.end(),
               [](const LineEntry& x, const LineEntry& y) { return cellBefore(x.cell, y.cell); });
     return entries;
+}
+
+// Whether two open edges of opposite directions share a line cell (terms cut
+// by `shift` bits) in one of the eight offset grids; found through a hash
+// table of cells, one grid at a time.
+bool PolygonAssembler::oppositeEdgesShareCell(int shift) const {
+    const std::vector<int> open = openEdges();
+    if (open.size() < 2) {
+        return false;
+    }
+    size_t capacity = 16;
+    while (capacity < 2 * open.size()) {
+        capacity *= 2;
+    }
+    std::vector<CellSlot> table;
+    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
+        table.assign(capacity, CellSlot{});
+        for (int id : open) {
+            const LineCell cell = lineCell(id, shift, offsetMask);
+            const uint8_t direction = edges_[id].direction > 0 ? 1 : 2;
+            uint64_t hash = 0;
+            for (int64_t term : cell) {
+                hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+            }
+            size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
+            while (table[slot].directions != 0 && !sameCell(table[slot].cell, cell)) {
+                slot = (slot + 1) & (capacity - 1);
+            }
+            table[slot].cell = cell;
+            table[slot].directions |= direction;
+            if (table[slot].directions == 3) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Pairs the open edges of every line (its terms cut as in lineCell).

@@ -75,6 +75,11 @@ private:
         LineCell cell;
         int id;
     };
+    struct CellSlot {
+        LineCell cell;
+        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both; 0 for an empty slot
+    };
+    bool oppositeEdgesShareCell(int shift) const;
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void pairWithinLine(const std::vector<int>& edgeIds);
