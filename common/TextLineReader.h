@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varq {
@@ -20,6 +21,9 @@ public:
 
     // Reads the next line into `line` (without its line end); false at the end of the file.
     bool readLine(std::string& line);
+    // The same, as a view into the reader's buffer (no copy when the line lies
+    // whole in it); the view holds until the next read.
+    bool readLineView(std::string_view& line);
 
     // Number of the line last read, from 1; 0 before the first read.
     long long lineNumber() const { return lineNumber_; }
@@ -42,6 +46,7 @@ private:
     bool endOfFile_ = false;
     long long lineNumber_ = 0;
     bool lastEndedWithLineFeed_ = false;
+    std::string viewLine_;  // readLineView's line when it spans two buffers
 };
 
 // True when the file can be opened for reading.

@@ -23,11 +23,21 @@ const char* const kWorkingFiles[] = {"first.imd", "def.imd", "DBF$$$.fld", "seco
 InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder)
     : progress_(progress), diagnostics_(diagnostics), workFolder_(std::move(workFolder)) {}
 
-bool InputStager::keepLine(std::string& line) {
-    if (line.find('%') != std::string::npos) {
-        return false;
+namespace {
+
+// the lines staging drops: a '%' or two or more '('
+bool isDropped(std::string_view line) {
+    if (line.find('%') != std::string_view::npos) {
+        return true;
     }
-    if (std::count(line.begin(), line.end(), '(') >= 2) {
+    const size_t open = line.find('(');
+    return open != std::string_view::npos && line.find('(', open + 1) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool InputStager::keepLine(std::string& line) {
+    if (isDropped(line)) {
         return false;
     }
     // the scanner reads ';' as the end of a tuple and '.' as part of a word
@@ -95,12 +105,19 @@ void InputStager::copyValueFile(TextLineReader& valueFile) {
 
 void InputStager::filterMainFile(TextLineReader& mainFile) {
     OutputFile staged(workFolder_ + "first.imd");
-    std::string line;
-    while (mainFile.readLine(line)) {
-        if (keepLine(line)) {
-            staged.write(line);
-            staged.put('\n');
+    // the lines are copied from the read buffer as they are, the same as keepLine does
+    std::string_view line;
+    while (mainFile.readLineView(line)) {
+        if (isDropped(line)) {
+            continue;
         }
+        if (!line.empty() && line.back() == '.') {
+            staged.write(line.substr(0, line.size() - 1));
+            staged.put(';');
+        } else {
+            staged.write(line);
+        }
+        staged.put('\n');
     }
     mainLineCount_ = mainFile.lineNumber();
     staged.close();

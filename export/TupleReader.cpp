@@ -6,9 +6,9 @@ namespace varq {
 
 namespace {
 
-bool isToken(const std::string& token, char c) { return token.size() == 1 && token[0] == c; }
+bool isToken(std::string_view token, char c) { return token.size() == 1 && token[0] == c; }
 
-bool isEndToken(const std::string& token) { return isToken(token, ';'); }
+bool isEndToken(std::string_view token) { return isToken(token, ';'); }
 
 }  // namespace
 
@@ -18,9 +18,9 @@ bool TupleReader::readToken() {
     if (ended_) {
         return false;
     }
-    if (!reader_.readLine(token_) || (!token_.empty() && token_.front() == '\0')) {
+    if (!reader_.readLineView(token_) || (!token_.empty() && token_.front() == '\0')) {
         ended_ = true;
-        token_.clear();
+        token_ = std::string_view();
         return false;
     }
     return true;

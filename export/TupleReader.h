@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BoundaryLine.h"
@@ -42,7 +43,7 @@ private:
     bool readHalfPlane(Tuple& tuple, std::string& separator);
 
     TextLineReader reader_;
-    std::string token_;
+    std::string_view token_;  // the last token, a view into the reader
     bool ended_ = false;
     bool truncated_ = false;
     long long tupleCount_ = 0;
