@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kInputBufferSize = 1 << 20;
 // how much of a token a message shows
-constexpr size_t kShownTokenLength = 60;
 
 // the classes compare against ASCII ranges, so bytes above 127 belong to none
 bool isLetterOrDigit(char c) {
@@ -149,12 +148,13 @@ void TokenScanner::readChar() {
 
 // keeps the start of the token for messages
 void TokenScanner::rememberText(std::string_view text) {
-    const size_t room = kShownTokenLength - std::min(kShownTokenLength, tokenText_.size());
+    const size_t room = kShownTokenLength - shownLength_;
     if (text.size() > room) {
         tokenTextCut_ = true;
         text = text.substr(0, room);
     }
-    tokenText_.append(text);
+    text.copy(shown_ + shownLength_, text.size());
+    shownLength_ += text.size();
 }
 
 // writes the current character as part of the token and moves on
@@ -178,13 +178,8 @@ void TokenScanner::takeRun(Accept continues) {
     const std::string_view rest(run, static_cast<size_t>(stop - run));
     output_->put(current_);
     output_->write(rest);
-    if (tokenText_.size() + 1 + rest.size() <= kShownTokenLength) {
-        tokenText_ += current_;
-        tokenText_.append(rest);
-    } else {
-        rememberText(std::string_view(&current_, 1));
-        rememberText(rest);
-    }
+    rememberText(std::string_view(&current_, 1));
+    rememberText(rest);
     inputPosition_ += rest.size();
     readChar();
 }
@@ -194,7 +189,7 @@ TokenCode TokenScanner::nextToken() {
         throw VarqError("the token scanner reads '" + inputPath_ + "' before opening it");
     }
     result_ = TokenCode::FAILED;
-    tokenText_.clear();
+    shownLength_ = 0;
     tokenTextCut_ = false;
     failedCharacter_ = 0;
     tokenLine_ = currentLine_;
@@ -320,29 +315,30 @@ TokenScanner::State TokenScanner::stepInWord() {
 }
 
 std::string TokenScanner::describeToken() const {
+    const std::string shown(shown_, shownLength_);
     if (result_ == TokenCode::END_OF_FILE) {
         return "end of file";
     }
     if (result_ == TokenCode::STRING) {
         // shown within one pair of quotes, like every other token
-        std::string text = tokenText_.substr(1);
+        std::string text = shown.substr(1);
         if (!tokenTextCut_) {
             text.pop_back();
         }
         return quoted(text, tokenTextCut_);
     }
     if (result_ != TokenCode::FAILED) {
-        return quoted(tokenText_, tokenTextCut_);
+        return quoted(shown, tokenTextCut_);
     }
-    if (tokenText_.empty()) {
-        std::string shown = "'";
-        appendShown(shown, failedCharacter_);
-        return shown + "'";
+    if (shown.empty()) {
+        std::string single = "'";
+        appendShown(single, failedCharacter_);
+        return single + "'";
     }
     // the input ended (or held a NUL byte) inside a word or quoted string
-    const std::string where = tokenText_[0] == '\'' ? " inside the quoted string " : " after ";
-    std::string text = tokenText_;
-    if (tokenText_[0] == '\'') {
+    const std::string where = shown[0] == '\'' ? " inside the quoted string " : " after ";
+    std::string text = shown;
+    if (shown[0] == '\'') {
         text.erase(0, 1);
     }
     return (atEnd_ ? std::string("end of file") : std::string("'\\x00'")) + where +

@@ -111,7 +111,10 @@ private:
     // the last token, kept short for messages
     TokenCode result_ = TokenCode::END_OF_FILE;
     long long tokenLine_ = 0;
-    std::string tokenText_;
+    // how much of a token a message shows
+    static constexpr size_t kShownTokenLength = 60;
+    char shown_[kShownTokenLength] = {};
+    size_t shownLength_ = 0;
     bool tokenTextCut_ = false;
     char failedCharacter_ = 0;
 };
