@@ -197,29 +197,50 @@ std::string polygonLineFault(std::string_view line) {
     return std::string();
 }
 
-PolygonLine parsePolygonLine(std::string_view line) {
-    PolygonLine result;
-    std::string text = withoutCarriageReturns(line);
+namespace {
+
+// A line cut into its pieces at every ','; the values are the pieces from
+// valueStart on (after the last piece that holds a parenthesis).
+struct LinePieces {
+    std::string text;
+    std::vector<std::string_view> pieces;
+    size_t valueStart = 0;
+    char terminator = 0;
+};
+
+void cutPolygonLine(std::string_view line, LinePieces& cut) {
+    cut.text = withoutCarriageReturns(line);
+    std::string& text = cut.text;
     // blanks after the terminator do not hide it
     const size_t last = text.find_last_not_of(' ');
     if (last != std::string::npos && (text[last] == ';' || text[last] == '.')) {
-        result.terminator = text[last];
+        cut.terminator = text[last];
         text.erase(last);
     }
     if (text.empty()) {
-        return result;
+        return;
     }
-    std::vector<std::string_view> pieces = splitPieces(text);
-    if (result.terminator == 0 && pieces.size() > 1 && pieces.back().empty()) {
+    cut.pieces = splitPieces(text);
+    std::vector<std::string_view>& pieces = cut.pieces;
+    if (cut.terminator == 0 && pieces.size() > 1 && pieces.back().empty()) {
         pieces.pop_back();
     }
-    // Values are the pieces after the last piece that holds a parenthesis.
-    size_t valueStart = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (has(pieces[i], '(') || has(pieces[i], ')')) {
-            valueStart = i + 1;
+            cut.valueStart = i + 1;
         }
     }
+}
+
+}  // namespace
+
+PolygonLine parsePolygonLine(std::string_view line) {
+    PolygonLine result;
+    LinePieces cut;
+    cutPolygonLine(line, cut);
+    result.terminator = cut.terminator;
+    const std::vector<std::string_view>& pieces = cut.pieces;
+    const size_t valueStart = cut.valueStart;
     bool haveX = false;
     double x = 0.0;
     for (size_t i = 0; i < valueStart; ++i) {
@@ -242,6 +263,16 @@ PolygonLine parsePolygonLine(std::string_view line) {
         result.values.emplace_back(pieces[i]);
     }
     return result;
+}
+
+std::vector<std::string> polygonLineValues(std::string_view line) {
+    LinePieces cut;
+    cutPolygonLine(line, cut);
+    std::vector<std::string> values;
+    for (size_t i = cut.valueStart; i < cut.pieces.size(); ++i) {
+        values.emplace_back(cut.pieces[i]);
+    }
+    return values;
 }
 
 bool lineEndsData(std::string_view line) {

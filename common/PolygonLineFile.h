@@ -56,6 +56,8 @@ std::string polygonLineFault(std::string_view line);
 // very end of a line without terminator adds no value. Carriage returns are
 // ignored wherever they stand.
 PolygonLine parsePolygonLine(std::string_view line);
+// The values of a line alone, as parsePolygonLine gives them (its vertices not read).
+std::vector<std::string> polygonLineValues(std::string_view line);
 
 // True when the line ends the data: its last character other than blanks and
 // carriage returns is '.'.

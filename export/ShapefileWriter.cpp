@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "AttributeColumns.h"
@@ -116,13 +117,20 @@ FileSurvey surveyPolygonLineFile(const std::string& fileName, std::ostream& prog
             progress << message << ". " << "Input file is not valid" << std::flush;
             throw VarqError(lineFailure(fileName, reader.lineNumber(), fault + "; the file is not valid"));
         }
-        const PolygonLine parsed = parsePolygonLine(line);
-        if (!survey.typeChosen && !parsed.vertices.empty()) {
-            survey.shapeType = shapeTypeOf(parsed);
-            survey.typeChosen = true;
+        // the vertices matter only until a line gives the shape type
+        std::vector<std::string> values;
+        if (!survey.typeChosen) {
+            PolygonLine parsed = parsePolygonLine(line);
+            if (!parsed.vertices.empty()) {
+                survey.shapeType = shapeTypeOf(parsed);
+                survey.typeChosen = true;
+            }
+            values = std::move(parsed.values);
+        } else {
+            values = polygonLineValues(line);
         }
-        for (size_t q = 0; q < parsed.values.size(); ++q) {
-            survey.columns.add(q, decodeValue(parsed.values[q]));
+        for (size_t q = 0; q < values.size(); ++q) {
+            survey.columns.add(q, decodeValue(values[q]));
         }
         ++survey.records;
         if (lineEndsData(line)) {
