@@ -19,23 +19,35 @@ bool isLetterOrDigit(char c) {
 
 bool isWordStart(char c) { return isLetterOrDigit(c) || c == '-' || c == '+'; }
 
-// a table, since words make up most of a file
-struct WordContinuationTable {
-    bool accepts[256] = {};
-    WordContinuationTable() {
+bool isWhiteSpaceByte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// the classes of the bytes in a table, since words and the white space
+// between them make up most of a file
+enum CharacterClass : unsigned char { kContinuesWord = 1, kWhiteSpace = 2 };
+
+struct CharacterClassTable {
+    unsigned char classes[256] = {};
+    CharacterClassTable() {
         for (int c = 0; c < 256; ++c) {
             const char ch = static_cast<char>(c);
-            accepts[c] = isLetterOrDigit(ch) || ch == '_' || ch == '.';
+            if (isLetterOrDigit(ch) || ch == '_' || ch == '.') {
+                classes[c] |= kContinuesWord;
+            }
+            if (isWhiteSpaceByte(ch)) {
+                classes[c] |= kWhiteSpace;
+            }
         }
     }
 };
-const WordContinuationTable kWordContinuation;
+const CharacterClassTable kCharacterClasses;
 
-bool isWordContinuation(char c) { return kWordContinuation.accepts[static_cast<unsigned char>(c)]; }
+unsigned char classOf(char c) { return kCharacterClasses.classes[static_cast<unsigned char>(c)]; }
 
-bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isWordContinuation(char c) { return (classOf(c) & kContinuesWord) != 0; }
+
+bool isWhiteSpace(char c) { return (classOf(c) & kWhiteSpace) != 0; }
 
 void appendShown(std::string& out, char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -160,7 +172,11 @@ void TokenScanner::rememberText(std::string_view text) {
 // writes the current character as part of the token and moves on
 void TokenScanner::take() {
     output_->put(current_);
-    rememberText(std::string_view(&current_, 1));
+    if (shownLength_ < kShownTokenLength) {
+        shown_[shownLength_++] = current_;
+    } else {
+        tokenTextCut_ = true;
+    }
     readChar();
 }
 
@@ -178,9 +194,22 @@ void TokenScanner::takeRun(Accept continues) {
     const std::string_view rest(run, static_cast<size_t>(stop - run));
     output_->put(current_);
     output_->write(rest);
-    rememberText(std::string_view(&current_, 1));
-    rememberText(rest);
+    if (shownLength_ + 1 + rest.size() <= kShownTokenLength) {
+        shown_[shownLength_++] = current_;
+        rest.copy(shown_ + shownLength_, rest.size());
+        shownLength_ += rest.size();
+    } else {
+        rememberText(std::string_view(&current_, 1));
+        rememberText(rest);
+    }
     inputPosition_ += rest.size();
+    if (stop != end && !isWhiteSpace(*stop)) {
+        // the character after the run is the next one: no white space to pass over
+        current_ = *stop;
+        atEnd_ = false;
+        ++inputPosition_;
+        return;
+    }
     readChar();
 }
 
