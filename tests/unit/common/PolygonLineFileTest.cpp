@@ -53,6 +53,8 @@ TEST(PolygonLineFileTest, KeepsEmptyValuesInTheirPlaces) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parsePolygonLine(c.line).values, c.values) << c.line;
+        // the values alone, as the shapefile survey reads them
+        EXPECT_EQ(polygonLineValues(c.line), c.values) << c.line;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "OutputFile.h"
 #include "TextLineReader.h"
@@ -38,6 +40,40 @@ TEST(TextFilesTest, ReadsLinesOfAnyLengthAndBothLineEnds) {
     EXPECT_FALSE(reader.readLine(line));
     EXPECT_EQ(reader.bytesRead(), reader.fileSize());
     EXPECT_EQ(reader.fileSize(), 7 + longLine.size() + 2 + 4);
+    std::remove(path.c_str());
+}
+
+TEST(TextFilesTest, LineViewsMatchLinesAcrossTheReadBuffer) {
+    // lines of many lengths, so that some of them span two reads of the buffer
+    const std::string path = scratchPath("views");
+    std::vector<std::string> written;
+    {
+        OutputFile out(path);
+        for (int i = 0; written.size() < 40'000; ++i) {
+            std::string line(static_cast<size_t>((i * 7919) % 311), static_cast<char>('a' + i % 26));
+            out.write(line);
+            out.write(i % 3 == 0 ? "\r\n" : "\n");
+            written.push_back(line);
+        }
+        out.write("tail");
+        written.push_back("tail");
+        out.close();
+    }
+    TextLineReader lines(path);
+    TextLineReader views(path);
+    std::string line;
+    std::string_view view;
+    for (const std::string& expected : written) {
+        ASSERT_TRUE(lines.readLine(line));
+        ASSERT_TRUE(views.readLineView(view));
+        ASSERT_EQ(line, expected);
+        ASSERT_EQ(view, expected);
+        ASSERT_EQ(views.lineNumber(), lines.lineNumber());
+        ASSERT_EQ(views.lastLineEndedWithLineFeed(), lines.lastLineEndedWithLineFeed());
+    }
+    EXPECT_FALSE(views.lastLineEndedWithLineFeed());
+    EXPECT_FALSE(views.readLineView(view));
+    EXPECT_EQ(views.bytesRead(), views.fileSize());
     std::remove(path.c_str());
 }
 
