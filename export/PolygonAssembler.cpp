@@ -82,6 +82,28 @@ double chebyshev(const Point2d& p, const Point2d& q) {
     return std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
 }
 
+// The longest side of a triangle, measured only when a comparison needs it:
+// it lies between the largest coordinate difference d of two corners and
+// sqrt(2)·d, so most comparisons are settled by d alone, without square roots.
+class LongestSide {
+public:
+    LongestSide(const Point2d& p, const Point2d& q, const Point2d& r) : p_(p), q_(q), r_(r) {
+        low_ = std::max({chebyshev(p, q), chebyshev(q, r), chebyshev(r, p)});
+        high_ = 1.5 * low_;
+    }
+    // no longer than the side, and longer than it
+    double low() const { return low_; }
+    double high() const { return high_; }
+    double exact() const { return std::max({distance(p_, q_), distance(q_, r_), distance(r_, p_)}); }
+
+private:
+    const Point2d& p_;
+    const Point2d& q_;
+    const Point2d& r_;
+    double low_ = 0.0;
+    double high_ = 0.0;
+};
+
 double signedArea(const std::vector<Point2d>& ring) {
     double sum = 0.0;
     for (size_t i = 0; i < ring.size(); ++i) {
@@ -108,15 +130,17 @@ double lineAngle(const BoundaryLine& line) {
 
 bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
     const Point2d* corners = triangle.corners;
-    const double longest = std::max({distance(corners[0], corners[1]), distance(corners[1], corners[2]),
-                                     distance(corners[2], corners[0])});
+    const LongestSide longest(corners[0], corners[1], corners[2]);
     const double norms[3] = {lineNorm(triangle.lines[0]), lineNorm(triangle.lines[1]), lineNorm(triangle.lines[2])};
     for (int m = 0; m < 3; ++m) {
         const int first = kCornerLines[m][0];
         const int second = kCornerLines[m][1];
         const double error =
             cornerError(triangle.lines[first], triangle.lines[second], corners[m], norms[first], norms[second]);
-        if (!(error <= 0.25 * longest)) {
+        if (error <= 0.25 * longest.low()) {
+            continue;
+        }
+        if (!(error <= 0.25 * longest.high()) || !(error <= 0.25 * longest.exact())) {
             return false;
         }
     }
@@ -180,9 +204,12 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
         const Point2d& p23 = triangle.corners[1];
         const Point2d& p13 = triangle.corners[2];
         const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
-        const double longest = std::max({distance(p12, p23), distance(p23, p13), distance(p13, p12)});
+        const LongestSide longest(p12, p23, p13);
         const double error = cornerErrors_[base] + cornerErrors_[base + 1] + cornerErrors_[base + 2];
-        const bool turnIsClear = std::fabs(cross) > 4.0 * longest * error;
+        bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
+        if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
+            turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
+        }
         const bool counterClockwise = cross > 0.0;
         for (int m = 0; m < 3; ++m) {
             Edge edge;
