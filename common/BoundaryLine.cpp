@@ -98,7 +98,8 @@ double sineBetween(const BoundaryLine& first, const BoundaryLine& second) {
     return sineBetween(first, second, lineNorm(first), lineNorm(second));
 }
 
-double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm, double secondNorm) {
+double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm,
+                   double secondNorm) {
     if (firstNorm == 0.0 || secondNorm == 0.0) {
         return 0.0;
     }

@@ -45,7 +45,8 @@ double lineNorm(const BoundaryLine& line);
 // |sin| of the angle between two lines (0 for parallel or degenerate lines).
 double sineBetween(const BoundaryLine& first, const BoundaryLine& second);
 // The same, given the lines' norms (for callers that use a line many times).
-double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm, double secondNorm);
+double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm,
+                   double secondNorm);
 
 // The rounding error of a line at a point, as a distance: the terms of a line
 // written with 15 significant digits each carry a few units in their last

@@ -131,12 +131,12 @@ double lineAngle(const BoundaryLine& line) {
 bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
     const Point2d* corners = triangle.corners;
     const LongestSide longest(corners[0], corners[1], corners[2]);
-    const double norms[3] = {lineNorm(triangle.lines[0]), lineNorm(triangle.lines[1]), lineNorm(triangle.lines[2])};
+    const BoundaryLine* lines = triangle.lines;
+    const double norms[3] = {lineNorm(lines[0]), lineNorm(lines[1]), lineNorm(lines[2])};
     for (int m = 0; m < 3; ++m) {
         const int first = kCornerLines[m][0];
         const int second = kCornerLines[m][1];
-        const double error =
-            cornerError(triangle.lines[first], triangle.lines[second], corners[m], norms[first], norms[second]);
+        const double error = cornerError(lines[first], lines[second], corners[m], norms[first], norms[second]);
         if (error <= 0.25 * longest.low()) {
             continue;
         }
@@ -184,8 +184,8 @@ void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangle
         for (int m = 0; m < 3; ++m) {
             const int first = kCornerLines[m][0];
             const int second = kCornerLines[m][1];
-            cornerErrors_.push_back(cornerError(triangle.lines[first], triangle.lines[second], triangle.corners[m],
-                                                norms[first], norms[second]));
+            cornerErrors_.push_back(cornerError(triangle.lines[first], triangle.lines[second],
+                                                triangle.corners[m], norms[first], norms[second]));
         }
     }
 }
@@ -265,8 +265,8 @@ PolygonAssembler::LineCell PolygonAssembler::lineCell(int id, int shift, int off
 
 // The edges with their line cells (see lineCell), sorted by cell. The cells
 // sit beside the edge numbers so that the sort runs through one array.
-std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const std::vector<int>& ids, int shift,
-                                                                        int offsetMask) const {
+std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const std::vector<int>& ids,
+                                                                        int shift, int offsetMask) const {
     std::vector<LineEntry> entries;
     entries.reserve(ids.size());
     for (int id : ids) {
