@@ -136,7 +136,8 @@ bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
     for (int m = 0; m < 3; ++m) {
         const int first = kCornerLines[m][0];
         const int second = kCornerLines[m][1];
-        const double error = cornerError(lines[first], lines[second], corners[m], norms[first], norms[second]);
+        const double error =
+            cornerError(lines[first], lines[second], corners[m], norms[first], norms[second]);
         if (error <= 0.25 * longest.low()) {
             continue;
         }
