@@ -1,14 +1,293 @@
 #include "ConstraintWriter.h"
 
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "CompanionWriter.h"
+#include "FileStem.h"
+#include "ObjectIds.h"
+#include "OutputFile.h"
+#include "PolygonLineFile.h"
+#include "TextLineReader.h"
+#include "Triangulation.h"
+#include "TupleText.h"
 #include "VarqError.h"
 
 namespace varq {
 
+const char* const kFieldListName = "Temp$$$.dbf.fld";
+const char* const kScratchName = "TempInput";
+
+namespace {
+
+const char* const kProgramName = "varqimport: ";
+constexpr size_t kTextChunk = 1 << 16;
+
+bool allFinite(const std::vector<Point2d>& vertices) {
+    for (const Point2d& vertex : vertices) {
+        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether two names lead to the same file (the second need not exist yet).
+bool sameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    const auto firstPath = std::filesystem::weakly_canonical(first, error);
+    if (error) {
+        return first == second;
+    }
+    const auto secondPath = std::filesystem::weakly_canonical(second, error);
+    if (error) {
+        return first == second;
+    }
+    return firstPath == secondPath;
+}
+
+// The main file must not be one of the files the writer reads or writes
+// beside it: opening it would empty that file.
+void checkOutputName(const std::string& outputName, const std::vector<std::string>& otherFiles) {
+    for (const std::string& other : otherFiles) {
+        if (sameFile(outputName, other)) {
+            throw VarqError("varqimport: the output main file '" + outputName + "' would overwrite '" +
+                            other + "', a file of the same import; choose another name");
+        }
+    }
+}
+
+// The final character of the last object line: the "." that ends the data
+// becomes ";", so that every object line ends with ";".
+void endWithSemicolon(std::string& line) {
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\r')) {
+        --end;
+    }
+    if (end > 0 && line[end - 1] == '.') {
+        line[end - 1] = ';';
+    } else if (end > 0 && line[end - 1] != ';') {
+        line.insert(end, 1, ';');
+    }
+}
+
+// First pass over the polygon line file: copies it to the scratch file
+// (lines joined by line breaks, the last object line ending with ";") and
+// feeds every object line to the id check. The last object line is known
+// only at the end, so the newest object line and the empty lines after it
+// are held back until the next object line comes.
+void copyToScratch(TextLineReader& eff, ObjectIdCheck& ids) {
+    OutputFile scratch(kScratchName);
+    std::string line;
+    std::string heldObject;
+    bool holding = false;
+    long long heldBlankLines = 0;
+    bool firstLine = true;
+    auto writeLine = [&](std::string_view text) {
+        if (!firstLine) {
+            scratch.put('\n');
+        }
+        firstLine = false;
+        scratch.write(text);
+    };
+    auto releaseHeld = [&]() {
+        if (holding) {
+            writeLine(heldObject);
+        }
+        for (; heldBlankLines > 0; --heldBlankLines) {
+            writeLine("");
+        }
+        holding = false;
+    };
+    while (eff.readLine(line)) {
+        if (!holdsObject(line)) {
+            if (holding) {
+                ++heldBlankLines;
+            } else {
+                writeLine(line);
+            }
+            continue;
+        }
+        releaseHeld();
+        ids.addObject(eff.lineNumber(), objectText(line));
+        heldObject.swap(line);
+        holding = true;
+    }
+    if (holding) {
+        endWithSemicolon(heldObject);
+    }
+    releaseHeld();
+    scratch.close();
+}
+
+}  // namespace
+
+std::string_view objectText(std::string_view line) {
+    const size_t end = line.find(';');
+    return end == std::string_view::npos ? line : line.substr(0, end + 1);
+}
+
+bool holdsObject(std::string_view line) { return line.find_first_not_of(" \r") != std::string_view::npos; }
+
+std::vector<std::vector<Point2d>> ringsToCut(const std::vector<Point2d>& vertices, bool& unclosed) {
+    unclosed = false;
+    std::vector<std::vector<Point2d>> rings = splitRings(vertices);
+    // only the last piece of splitRings can be open
+    if (!rings.empty() && (rings.back().size() < 4 || rings.back().front() != rings.back().back())) {
+        std::vector<Point2d>& piece = rings.back();
+        if (piece.size() >= 3 && piece.front() != piece.back()) {
+            piece.push_back(piece.front());
+            unclosed = true;
+        } else {
+            rings.pop_back();
+        }
+    }
+    return rings;
+}
+
+namespace {
+
+// The pass over the scratch copy: one object per line, its tuples and rule
+// line to the main file, its companion lines through the companion writer.
+class ObjectPass {
+public:
+    ObjectPass(const std::string& effPath, OutputFile& mainFile, CompanionWriter& companions,
+               std::ostream& diagnostics, WriterSummary& summary)
+        : effPath_(effPath),
+          mainFile_(mainFile),
+          companions_(companions),
+          diagnostics_(diagnostics),
+          summary_(summary) {}
+
+    void run() {
+        TextLineReader scratch(kScratchName);
+        std::string line;
+        while (scratch.readLine(line)) {
+            if (holdsObject(line)) {
+                writeObject(scratch.lineNumber(), parsePolygonLine(objectText(line)));
+            }
+        }
+        reportExtraValues();
+    }
+
+private:
+    std::ostream& warn() {
+        return diagnostics_ << kProgramName << effPath_ << ':' << lineNumber_ << ": record "
+                            << summary_.objects << ": ";
+    }
+
+    void writeObject(long long lineNumber, const PolygonLine& object) {
+        lineNumber_ = lineNumber;
+        ++summary_.objects;
+        cutIntoTriangles(object.vertices);
+        writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
+        companions_.writeObject(object.values);
+        if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
+            firstLineWithExtraValues_ = lineNumber;
+        }
+    }
+
+    void cutIntoTriangles(const std::vector<Point2d>& vertices) {
+        triangles_.clear();
+        if (vertices.empty()) {
+            warn() << "no coordinates; the object has no triangles\n";
+            return;
+        }
+        if (!allFinite(vertices)) {
+            warn() << "coordinates that are not finite numbers; the object has no triangles\n";
+            return;
+        }
+        bool unclosed = false;
+        const auto rings = ringsToCut(vertices, unclosed);
+        if (unclosed) {
+            warn() << "the last ring does not close; it is closed by repeating its first vertex\n";
+        }
+        TriangulationReport report;
+        triangulateRecord(rings, triangles_, report);
+        if (report.droppedNeedles > 0) {
+            warn() << report.droppedNeedles << " needle tip(s) of zero width left out\n";
+        }
+        if (report.uncoveredArea > 0.0) {
+            warn() << "an area of " << report.uncoveredArea
+                   << " could not be cut into triangles and is left out\n";
+        }
+    }
+
+    void writeTuples(long long id) {
+        text_.clear();
+        for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
+            if (appendTuple(text_, id, triangles_[i], triangles_[i + 1], triangles_[i + 2])) {
+                ++summary_.triangles;
+            }
+            // hand big objects over in pieces: memory stays small per triangle
+            if (text_.size() >= kTextChunk) {
+                mainFile_.write(text_);
+                text_.clear();
+            }
+        }
+        appendRuleLine(text_, id);
+        mainFile_.write(text_);
+    }
+
+    void reportExtraValues() {
+        if (extraValueRecords_ > 0) {
+            diagnostics_ << kProgramName << effPath_ << ": " << extraValueRecords_
+                         << " record(s) have more values than " << kFieldListName
+                         << " has field names (the first on line " << firstLineWithExtraValues_
+                         << "); the extra values are left out\n";
+        }
+    }
+
+    const std::string& effPath_;
+    OutputFile& mainFile_;
+    CompanionWriter& companions_;
+    std::ostream& diagnostics_;
+    WriterSummary& summary_;
+    long long lineNumber_ = 0;
+    std::vector<Point2d> triangles_;
+    std::string text_;
+    long long extraValueRecords_ = 0;
+    long long firstLineWithExtraValues_ = 0;
+};
+
+}  // namespace
+
 ConstraintWriter::ConstraintWriter(std::ostream& progress, std::ostream& diagnostics)
     : progress_(progress), diagnostics_(diagnostics) {}
 
-WriterSummary ConstraintWriter::writeDatabase(const std::string&, const std::string&) {
-    throw VarqError("constraint database writing is not built yet");
+WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const std::string& outputName) {
+    const std::string base = companionPath(outputName, "");
+    const std::string infoPath = base + ".info";
+    const std::string defPath = base + ".def";
+    checkOutputName(outputName, {effPath, infoPath, defPath, kFieldListName, kScratchName});
+    // a missing polygon line file is reported before any output file is made
+    TextLineReader eff(effPath);
+
+    OutputFile mainFile(outputName);
+    CompanionWriter companions(infoPath, defPath);
+    companions.readFieldNames(kFieldListName);
+
+    WriterSummary summary;
+    ObjectIdCheck idCheck(companions.fieldNames().size());
+    copyToScratch(eff, idCheck);
+    summary.idsFromValues = idCheck.finish();
+    if (!idCheck.reason().empty()) {
+        diagnostics_ << kProgramName << effPath << ": objects are numbered from 1, because "
+                     << idCheck.reason() << '\n';
+    }
+
+    mainFile.write("begin%VARQ%\n");
+    companions.writeFirstDescriptionLine();
+    ObjectPass(effPath, mainFile, companions, diagnostics_, summary).run();
+    mainFile.write("\nend%VARQ%\n");
+    companions.writeLastDescriptionLine();
+    mainFile.close();
+    companions.finishValueFile();
+
+    progress_ << "Result stored in " << base << " file\n\n" << std::flush;
+    return summary;
 }
 
 }  // namespace varq

@@ -2,6 +2,10 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "Point2d.h"
 
 namespace varq {
 
@@ -9,14 +13,18 @@ namespace varq {
 struct WriterSummary {
     long long objects = 0;
     long long triangles = 0;
+    bool idsFromValues = false;  // ids are the fourth values, not sequence numbers
 };
 
 // Reads the polygon line file `effPath` (one line per shapefile record) and
 // writes the constraint database file set: the main file `outputName` and,
 // beside it, <base>.info and <base>.def; field names come from
-// Temp$$$.dbf.fld in the current folder. The closing message goes to
-// `progress` (standard output), warnings to `diagnostics`. Throws VarqError
-// on a file that cannot be read or written.
+// Temp$$$.dbf.fld in the current folder, and the scratch copy TempInput of
+// the polygon line file is left there too. Every record becomes one object:
+// one tuple per triangle of its area, its rule line, its value line and its
+// description line. The closing message goes to `progress` (standard
+// output), warnings and notices to `diagnostics`. Throws VarqError on a file
+// that cannot be read or written.
 class ConstraintWriter {
 public:
     ConstraintWriter(std::ostream& progress, std::ostream& diagnostics);
@@ -26,5 +34,23 @@ private:
     std::ostream& progress_;
     std::ostream& diagnostics_;
 };
+
+// Fixed names of the files the writer shares with the import driver.
+extern const char* const kFieldListName;  // "Temp$$$.dbf.fld"
+extern const char* const kScratchName;    // "TempInput"
+
+// The part of a line that describes its object: up to and including its
+// first ";" (what follows is not read), or the whole line without one.
+std::string_view objectText(std::string_view line);
+
+// Whether a line holds an object at all: anything but blanks and carriage
+// returns.
+bool holdsObject(std::string_view line);
+
+// The closed rings of a line's vertices for the triangulation. A last piece
+// that does not close is closed by repeating its first vertex (reported
+// through `unclosed`); pieces of fewer than three vertices cover no area and
+// are left out.
+std::vector<std::vector<Point2d>> ringsToCut(const std::vector<Point2d>& vertices, bool& unclosed);
 
 }  // namespace varq

@@ -1,13 +1,77 @@
 #include "ImportDriver.h"
 
-#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include "ConstraintWriter.h"
+#include "FileStem.h"
+#include "OutputFile.h"
+#include "ShapefileCompanions.h"
+#include "ShapefileDumper.h"
+#include "TextLineReader.h"
+#include "VarqError.h"
 
 namespace varq {
 
+namespace {
+
+constexpr int kUsageStatus = 2;
+const char* const kFieldListCopy = "Temp$$$.dbf.fld";
+
+void printUsage() { std::cerr << "usage: varqimport <shapefile> <output main file>\n"; }
+
+// The writer reads the field names from a fixed-name copy of the field list,
+// every line of it followed by a line break (an empty list gives one).
+void copyFieldList(const std::string& fieldListPath) {
+    TextLineReader source(fieldListPath);
+    OutputFile target(kFieldListCopy);
+    std::string line;
+    bool any = false;
+    while (source.readLine(line)) {
+        target.write(line);
+        target.put('\n');
+        any = true;
+    }
+    if (!any) {
+        target.put('\n');
+    }
+    target.close();
+}
+
+int importShapefile(const std::string& shapefile, const std::string& outputName) {
+    // every derived file sits beside the main file and is named from its stem
+    const std::string effPath = companionPath(outputName, ".eff");
+    dumpShapefile(shapefile, effPath, std::cout, std::cerr);
+    copyFieldList(effPath + ".fld");
+    copyShapefileCompanions(shapefile, outputName);
+    ConstraintWriter(std::cout, std::cerr).writeDatabase(effPath, outputName);
+    return 0;
+}
+
+int reportFailure(const std::string& message, int status) {
+    std::cout.flush();
+    if (!message.empty()) {
+        std::cerr << "varqimport: " << message << '\n';
+    }
+    return status;
+}
+
+}  // namespace
+
 int runImport(const std::vector<std::string>& arguments) {
-    (void)arguments;
-    std::fputs("varqimport: not built yet\n", stderr);
-    return 1;
+    if (arguments.size() != 2 || fileStem(arguments[1]).empty()) {
+        printUsage();
+        return kUsageStatus;
+    }
+    try {
+        return importShapefile(arguments[0], arguments[1]);
+    } catch (const VarqError& error) {
+        return reportFailure(error.what(), error.exitStatus());
+    } catch (const std::bad_alloc&) {
+        return reportFailure("out of memory", 1);
+    } catch (const std::exception& error) {
+        return reportFailure(error.what(), 1);
+    }
 }
 
 }  // namespace varq

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varq {
+
+// The name of a shapefile set without the extension shapelib would remove
+// before adding its own: "data/sids.shp" -> "data/sids", "sids" -> "sids".
+std::string shapefileSetName(std::string_view shapefile);
+
+// Copies the coordinate system (.prj) and the text encoding (.cpg) of the
+// shapefile set, byte for byte, to the companions of the output main file
+// (<base>.prj and <base>.cpg beside it), each when the set has it. Throws
+// VarqError when one exists but cannot be copied.
+void copyShapefileCompanions(const std::string& shapefile, const std::string& outputName);
+
+// Copies a file byte for byte; false (nothing written) when `from` does not
+// exist, or when `to` is that very file. Throws VarqError on other failures.
+bool copyFileIfPresent(const std::string& from, const std::string& to);
+
+}  // namespace varq

@@ -1,0 +1,295 @@
+#include "ShapefileDumper.h"
+
+#include <shapefil.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "AttributeValues.h"
+#include "OutputFile.h"
+#include "PolygonLineFile.h"
+#include "RecordRings.h"
+#include "VarqError.h"
+
+namespace varq {
+
+namespace {
+
+using ShapeHandle = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
+using TableHandle = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
+using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
+
+// shapelib reports what went wrong through a hook; keep its last message so
+// that ours can carry it.
+std::string lastLibraryMessage;
+
+void keepLibraryMessage(const char* message) { lastLibraryMessage = message != nullptr ? message : ""; }
+
+SAHooks libraryHooks() {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = keepLibraryMessage;
+    return hooks;
+}
+
+// ": <shapelib's message>" when it said something since the last call.
+std::string takeLibraryMessage() {
+    std::string detail = lastLibraryMessage.empty() ? "" : ": " + lastLibraryMessage;
+    lastLibraryMessage.clear();
+    return detail;
+}
+
+bool isPolygonType(int shapeType) {
+    return shapeType == SHPT_POLYGON || shapeType == SHPT_POLYGONZ || shapeType == SHPT_POLYGONM;
+}
+
+struct FieldColumn {
+    std::string name;
+    FieldFormat format;
+};
+
+std::vector<FieldColumn> readFieldColumns(DBFHandle table) {
+    std::vector<FieldColumn> columns;
+    const int count = DBFGetFieldCount(table);
+    for (int field = 0; field < count; ++field) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0;
+        int decimals = 0;
+        DBFGetFieldInfo(table, field, name, &width, &decimals);
+        columns.push_back({name, classifyField(DBFGetNativeFieldType(table, field), decimals)});
+    }
+    return columns;
+}
+
+std::string plural(long long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The record loop and the field list of one dump.
+class Dump {
+public:
+    Dump(const std::string& shapefile, SHPHandle shapes, DBFHandle table, OutputFile& eff, OutputFile& fields,
+         std::ostream& diagnostics)
+        : shapefile_(shapefile),
+          shapes_(shapes),
+          table_(table),
+          eff_(eff),
+          fields_(fields),
+          diagnostics_(diagnostics),
+          columns_(readFieldColumns(table)),
+          tableRecords_(DBFGetRecordCount(table)) {}
+
+    DumpSummary run() {
+        summary_.records = shapes_->nRecords;
+        warnOnRecordCounts();
+        for (int record = 0; record < shapes_->nRecords; ++record) {
+            writeRecord(record);
+        }
+        if (summary_.lines > 0) {
+            eff_.put('.');
+        }
+        writeFieldNames();
+        warnOnSkipped();
+        return summary_;
+    }
+
+private:
+    // records are numbered from 1, as in the .shp file's record headers
+    std::string recordPlace(int record) const {
+        return "shapefile '" + shapefile_ + "', record " + std::to_string(record + 1);
+    }
+
+    void warnOnRecordCounts() {
+        const long long shapes = shapes_->nRecords;
+        if (tableRecords_ < shapes) {
+            summary_.recordsWithoutValues = shapes - tableRecords_;
+            diagnostics_ << "warning: shapefile '" << shapefile_ << "' has " << shapes
+                         << " records but its attribute table " << tableRecords_ << "; records "
+                         << tableRecords_ + 1 << " to " << shapes << " get empty values\n";
+        } else if (tableRecords_ > shapes) {
+            diagnostics_ << "warning: shapefile '" << shapefile_ << "' has " << shapes
+                         << " records but its attribute table " << tableRecords_ << "; the last "
+                         << tableRecords_ - shapes << " attribute records are ignored\n";
+        }
+    }
+
+    ShapeObject readShape(int record) {
+        lastLibraryMessage.clear();
+        ShapeObject shape(SHPReadObject(shapes_, record), &SHPDestroyObject);
+        if (!shape) {
+            throw VarqError("cannot read " + recordPlace(record) + takeLibraryMessage());
+        }
+        return shape;
+    }
+
+    void writeRecord(int record) {
+        const ShapeObject shape = readShape(record);
+        if (shape->nSHPType != SHPT_NULL && !isPolygonType(shape->nSHPType)) {
+            throw VarqError(recordPlace(record) + " is of shape type " + std::to_string(shape->nSHPType) +
+                            " (" + SHPTypeName(shape->nSHPType) + "), not a polygon");
+        }
+        if (shape->nSHPType == SHPT_NULL || shape->nParts == 0 || shape->nVertices == 0) {
+            ++summary_.skippedRecords;
+            return;
+        }
+        std::vector<std::vector<Point2d>> rings;
+        try {
+            rings = recordRings(*shape, rings_);
+        } catch (const VarqError& error) {
+            throw VarqError(recordPlace(record) + ": " + error.what());
+        }
+        if (rings.empty()) {
+            ++summary_.skippedRecords;
+            return;
+        }
+        line_.clear();
+        appendRings(line_, rings);
+        appendValues(record);
+        // every line but the last ends with ";": the terminator waits for the next line
+        if (summary_.lines > 0) {
+            eff_.write(";\n");
+        }
+        eff_.write(line_);
+        ++summary_.lines;
+    }
+
+    void appendValues(int record) {
+        const bool inTable = record < tableRecords_;
+        for (size_t field = 0; field < columns_.size(); ++field) {
+            line_ += ',';
+            if (inTable) {
+                appendEscapedValue(line_,
+                                   attributeValueText(columns_[field].format, storedValue(record, field)));
+            }
+        }
+    }
+
+    const char* storedValue(int record, size_t field) {
+        lastLibraryMessage.clear();
+        const char* stored = DBFReadStringAttribute(table_, record, static_cast<int>(field));
+        if (stored == nullptr) {
+            throw VarqError("cannot read the attribute record " + std::to_string(record + 1) +
+                            " of shapefile '" + shapefile_ + "'" + takeLibraryMessage());
+        }
+        return stored;
+    }
+
+    void writeFieldNames() {
+        for (size_t field = 0; field < columns_.size(); ++field) {
+            if (field > 0) {
+                fields_.put(',');
+            }
+            fields_.write(columns_[field].name);
+        }
+    }
+
+    void warnOnSkipped() {
+        if (summary_.skippedRecords > 0) {
+            diagnostics_ << "warning: shapefile '" << shapefile_
+                         << "': " << plural(summary_.skippedRecords, "record", "records")
+                         << " without geometry skipped\n";
+        }
+        if (rings_.degenerate > 0) {
+            diagnostics_ << "warning: shapefile '" << shapefile_
+                         << "': " << plural(rings_.degenerate, "ring", "rings")
+                         << " of fewer than three corners left out\n";
+        }
+    }
+
+    const std::string& shapefile_;
+    SHPHandle shapes_;
+    DBFHandle table_;
+    OutputFile& eff_;
+    OutputFile& fields_;
+    std::ostream& diagnostics_;
+    std::vector<FieldColumn> columns_;
+    long long tableRecords_;
+    DumpSummary summary_;
+    RingCounts rings_;
+    std::string line_;
+};
+
+ShapeHandle openShapes(const std::string& shapefile, SAHooks& hooks, std::ostream& progress) {
+    lastLibraryMessage.clear();
+    ShapeHandle shapes(SHPOpenLL(shapefile.c_str(), "rb", &hooks), &SHPClose);
+    if (!shapes) {
+        progress << "Unable to open shapefile '" << shapefile << "'\n" << std::flush;
+        throw VarqError("cannot open shapefile '" + shapefile + "'" + takeLibraryMessage());
+    }
+    if (!isPolygonType(shapes->nShapeType)) {
+        throw VarqError("shapefile '" + shapefile + "' holds shapes of type " +
+                        std::to_string(shapes->nShapeType) + " (" + SHPTypeName(shapes->nShapeType) +
+                        "): only polygon layers (types 5, 15 and 25) can be imported");
+    }
+    return shapes;
+}
+
+TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream& progress) {
+    lastLibraryMessage.clear();
+    errno = 0;
+    TableHandle table(DBFOpenLL(shapefile.c_str(), "rb", &hooks), &DBFClose);
+    if (!table) {
+        const int error = errno;
+        progress << "Unable to open DBF for shapefile '" << shapefile << "'\n" << std::flush;
+        std::string detail = takeLibraryMessage();
+        if (detail.empty() && error != 0) {
+            detail = std::string(": ") + std::strerror(error);
+        }
+        throw VarqError("cannot open the attribute table of shapefile '" + shapefile + "'" + detail);
+    }
+    return table;
+}
+
+std::unique_ptr<OutputFile> createOutput(const std::string& path, const char* failureFormatEnd,
+                                         std::ostream& progress) {
+    try {
+        return std::make_unique<OutputFile>(path);
+    } catch (const VarqError&) {
+        progress << "Unable to create output file '" << path << failureFormatEnd << std::flush;
+        throw;
+    }
+}
+
+unsigned long long countedBytes(SHPHandle shapes, DBFHandle table) {
+    return static_cast<unsigned long long>(shapes->nFileSize) +
+           static_cast<unsigned long long>(table->nHeaderLength) +
+           static_cast<unsigned long long>(table->nRecords) *
+               static_cast<unsigned long long>(table->nRecordLength);
+}
+
+void printTiming(std::ostream& progress, unsigned long long bytes, double seconds) {
+    // a dump quicker than the clock's resolution reports no rate rather than an infinite one
+    const double rate = seconds > 0.0 ? static_cast<double>(bytes) / 1000.0 / seconds : 0.0;
+    progress << "Processed " << bytes << " bytes of data in " << formatFixed(seconds, 4) << " seconds. ("
+             << formatFixed(rate, 4) << " KB/sec)\n"
+             << std::flush;
+}
+
+}  // namespace
+
+DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,
+                          std::ostream& diagnostics) {
+    SAHooks hooks = libraryHooks();
+    const ShapeHandle shapes = openShapes(shapefile, hooks, progress);
+    const TableHandle table = openTable(shapefile, hooks, progress);
+    const std::unique_ptr<OutputFile> eff = createOutput(effPath, "' \n", progress);
+    const std::string fieldListPath = effPath + ".fld";
+    const std::unique_ptr<OutputFile> fields = createOutput(fieldListPath, "'\n", progress);
+
+    const auto start = std::chrono::steady_clock::now();
+    DumpSummary summary = Dump(shapefile, shapes.get(), table.get(), *eff, *fields, diagnostics).run();
+    const auto end = std::chrono::steady_clock::now();
+
+    // both files are complete on disk before the run reports success
+    eff->close();
+    fields->close();
+    summary.bytes = countedBytes(shapes.get(), table.get());
+    printTiming(progress, summary.bytes, std::chrono::duration<double>(end - start).count());
+    return summary;
+}
+
+}  // namespace varq

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace varq {
+
+// Figures of one dump, for the run's closing summary.
+struct DumpSummary {
+    long long records = 0;               // records in the shapefile
+    long long lines = 0;                 // lines written to the polygon line file
+    long long skippedRecords = 0;        // records without geometry
+    long long recordsWithoutValues = 0;  // records beyond the attribute table's count
+    unsigned long long bytes = 0;        // as the timing line counts them
+};
+
+// Dumps a polygon shapefile set (`shapefile` as shapelib opens it: the set's
+// base name, or any one of its files) into the polygon line file `effPath`,
+// one line per record (its rings one after another, then its attribute
+// values), and the field list `effPath` + ".fld", the field names joined by
+// "," on one line without a line break. The timing line and the failure
+// messages of opening and creating files go to `progress` (standard output);
+// warnings go to `diagnostics`. Throws VarqError on failure; a layer that is
+// not of polygons is refused before any output file is created.
+DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,
+                          std::ostream& diagnostics);
+
+}  // namespace varq

@@ -1,0 +1,85 @@
+#include "TupleText.h"
+
+#include <cmath>
+
+#include "NumberFormat.h"
+
+namespace varq {
+
+namespace {
+
+const char* const kHalfPlaneIndent = "           ";
+
+// Twice the signed area of the triangle: positive when counter-clockwise.
+double orientation(const Point2d& p0, const Point2d& p1, const Point2d& p2) {
+    return (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+}
+
+// -0 and +0 print differently ("-0" and "0"); both triangles of a shared
+// edge must print the same text.
+double withoutNegativeZero(double value) { return value == 0.0 ? 0.0 : value; }
+
+bool comesFirst(const Point2d& a, const Point2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+// One half-plane line for the edge from -> to of a triangle whose orientation
+// is `turn`. The interior lies left of the edge on a counter-clockwise
+// triangle and right of it on a clockwise one.
+void appendHalfPlane(std::string& out, const Point2d& from, const Point2d& to, double turn, char ending) {
+    const Point2d& first = comesFirst(from, to) ? from : to;
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    double slope = 0.0;
+    double intercept = 0.0;
+    bool vertical = dx == 0.0;
+    if (!vertical) {
+        slope = withoutNegativeZero(dy / dx);
+        intercept = withoutNegativeZero(slope * first.x - first.y);
+        // an edge so steep that its slope or intercept overflows is written as vertical
+        vertical = !std::isfinite(slope) || !std::isfinite(intercept);
+    }
+    out += kHalfPlaneIndent;
+    if (vertical) {
+        // 1x - 0y >= k holds right of the line x = k
+        const bool interiorRight = (turn > 0.0) != (dy > 0.0);
+        out += "1x - 0y ";
+        out += interiorRight ? ">=" : "<=";
+        out += ' ';
+        appendGeneral15(out, withoutNegativeZero(first.x));
+    } else {
+        // a x - y >= c holds below the line y = a x - c
+        const bool interiorBelow = (turn > 0.0) != (dx > 0.0);
+        appendGeneral15(out, slope);
+        out += "x - y ";
+        out += interiorBelow ? ">=" : "<=";
+        out += ' ';
+        appendGeneral15(out, intercept);
+    }
+    out += ending;
+    out += '\n';
+}
+
+}  // namespace
+
+bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2) {
+    const double turn = orientation(p0, p1, p2);
+    if (turn == 0.0 || !std::isfinite(turn)) {
+        return false;
+    }
+    out += "County(id,x,y) :- id = ";
+    appendInteger(out, id);
+    out += ",\n";
+    appendHalfPlane(out, p0, p1, turn, ',');
+    appendHalfPlane(out, p1, p2, turn, ',');
+    appendHalfPlane(out, p2, p0, turn, '.');
+    return true;
+}
+
+void appendRuleLine(std::string& out, long long id) {
+    out += "County";
+    appendInteger(out, id);
+    out += "(id,x,y) :-  County(id,x,y), id=";
+    appendInteger(out, id);
+    out += ".\n";
+}
+
+}  // namespace varq

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "Point2d.h"
+
+namespace varq {
+
+// The text of the main file of a constraint database. A triangle becomes one
+// tuple of the relation County: its head and id test on one line, then its
+// three half-planes, one per line, each "a x - y" against the intercept:
+//
+//   County(id,x,y) :- id = 7,
+//              3x - y >= 0,
+//              0.25x - y <= 0,
+//              -0.666666666666667x - y >= -3.66666666666667.
+//
+// Edge i runs from corner i to corner i + 1; its relation is the side on which
+// the third corner lies. A vertical edge x = k is written "1x - 0y >= k" (or
+// "<= k"). Numbers have 15 significant digits and never an exponent. Two
+// triangles that share an edge write the very same line for it: the slope is
+// the same either way round, and the intercept is taken from the endpoint that
+// comes first in (x, then y) order.
+
+// Appends the tuple of the triangle p0, p1, p2 with the object id `id`.
+// Returns false, appending nothing, when the corners lie on one line (or are
+// not finite): such a triangle covers no area and its lines meet nowhere.
+bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2);
+
+// Appends the rule line that names an object as a relation of its own:
+//   County7(id,x,y) :-  County(id,x,y), id=7.
+void appendRuleLine(std::string& out, long long id);
+
+}  // namespace varq
