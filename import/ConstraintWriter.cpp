@@ -1,6 +1,8 @@
 #include "ConstraintWriter.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -58,6 +60,63 @@ void checkOutputName(const std::string& outputName, const std::vector<std::strin
         }
     }
 }
+
+// The three files of the set are written under temporary names beside their
+// own and renamed into place only when all are complete, so a failed run (a
+// full disk, say) leaves no half-written set and no old set mixed with a new
+// one. Temporaries not put in place are removed. A name that is there and is
+// not a plain file (a device such as /dev/null, a link, a pipe) is written
+// directly: renaming over it would replace the device or the link itself.
+class PendingFiles {
+public:
+    explicit PendingFiles(const std::vector<std::string>& finalPaths) {
+        for (const std::string& path : finalPaths) {
+            std::error_code error;
+            const auto status = std::filesystem::symlink_status(path, error);
+            const bool direct = !error && std::filesystem::exists(status) &&
+                                !std::filesystem::is_regular_file(status);
+            files_.push_back({path, direct ? path : path + ".part"});
+        }
+    }
+    ~PendingFiles() {
+        if (!placed_) {
+            for (const File& file : files_) {
+                if (file.writing != file.final) {
+                    std::remove(file.writing.c_str());
+                }
+            }
+        }
+    }
+    PendingFiles(const PendingFiles&) = delete;
+    PendingFiles& operator=(const PendingFiles&) = delete;
+
+    // The name to write the file of `finalPath` (one of those given) under.
+    const std::string& writingPath(const std::string& finalPath) const {
+        for (const File& file : files_) {
+            if (file.final == finalPath) {
+                return file.writing;
+            }
+        }
+        return finalPath;
+    }
+
+    void putInPlace() {
+        for (const File& file : files_) {
+            if (file.writing != file.final && std::rename(file.writing.c_str(), file.final.c_str()) != 0) {
+                throw VarqError(kProgramName + describeFileError("cannot put in place", file.final, errno));
+            }
+        }
+        placed_ = true;
+    }
+
+private:
+    struct File {
+        std::string final;
+        std::string writing;
+    };
+    std::vector<File> files_;
+    bool placed_ = false;
+};
 
 // The final character of the last object line: the "." that ends the data
 // becomes ";", so that every object line ends with ";".
@@ -265,8 +324,9 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     // a missing polygon line file is reported before any output file is made
     TextLineReader eff(effPath);
 
-    OutputFile mainFile(outputName);
-    CompanionWriter companions(infoPath, defPath);
+    PendingFiles pending({outputName, defPath, infoPath});
+    OutputFile mainFile(pending.writingPath(outputName));
+    CompanionWriter companions(pending.writingPath(infoPath), pending.writingPath(defPath));
     companions.readFieldNames(kFieldListName);
 
     WriterSummary summary;
@@ -285,6 +345,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     companions.writeLastDescriptionLine();
     mainFile.close();
     companions.finishValueFile();
+    pending.putInPlace();
 
     progress_ << "Result stored in " << base << " file\n\n" << std::flush;
     return summary;
