@@ -271,6 +271,11 @@ private:
         if (report.uncoveredArea > 0.0) {
             warn() << "an area of " << report.uncoveredArea
                    << " could not be cut into triangles and is left out\n";
+        } else if (std::isnan(report.uncoveredArea)) {
+            warn() << "coordinates too large to measure its area; parts of it may be left out\n";
+        }
+        if (triangles_.empty()) {
+            warn() << "no triangle could be cut from its rings; the object has no tuples\n";
         }
     }
 
