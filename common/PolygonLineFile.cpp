@@ -186,9 +186,11 @@ std::string polygonLineFault(std::string_view line) {
 PolygonLine parsePolygonLine(std::string_view line) {
     PolygonLine result;
     std::string text = withoutCarriageReturns(line);
-    if (!text.empty() && (text.back() == ';' || text.back() == '.')) {
-        result.terminator = text.back();
-        text.pop_back();
+    // blanks after the terminator do not hide it
+    const size_t last = text.find_last_not_of(' ');
+    if (last != std::string::npos && (text[last] == ';' || text[last] == '.')) {
+        result.terminator = text[last];
+        text.erase(last);
     }
     if (text.empty()) {
         return result;

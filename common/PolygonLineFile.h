@@ -48,7 +48,8 @@ bool allRingsClosed(const std::vector<std::vector<Point2d>>& rings);
 std::string polygonLineFault(std::string_view line);
 
 // Splits a line into its vertices and values. The terminator (a final ';' or
-// '.') is removed from the line before it is split at every ','. A piece with
+// '.', blanks after it ignored) is removed from the line before it is split at
+// every ','. A piece with
 // "(" and no ")" gives a vertex's x, the next piece with ")" its y; numbers are
 // read after removing "(", ")" and blanks (0 when a piece holds none). Every
 // piece after the last vertex is a value, an empty one included; a ',' at the

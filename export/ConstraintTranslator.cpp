@@ -2,13 +2,177 @@
 
 #include <ostream>
 
+#include "NumberFormat.h"
+#include "OutputFile.h"
+#include "PolygonLineFile.h"
+#include "TextLineReader.h"
+#include "TupleReader.h"
 #include "VarqError.h"
 
 namespace varq {
 
+namespace {
+
+enum WarningKind { kMalformedTuple = 0, kParallelLines = 1, kEmptyObject = 2, kOpenRing = 3 };
+// Each kind of warning is printed this many times; the rest are only counted.
+constexpr long long kWarningsShown = 5;
+
+std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
+    std::string text = "tuple ";
+    appendInteger(text, tuple.ordinal);
+    text += " (id ";
+    appendInteger(text, tuple.id);
+    text += ", " + tokenFile + " line ";
+    appendInteger(text, tuple.firstTokenLine);
+    text += ")";
+    return text;
+}
+
+}  // namespace
+
 ConstraintTranslator::ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics)
     : progress_(progress), diagnostics_(diagnostics) {}
 
-TranslationSummary ConstraintTranslator::translate() { throw VarqError("translation is not built yet"); }
+void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values) {
+    for (const auto& ring : polygon.rings) {
+        for (const Point2d& vertex : ring) {
+            appendVertex(out, vertex.x, vertex.y);
+            out += ',';
+        }
+    }
+    out += values;
+}
+
+TranslationSummary ConstraintTranslator::translate() {
+    summary_ = TranslationSummary();
+    triangles_.clear();
+    groupStarted_ = false;
+    valuesExhausted_ = false;
+    TupleReader tuples(tokenStreamName);
+    TextLineReader values(valueFileName);
+    OutputFile output(outputName);
+    progress_ << "Starting Translation Process....\n" << std::flush;
+    Tuple tuple;
+    while (tuples.next(tuple)) {
+        if (!groupStarted_ || tuple.id != currentId_) {
+            finishGroup(values, output);
+            groupStarted_ = true;
+            currentId_ = tuple.id;
+            ++summary_.groups;
+        }
+        addTuple(tuple, tokenStreamName);
+    }
+    if (tuples.truncated()) {
+        ++summary_.skippedTuples;
+        warn(kMalformedTuple, tokenStreamName + ": the last tuple breaks off at the end of the file; skipped");
+    }
+    finishGroup(values, output);
+    output.close();
+    progress_ << "Translation Done .....\n" << std::flush;
+    progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
+    // values are paired with objects by order: say so when the counts differ
+    while (!valuesExhausted_ && values.readLine(valueLine_)) {
+    }
+    summary_.valueLines = values.lineNumber();
+    if (summary_.valueLines != summary_.groups) {
+        diagnostics_ << "warning: " << valueFileName << " has " << summary_.valueLines
+                     << " value lines for " << summary_.groups
+                     << " objects; values are paired with objects in order\n";
+    }
+    for (int kind = 0; kind < 4; ++kind) {
+        if (warningCounts_[kind] > kWarningsShown) {
+            diagnostics_ << "warning: " << warningCounts_[kind] - kWarningsShown
+                         << " more warnings of this kind not shown\n";
+        }
+    }
+    progress_ << "Conversion Process Done\n" << std::flush;
+    return summary_;
+}
+
+void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& tokenFile) {
+    if (!tuple.wellFormed || tuple.halfPlanes.size() != 3) {
+        ++summary_.skippedTuples;
+        std::string message = describeTuple(tuple, tokenFile) + ": ";
+        if (tuple.wellFormed) {
+            appendInteger(message, static_cast<long long>(tuple.halfPlanes.size()));
+            message += " half-planes, a triangle needs 3; skipped";
+        } else {
+            message += "a half-plane without its four terms; skipped";
+        }
+        warn(kMalformedTuple, message);
+        return;
+    }
+    Triangle triangle;
+    for (int m = 0; m < 3; ++m) {
+        triangle.lines[m] = tuple.halfPlanes[m];
+    }
+    const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
+                        solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
+                        solveCorner(triangle.lines[0], triangle.lines[2], triangle.corners[2]);
+    if (!solved) {
+        ++summary_.skippedTuples;
+        warn(kParallelLines, describeTuple(tuple, tokenFile) +
+                                 ": two of its lines are parallel (or a line has no x and y terms); skipped");
+        return;
+    }
+    if (!PolygonAssembler::isPlaceable(triangle)) {
+        ++summary_.skippedTuples;
+        warn(kParallelLines, describeTuple(tuple, tokenFile) +
+                                 ": its lines are too nearly parallel to place its corners; skipped");
+        return;
+    }
+    triangles_.push_back(triangle);
+    ++summary_.triangles;
+}
+
+// Assembles the group collected so far and writes it with its line of def.imd.
+void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& output) {
+    if (!groupStarted_) {
+        return;
+    }
+    valueLine_.clear();
+    if (!valuesExhausted_ && !values.readLine(valueLine_)) {
+        valuesExhausted_ = true;
+        valueLine_.clear();
+    }
+    if (triangles_.empty()) {
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        message += " has no usable triangle; its line of " + valueFileName + " is passed over";
+        warn(kEmptyObject, message);
+        return;
+    }
+    const AssembledPolygon polygon = assembler_.assemble(triangles_);
+    triangles_.clear();
+    summary_.unplacedVertices += polygon.unplacedVertices;
+    if (polygon.openChains > 0) {
+        summary_.openChains += polygon.openChains;
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        message += ": its triangles contradict each other; a boundary piece did not close";
+        warn(kOpenRing, message);
+    }
+    if (polygon.rings.empty()) {
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        message += " has no area; its line of " + valueFileName + " is passed over";
+        warn(kEmptyObject, message);
+        return;
+    }
+    objectLine_.clear();
+    // every line but the file's last ends with a line end
+    if (summary_.objects > 0) {
+        objectLine_ += '\n';
+    }
+    appendObjectLine(objectLine_, polygon, valueLine_);
+    output.write(objectLine_);
+    ++summary_.objects;
+}
+
+void ConstraintTranslator::warn(int kind, const std::string& message) {
+    if (++warningCounts_[kind] <= kWarningsShown) {
+        diagnostics_ << "warning: " << message << '\n';
+    }
+}
 
 }  // namespace varq

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "PolygonAssembler.h"
 
 namespace varq {
+
+class OutputFile;
+class TextLineReader;
+struct Tuple;
 
 // Figures of one translation, for the run's closing summary.
 struct TranslationSummary {
@@ -10,6 +18,9 @@ struct TranslationSummary {
     long long triangles = 0;          // tuples read as triangles
     long long skippedTuples = 0;      // tuples without exactly three usable half-planes
     long long unplacedVertices = 0;   // vertices no pair of lines places within 1e-9 of the extent
+    long long groups = 0;             // objects read (runs of tuples with one id)
+    long long valueLines = 0;         // lines of def.imd
+    long long openChains = 0;         // boundary pieces that did not close into a ring
 };
 
 // Reads the token stream file second.imd and the value lines of def.imd,
@@ -22,9 +33,30 @@ public:
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
     TranslationSummary translate();
 
+    // The files, fixed for a run; tests may point them elsewhere.
+    std::string tokenStreamName = "second.imd";
+    std::string valueFileName = "def.imd";
+    std::string outputName = "output.eff.imd";
+
 private:
+    void addTuple(const Tuple& tuple, const std::string& tokenFile);
+    void finishGroup(TextLineReader& values, OutputFile& output);
+    void warn(int kind, const std::string& message);
+
     std::ostream& progress_;
     std::ostream& diagnostics_;
+    TranslationSummary summary_;
+    PolygonAssembler assembler_;
+    std::vector<Triangle> triangles_;  // the group being collected
+    long long currentId_ = 0;
+    bool groupStarted_ = false;
+    bool valuesExhausted_ = false;
+    std::string valueLine_;
+    std::string objectLine_;
+    long long warningCounts_[4] = {0, 0, 0, 0};
 };
+
+// Appends one object line: every ring vertex as "(x,y)," then the value text.
+void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values);
 
 }  // namespace varq

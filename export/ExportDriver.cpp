@@ -5,6 +5,8 @@
 #include <new>
 
 #include "ConstraintTranslator.h"
+#include "FileCopy.h"
+#include "FileStem.h"
 #include "GrammarChecker.h"
 #include "InputStager.h"
 #include "ShapefileWriter.h"
@@ -38,6 +40,15 @@ void warnAboutTranslation(const TranslationSummary& summary, std::ostream& diagn
     }
 }
 
+// The coordinate system (<base>.prj) and text encoding (<base>.cpg) of the
+// file set travel to the shapefile set when the file set has them.
+void copyCoordinateSystemAndEncoding(const std::string& mainFileName, const std::string& outputName) {
+    const std::string outputBase = shapefileBaseName(outputName);
+    for (const char* extension : {".prj", ".cpg"}) {
+        copyFileIfPresent(companionPath(mainFileName, extension), outputBase + extension);
+    }
+}
+
 // The passes of one export, one after another; the working objects live for
 // the whole run and go in the reverse order of their making.
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, std::ostream& progress,
@@ -59,6 +70,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     }
     const TranslationSummary summary = translator.translate();
     buildShapefile("output.eff.imd", outputName, progress, diagnostics);
+    copyCoordinateSystemAndEncoding(mainFileName, outputName);
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
     warnAboutTranslation(summary, diagnostics);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "FileCopy.h"
 #include "FileStem.h"
 #include "OutputFile.h"
 #include "TextLineReader.h"
@@ -16,13 +17,6 @@ namespace {
 
 // every file an export writes under a fixed name
 const char* const kWorkingFiles[] = {"first.imd", "def.imd", "DBF$$$.fld", "second.imd", "output.eff.imd"};
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 }  // namespace
 

@@ -1,11 +1,360 @@
 #include "ShapefileWriter.h"
 
+#include <shapefil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "AttributeColumns.h"
+#include "FieldNameTable.h"
+#include "NumberFormat.h"
+#include "PolygonLineFile.h"
+#include "TextLineReader.h"
 #include "VarqError.h"
 
 namespace varq {
 
-void buildShapefile(const std::string&, const std::string&, std::ostream&, std::ostream&) {
-    throw VarqError("shapefile writing is not built yet");
+namespace {
+
+// shapelib reports failed writes only through its hooks: these record them.
+SAHooks gDefaultHooks;
+bool gWriteFailed = false;
+int gWriteErrno = 0;
+std::string gLibraryMessage;
+
+SAOffset checkedWrite(void* data, SAOffset size, SAOffset count, SAFile file) {
+    const SAOffset written = gDefaultHooks.FWrite(data, size, count, file);
+    if (written != count) {
+        gWriteFailed = true;
+        gWriteErrno = errno;
+    }
+    return written;
+}
+
+int checkedFlush(SAFile file) {
+    const int result = gDefaultHooks.FFlush(file);
+    if (result != 0) {
+        gWriteFailed = true;
+        gWriteErrno = errno;
+    }
+    return result;
+}
+
+int checkedClose(SAFile file) {
+    const int result = gDefaultHooks.FClose(file);
+    if (result != 0) {
+        gWriteFailed = true;
+        gWriteErrno = errno;
+    }
+    return result;
+}
+
+void recordMessage(const char* message) { gLibraryMessage = message != nullptr ? message : ""; }
+
+SAHooks checkingHooks() {
+    SASetupDefaultHooks(&gDefaultHooks);
+    SAHooks hooks = gDefaultHooks;
+    hooks.FWrite = checkedWrite;
+    hooks.FFlush = checkedFlush;
+    hooks.FClose = checkedClose;
+    hooks.Error = recordMessage;
+    gWriteFailed = false;
+    gWriteErrno = 0;
+    gLibraryMessage.clear();
+    return hooks;
+}
+
+using ShapeFile = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
+using AttributeFile = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
+using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
+
+const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
+
+// What the first pass learns about the file.
+struct FileSurvey {
+    int shapeType = SHPT_POLYGON;
+    bool typeChosen = false;
+    long long records = 0;
+    AttributeColumns columns;
+};
+
+std::string lineFailure(const std::string& fileName, long long lineNumber, const std::string& what) {
+    std::string text = fileName + ": line ";
+    appendInteger(text, lineNumber);
+    return text + ": " + what;
+}
+
+// Shape type from the first line with a vertex: one vertex is a point, closed
+// rings a polygon, anything else a line.
+int shapeTypeOf(const PolygonLine& line) {
+    if (line.vertices.size() == 1) {
+        return SHPT_POINT;
+    }
+    return allRingsClosed(splitRings(line.vertices)) ? SHPT_POLYGON : SHPT_ARC;
+}
+
+// Validates every line up to the one that ends the data, and surveys the
+// shape type and the attribute columns on the way.
+FileSurvey surveyPolygonLineFile(const std::string& fileName, std::ostream& progress) {
+    FileSurvey survey;
+    TextLineReader reader(fileName);
+    std::string line;
+    while (reader.readLine(line)) {
+        if (line.empty()) {
+            continue;
+        }
+        const std::string fault = polygonLineFault(line);
+        if (!fault.empty()) {
+            std::string message = fault + ": line ";
+            appendInteger(message, reader.lineNumber());
+            progress << message << ". " << "Input file is not valid" << std::flush;
+            throw VarqError(lineFailure(fileName, reader.lineNumber(), fault + "; the file is not valid"));
+        }
+        const PolygonLine parsed = parsePolygonLine(line);
+        if (!survey.typeChosen && !parsed.vertices.empty()) {
+            survey.shapeType = shapeTypeOf(parsed);
+            survey.typeChosen = true;
+        }
+        for (size_t q = 0; q < parsed.values.size(); ++q) {
+            survey.columns.add(q, decodeValue(parsed.values[q]));
+        }
+        ++survey.records;
+        if (lineEndsData(line)) {
+            break;
+        }
+    }
+    return survey;
+}
+
+// Removes the temporary files unless the set was put in place.
+class TemporaryFiles {
+public:
+    explicit TemporaryFiles(std::string base) : base_(std::move(base)) {}
+    ~TemporaryFiles() {
+        if (!kept_) {
+            for (const char* extension : kExtensions) {
+                std::remove((base_ + extension).c_str());
+            }
+        }
+    }
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+    const std::string& base() const { return base_; }
+    void keep() { kept_ = true; }
+
+private:
+    std::string base_;
+    bool kept_ = false;
+};
+
+class SetWriter {
+public:
+    SetWriter(const std::string& fileName, const std::string& temporaryBase, const FileSurvey& survey,
+              std::vector<std::string> fieldNames, std::ostream& progress, std::ostream& diagnostics)
+        : fileName_(fileName),
+          temporaryBase_(temporaryBase),
+          survey_(survey),
+          fieldNames_(std::move(fieldNames)),
+          progress_(progress),
+          diagnostics_(diagnostics),
+          hooks_(checkingHooks()),
+          shp_(nullptr, &SHPClose),
+          dbf_(nullptr, &DBFClose) {}
+
+    void create(const std::string& outputBase) {
+        shp_.reset(SHPCreateLL((temporaryBase_ + ".shp").c_str(), survey_.shapeType, &hooks_));
+        if (!shp_) {
+            progress_ << "Unable to create shapefile" << std::flush;
+            throw VarqError(describeFileError("cannot create", outputBase + ".shp", errno));
+        }
+        dbf_.reset(DBFCreateLL((temporaryBase_ + ".dbf").c_str(), nullptr, &hooks_));
+        if (!dbf_) {
+            progress_ << "Unable to create DBF file" << std::flush;
+            throw VarqError(describeFileError("cannot create", outputBase + ".dbf", errno));
+        }
+        for (size_t q = 0; q < fieldNames_.size(); ++q) {
+            const FieldShape shape = survey_.columns.field(q);
+            if (DBFAddNativeFieldType(dbf_.get(), fieldNames_[q].c_str(), shape.type, shape.width, shape.decimals) <
+                0) {
+                throw VarqError("cannot add the field '" + fieldNames_[q] + "' to " + outputBase + ".dbf");
+            }
+        }
+    }
+
+    void writeRecords() {
+        TextLineReader reader(fileName_);
+        std::string line;
+        long long record = 0;
+        while (reader.readLine(line)) {
+            if (line.empty()) {
+                continue;
+            }
+            lineNumber_ = reader.lineNumber();
+            const PolygonLine parsed = parsePolygonLine(line);
+            writeShape(parsed, record);
+            writeAttributes(parsed, record);
+            ++record;
+            if (lineEndsData(line) || record == survey_.records) {
+                break;
+            }
+        }
+        if (openRings_ > 0) {
+            diagnostics_ << "warning: " << openRings_ << " open rings closed by repeating their first vertex\n";
+        }
+        if (cutValues_ > 0) {
+            diagnostics_ << "warning: " << cutValues_ << " values longer than "
+                         << AttributeColumns::kMaximumWidth << " bytes cut to that length\n";
+        }
+    }
+
+    // Closes both files and checks that every write reached the disk.
+    void close(const std::string& outputBase) {
+        shp_.reset();
+        dbf_.reset();
+        if (gWriteFailed) {
+            throw VarqError(describeFileError("cannot write", outputBase + ".shp/.shx/.dbf", gWriteErrno));
+        }
+    }
+
+private:
+    [[noreturn]] void failRecord(long long record, const std::string& what) const {
+        std::string text = what + " (record ";
+        appendInteger(text, record);
+        text += ")";
+        if (!gLibraryMessage.empty()) {
+            text += ": " + gLibraryMessage;
+        }
+        throw VarqError(lineFailure(fileName_, lineNumber_, text));
+    }
+
+    void writeShape(const PolygonLine& line, long long record) {
+        std::vector<double> xs;
+        std::vector<double> ys;
+        std::vector<int> partStarts;
+        int type = survey_.shapeType;
+        if (line.vertices.empty()) {
+            type = SHPT_NULL;
+        } else if (type == SHPT_POINT) {
+            xs.push_back(line.vertices.front().x);
+            ys.push_back(line.vertices.front().y);
+        } else {
+            for (auto& ring : splitRings(line.vertices)) {
+                if (type == SHPT_POLYGON && (ring.size() < 4 || ring.front() != ring.back())) {
+                    ring.push_back(ring.front());
+                    ++openRings_;
+                }
+                partStarts.push_back(static_cast<int>(xs.size()));
+                for (const Point2d& vertex : ring) {
+                    xs.push_back(vertex.x);
+                    ys.push_back(vertex.y);
+                }
+            }
+        }
+        ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(partStarts.size()),
+                                          partStarts.empty() ? nullptr : partStarts.data(), nullptr,
+                                          static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr),
+                          &SHPDestroyObject);
+        if (!shape) {
+            failRecord(record, "cannot make the shape");
+        }
+        const int written = SHPWriteObject(shp_.get(), -1, shape.get());
+        if (written != record || gWriteFailed) {
+            failRecord(record, "cannot write the shape");
+        }
+    }
+
+    void writeAttributes(const PolygonLine& line, long long record) {
+        const int recordNumber = static_cast<int>(record);
+        for (size_t q = 0; q < fieldNames_.size(); ++q) {
+            const int field = static_cast<int>(q);
+            std::string value = q < line.values.size() ? decodeValue(line.values[q]) : std::string();
+            int ok = 0;
+            const FieldShape shape = survey_.columns.field(q);
+            if (value.empty()) {
+                ok = DBFWriteNULLAttribute(dbf_.get(), recordNumber, field);
+            } else if (shape.type == 'N') {
+                // numbers stand right-aligned in their field, as written
+                value.insert(0, static_cast<size_t>(shape.width) - value.size(), ' ');
+                ok = DBFWriteAttributeDirectly(dbf_.get(), recordNumber, field, value.data());
+            } else {
+                if (value.size() > static_cast<size_t>(shape.width)) {
+                    value.resize(static_cast<size_t>(shape.width));
+                    ++cutValues_;
+                }
+                ok = DBFWriteStringAttribute(dbf_.get(), recordNumber, field, value.c_str());
+            }
+            if (!ok || gWriteFailed) {
+                failRecord(record, "cannot write the value of field '" + fieldNames_[q] + "'");
+            }
+        }
+    }
+
+    const std::string& fileName_;
+    const std::string& temporaryBase_;
+    const FileSurvey& survey_;
+    std::vector<std::string> fieldNames_;
+    std::ostream& progress_;
+    std::ostream& diagnostics_;
+    SAHooks hooks_;
+    ShapeFile shp_;
+    AttributeFile dbf_;
+    long long lineNumber_ = 0;
+    long long openRings_ = 0;
+    long long cutValues_ = 0;
+};
+
+void renameIntoPlace(const std::string& temporaryBase, const std::string& outputBase) {
+    for (const char* extension : kExtensions) {
+        const std::string from = temporaryBase + extension;
+        const std::string to = outputBase + extension;
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            throw VarqError(describeFileError("cannot put in place", to, errno));
+        }
+    }
+}
+
+}  // namespace
+
+std::string shapefileBaseName(const std::string& outputName) {
+    const size_t dot = outputName.rfind('.');
+    const size_t separator = outputName.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
+        return outputName;
+    }
+    return outputName.substr(0, dot);
+}
+
+void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
+                    std::ostream& progress, std::ostream& diagnostics) {
+    buildShapefile(polygonLineFileName, outputName, "DBF$$$.fld", progress, diagnostics);
+}
+
+void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
+                    const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics) {
+    const FileSurvey survey = surveyPolygonLineFile(polygonLineFileName, progress);
+    FieldNameTable names;
+    names.load(fieldListName, diagnostics);
+    // shapelib writes no record into a table without fields: a file without
+    // values still gets one field, left empty
+    const size_t fieldCount = std::max<size_t>(survey.columns.count(), 1);
+    const std::vector<std::string> fieldNames = names.fieldNames(fieldCount, diagnostics);
+
+    const std::string outputBase = shapefileBaseName(outputName);
+    std::string temporaryBase = outputBase + "_varqtmp";
+    appendInteger(temporaryBase, static_cast<long long>(getpid()));
+    TemporaryFiles temporary(temporaryBase);
+    SetWriter writer(polygonLineFileName, temporary.base(), survey, fieldNames, progress, diagnostics);
+    writer.create(outputBase);
+    writer.writeRecords();
+    writer.close(outputBase);
+    renameIntoPlace(temporary.base(), outputBase);
+    temporary.keep();
 }
 
 }  // namespace varq

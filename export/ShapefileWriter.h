@@ -13,4 +13,18 @@ namespace varq {
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     std::ostream& progress, std::ostream& diagnostics);
 
+// The same with the field list named.
+//
+// Nothing is written until the whole polygon line file has passed the
+// validation. The set is written under temporary names beside its final
+// place and renamed into place once all three files are complete, so a
+// failure never leaves a half-written set or mixes an old set with a new one.
+void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
+                    const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics);
+
+// The name of the set without its extension: the output name without the text
+// from its last '.', when that '.' comes after every '/' and '\'.
+//   "roads.shp" -> "roads", "roads" -> "roads", "out.d/roads" -> "out.d/roads"
+std::string shapefileBaseName(const std::string& outputName);
+
 }  // namespace varq

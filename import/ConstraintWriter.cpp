@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "CompanionWriter.h"
+#include "FileCopy.h"
 #include "FileStem.h"
 #include "ObjectIds.h"
 #include "OutputFile.h"
@@ -34,20 +35,6 @@ bool allFinite(const std::vector<Point2d>& vertices) {
         }
     }
     return true;
-}
-
-// Whether two names lead to the same file (the second need not exist yet).
-bool sameFile(const std::string& first, const std::string& second) {
-    std::error_code error;
-    const auto firstPath = std::filesystem::weakly_canonical(first, error);
-    if (error) {
-        return first == second;
-    }
-    const auto secondPath = std::filesystem::weakly_canonical(second, error);
-    if (error) {
-        return first == second;
-    }
-    return firstPath == secondPath;
 }
 
 // The main file must not be one of the files the writer reads or writes

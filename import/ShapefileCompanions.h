@@ -15,8 +15,4 @@ std::string shapefileSetName(std::string_view shapefile);
 // VarqError when one exists but cannot be copied.
 void copyShapefileCompanions(const std::string& shapefile, const std::string& outputName);
 
-// Copies a file byte for byte; false (nothing written) when `from` does not
-// exist, or when `to` is that very file. Throws VarqError on other failures.
-bool copyFileIfPresent(const std::string& from, const std::string& to);
-
 }  // namespace varq

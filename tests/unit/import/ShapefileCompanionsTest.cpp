@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileCopy.h"
 #include "ShapefileCompanions.h"
 
 namespace varq {

@@ -1,0 +1,125 @@
+#include "BoundaryLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "NumberFormat.h"
+
+namespace varq {
+
+namespace {
+
+// Relative error of a number written with 15 significant digits, with room
+// for a few units in the last digit.
+constexpr double kWrittenRelativeError = 2e-14;
+// Safety factor on a corner's error bound.
+constexpr double kCornerErrorFactor = 8.0;
+
+}  // namespace
+
+Term readTerm(std::string_view token) {
+    Term term;
+    double sign = 1.0;
+    if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
+        sign = token.front() == '-' ? -1.0 : 1.0;
+        token.remove_prefix(1);
+    }
+    double magnitude = 0.0;
+    const size_t used = parseNumberPrefix(token, magnitude);
+    if (used == 0) {
+        magnitude = 1.0;
+    }
+    token.remove_prefix(used);
+    if (!token.empty()) {
+        term.variable = token.front();
+    }
+    term.coefficient = sign * magnitude;
+    if (term.coefficient == 0.0) {
+        term.coefficient = 0.0;  // no negative zero
+    }
+    return term;
+}
+
+double readBound(std::string_view token) {
+    double value = 0.0;
+    parseNumberPrefix(token, value);
+    return value;
+}
+
+int readRelation(std::string_view token) {
+    if (token == ">=") {
+        return 1;
+    }
+    if (token == "<=") {
+        return -1;
+    }
+    return 0;
+}
+
+bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d& corner) {
+    const double a1 = first.a, b1 = first.b, c1 = first.c;
+    const double a2 = second.a, b2 = second.b, c2 = second.c;
+    if ((a1 == 0.0 && b1 == 0.0) || (a2 == 0.0 && b2 == 0.0)) {
+        return false;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    if (b1 == 0.0 && b2 == 0.0) {
+        return false;  // two vertical lines
+    }
+    if (b1 == 0.0) {
+        x = c1 / a1;
+        y = (c2 - a2 * x) / b2;
+    } else if (b2 == 0.0) {
+        x = c2 / a2;
+        y = (c1 - a1 * x) / b1;
+    } else {
+        const double determinant = b1 * a2 - b2 * a1;
+        if (determinant == 0.0) {
+            return false;
+        }
+        x = (c2 * b1 - b2 * c1) / determinant;
+        // y from the less steep line: through a steep line a rounding of x
+        // grows by the slope (a near-vertical edge written with a slope of
+        // 1e16 would lose every digit of y)
+        y = std::fabs(a2 * b1) < std::fabs(a1 * b2) ? (c2 - a2 * x) / b2 : (c1 - a1 * x) / b1;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return false;
+    }
+    corner = Point2d{x, y};
+    return true;
+}
+
+double sineBetween(const BoundaryLine& first, const BoundaryLine& second) {
+    const double n1 = std::hypot(first.a, first.b);
+    const double n2 = std::hypot(second.a, second.b);
+    if (n1 == 0.0 || n2 == 0.0) {
+        return 0.0;
+    }
+    return std::fabs(first.a * second.b - second.a * first.b) / (n1 * n2);
+}
+
+double lineError(const BoundaryLine& line, const Point2d& at) {
+    const double norm = std::hypot(line.a, line.b);
+    if (norm == 0.0) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const double terms = std::fabs(line.a * at.x) + std::fabs(line.b * at.y) + std::fabs(line.c);
+    return kWrittenRelativeError * terms / norm;
+}
+
+double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner) {
+    const double sine = sineBetween(first, second);
+    if (sine == 0.0) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const double error = std::max(lineError(first, corner), lineError(second, corner));
+    // a floor of a few units in the last place of the corner itself
+    const double floor = 4.0 * std::numeric_limits<double>::epsilon() *
+                         std::max(std::fabs(corner.x), std::fabs(corner.y));
+    return kCornerErrorFactor * error / sine + floor;
+}
+
+}  // namespace varq

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string_view>
+
+#include "Point2d.h"
+
+namespace varq {
+
+// One half-plane of a tuple: a·x + b·y >= c (side +1) or <= c (side -1).
+// Its boundary line a·x + b·y = c is one side of the tuple's triangle.
+struct BoundaryLine {
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    int side = 1;
+};
+
+// An x or y term as written: an optional sign, an optional number and the
+// variable letter. "x" and "+x" give 1, "-x" gives -1, "-2y" gives -2, "0y"
+// and "-0y" give 0, "1.5x" gives 1.5. A term without a number has the
+// magnitude 1; a term of digits alone is that number.
+struct Term {
+    double coefficient = 0.0;
+    char variable = 0;  // the letter after the number, 0 when there is none
+};
+Term readTerm(std::string_view token);
+
+// The bound of a half-plane: the decimal number the token begins with (0 when none).
+double readBound(std::string_view token);
+
+// The relation token: +1 for ">=", -1 for "<=", 0 for anything else.
+int readRelation(std::string_view token);
+
+// Solves the corner where two boundary lines meet, by Cramer's rule in the
+// form x = (c2·b1 - b2·c1) / (b1·a2 - b2·a1), y = (c1 - a1·x) / b1, the y
+// taken from the second line instead when that line is less steep; a line
+// with b = 0 is vertical (x = c/a) and the corner's y comes from the other
+// line. False when the lines are parallel or either line is degenerate
+// (a = b = 0), or when the corner is not finite.
+bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d& corner);
+
+// |sin| of the angle between two lines (0 for parallel or degenerate lines).
+double sineBetween(const BoundaryLine& first, const BoundaryLine& second);
+
+// The rounding error of a line at a point, as a distance: the terms of a line
+// written with 15 significant digits each carry a few units in their last
+// digit, so the line may lie that far from where it is meant to be.
+double lineError(const BoundaryLine& line, const Point2d& at);
+
+// A bound on the error of a corner solved from two lines: the lines' own
+// errors grow as the angle between them narrows.
+double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner);
+
+}  // namespace varq

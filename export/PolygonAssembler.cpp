@@ -1,0 +1,754 @@
+#include "PolygonAssembler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+#include "NumberFormat.h"
+
+namespace varq {
+
+namespace {
+
+// Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
+constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+// Line m of a triangle joins these two of its corners.
+constexpr int kEdgeCorners[3][2] = {{0, 2}, {0, 1}, {1, 2}};
+// Walking a triangle counter-clockwise as corner 12, 23, 13, line m runs
+// from corner kCounterClockwiseFrom[m] to corner kCounterClockwiseTo[m].
+constexpr int kCounterClockwiseFrom[3] = {2, 0, 1};
+constexpr int kCounterClockwiseTo[3] = {0, 1, 2};
+// Lines whose terms differ by less than about 2^12 units in the last place
+// count as one line in the second, tolerant pairing pass.
+constexpr int kTolerantShift = 12;
+// Lines whose terms differ by less than about 2^20 units in the last place
+// are swept together for T-junctions (each edge is checked against the line).
+constexpr int kJunctionShift = 20;
+// Beyond this many lines through a vertex, its best pair is found by angle.
+constexpr size_t kBruteForceLines = 24;
+constexpr double kPi = 3.14159265358979323846;
+
+// The bits of a double as an integer that orders like the value (-0 as +0).
+int64_t orderedBits(double value) {
+    if (value == 0.0) {
+        value = 0.0;
+    }
+    int64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
+}
+
+// The line scaled so that b is -1 (or a is 1 for a vertical line), and the
+// side of the triangle in that form.
+void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
+    if (line.b != 0.0) {
+        key[0] = line.a / -line.b;
+        key[1] = -1.0;
+        key[2] = line.c / -line.b;
+        side = line.b < 0.0 ? line.side : -line.side;
+    } else {
+        key[0] = 1.0;
+        key[1] = 0.0;
+        key[2] = line.c / line.a;
+        side = line.a > 0.0 ? line.side : -line.side;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (key[i] == 0.0) {
+            key[i] = 0.0;
+        }
+    }
+}
+
+double distance(const Point2d& p, const Point2d& q) { return std::hypot(p.x - q.x, p.y - q.y); }
+
+double chebyshev(const Point2d& p, const Point2d& q) {
+    return std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
+}
+
+double signedArea(const std::vector<Point2d>& ring) {
+    double sum = 0.0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const Point2d& p = ring[i];
+        const Point2d& q = ring[(i + 1) % ring.size()];
+        sum += p.x * q.y - q.x * p.y;
+    }
+    return sum / 2.0;
+}
+
+// The angle of a line's direction, in [0, pi).
+double lineAngle(const BoundaryLine& line) {
+    double angle = std::atan2(-line.a, line.b);
+    if (angle < 0.0) {
+        angle += kPi;
+    }
+    if (angle >= kPi) {
+        angle -= kPi;
+    }
+    return angle;
+}
+
+}  // namespace
+
+bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
+    const Point2d* corners = triangle.corners;
+    const double longest = std::max({distance(corners[0], corners[1]), distance(corners[1], corners[2]),
+                                     distance(corners[2], corners[0])});
+    for (int m = 0; m < 3; ++m) {
+        const double error =
+            cornerError(triangle.lines[kCornerLines[m][0]], triangle.lines[kCornerLines[m][1]], corners[m]);
+        if (!(error <= 0.25 * longest)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles) {
+    AssembledPolygon result;
+    if (triangles.empty()) {
+        return result;
+    }
+    computeCornerErrors(triangles);
+    buildEdges(triangles);
+    parent_.resize(cornerPoints_.size());
+    std::iota(parent_.begin(), parent_.end(), 0);
+    // exact lines first, then lines that differ in their last digits
+    junctionArcs_.clear();
+    pairOpenEdges(0, 0);
+    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
+        pairOpenEdges(kTolerantShift, offsetMask);
+    }
+    // what is left unpaired on a line holding edges of both directions may be a T-junction
+    sweepOpenEdges();
+    placeVertices(triangles, result);
+    traceRings(result);
+    return result;
+}
+
+void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangles) {
+    cornerPoints_.clear();
+    cornerErrors_.clear();
+    for (const Triangle& triangle : triangles) {
+        for (int m = 0; m < 3; ++m) {
+            const Point2d& corner = triangle.corners[m];
+            cornerPoints_.push_back(corner);
+            cornerErrors_.push_back(cornerError(triangle.lines[kCornerLines[m][0]],
+                                                triangle.lines[kCornerLines[m][1]], corner));
+        }
+    }
+}
+
+// Three edges per triangle, each directed so that the object lies on its left.
+// The direction comes from the triangle's corners when they fix its turn beyond
+// their error, and from the half-planes' relations otherwise (a sliver's
+// solved corners may lie on the wrong side of each other).
+void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
+    edges_.clear();
+    edges_.reserve(triangles.size() * 3);
+    for (size_t k = 0; k < triangles.size(); ++k) {
+        const Triangle& triangle = triangles[k];
+        const int base = static_cast<int>(k * 3);
+        const Point2d& p12 = triangle.corners[0];
+        const Point2d& p23 = triangle.corners[1];
+        const Point2d& p13 = triangle.corners[2];
+        const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
+        const double longest = std::max({distance(p12, p23), distance(p23, p13), distance(p13, p12)});
+        const double error = cornerErrors_[base] + cornerErrors_[base + 1] + cornerErrors_[base + 2];
+        const bool turnIsClear = std::fabs(cross) > 4.0 * longest * error;
+        const bool counterClockwise = cross > 0.0;
+        for (int m = 0; m < 3; ++m) {
+            Edge edge;
+            int side = 0;
+            normaliseLine(triangle.lines[m], edge.key, side);
+            const double norm = std::hypot(edge.key[0], edge.key[1]);
+            const int p = base + kEdgeCorners[m][0];
+            const int q = base + kEdgeCorners[m][1];
+            auto position = [&](int corner) {
+                const Point2d& point = cornerPoints_[corner];
+                return (point.x * edge.key[1] - point.y * edge.key[0]) / norm;
+            };
+            const double tp = position(p);
+            const double tq = position(q);
+            edge.low = tp <= tq ? p : q;
+            edge.high = tp <= tq ? q : p;
+            edge.tLow = std::min(tp, tq);
+            edge.tolerance = std::max(cornerErrors_[p], cornerErrors_[q]);
+            if (turnIsClear || side == 0) {
+                const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
+                edge.direction = from == edge.low ? 1 : -1;
+            } else {
+                edge.direction = side;
+            }
+            edges_.push_back(edge);
+        }
+    }
+}
+
+std::vector<int> PolygonAssembler::openEdges() const {
+    std::vector<int> open;
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (!edges_[i].paired) {
+            open.push_back(static_cast<int>(i));
+        }
+    }
+    return open;
+}
+
+// Sorts the edges by their line, its terms cut to `shift` bits fewer (the
+// cells offset by half a cell per term as `offsetMask` says), and returns
+// their keys by edge number.
+std::vector<PolygonAssembler::LineCell> PolygonAssembler::sortByLine(std::vector<int>& ids, int shift,
+                                                                     int offsetMask) const {
+    std::vector<LineCell> keys(edges_.size());
+    for (int id : ids) {
+        for (int i = 0; i < 3; ++i) {
+            int64_t bits = orderedBits(edges_[id].key[i]);
+            if (shift > 0) {
+                const int64_t offset = (offsetMask >> i) & 1 ? int64_t{1} << (shift - 1) : 0;
+                bits = (bits + offset) >> shift;
+            }
+            keys[id][i] = bits;
+        }
+    }
+    std::sort(ids.begin(), ids.end(), [&](int x, int y) { return keys[x] < keys[y]; });
+    return keys;
+}
+
+// Pairs the open edges of every line (its terms cut as in sortByLine).
+void PolygonAssembler::pairOpenEdges(int shift, int offsetMask) {
+    std::vector<int> open = openEdges();
+    if (open.size() < 2) {
+        return;
+    }
+    const std::vector<LineCell> keys = sortByLine(open, shift, offsetMask);
+    std::vector<int> run;
+    for (size_t i = 0; i < open.size();) {
+        size_t j = i + 1;
+        while (j < open.size() && keys[open[j]] == keys[open[i]]) {
+            ++j;
+        }
+        run.clear();
+        for (size_t k = i; k < j; ++k) {
+            if (!edges_[open[k]].paired) {
+                run.push_back(open[k]);
+            }
+        }
+        if (run.size() >= 2) {
+            pairWithinLine(run);
+        }
+        i = j;
+    }
+}
+
+// Sweeps the edges left open, line by line. Edges whose lines share a cell of
+// about 2^20 units in the last place in any of the eight offset grids are
+// clustered first, so that every edge of a line is swept together.
+void PolygonAssembler::sweepOpenEdges() {
+    std::vector<int> open = openEdges();
+    if (open.size() < 2) {
+        return;
+    }
+    std::vector<int> cluster(edges_.size());
+    std::iota(cluster.begin(), cluster.end(), 0);
+    auto root = [&](int id) {
+        while (cluster[id] != id) {
+            cluster[id] = cluster[cluster[id]];
+            id = cluster[id];
+        }
+        return id;
+    };
+    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
+        const std::vector<LineCell> keys = sortByLine(open, kJunctionShift, offsetMask);
+        for (size_t i = 1; i < open.size(); ++i) {
+            if (keys[open[i]] == keys[open[i - 1]]) {
+                cluster[root(open[i])] = root(open[i - 1]);
+            }
+        }
+    }
+    std::sort(open.begin(), open.end(), [&](int x, int y) {
+        const int rx = root(x), ry = root(y);
+        return rx < ry || (rx == ry && x < y);
+    });
+    std::vector<int> remaining;
+    std::vector<int> members;
+    std::vector<int> rest;
+    for (size_t i = 0; i < open.size();) {
+        size_t j = i + 1;
+        while (j < open.size() && root(open[j]) == root(open[i])) {
+            ++j;
+        }
+        remaining.assign(open.begin() + static_cast<long>(i), open.begin() + static_cast<long>(j));
+        // one line at a time: the best-placed edge gives it, and the edges that lie on it within their bounds
+        while (remaining.size() >= 2) {
+            int reference = remaining.front();
+            for (int id : remaining) {
+                if (edges_[id].tolerance < edges_[reference].tolerance) {
+                    reference = id;
+                }
+            }
+            members.clear();
+            rest.clear();
+            for (int id : remaining) {
+                (liesOnLine(id, reference) ? members : rest).push_back(id);
+            }
+            resolveJunctions(members, reference);
+            remaining.swap(rest);
+        }
+        i = j;
+    }
+}
+
+bool PolygonAssembler::liesOnLine(int edgeId, int referenceId) const {
+    const double* line = edges_[referenceId].key;
+    const double norm = std::hypot(line[0], line[1]);
+    const Point2d& anchor = cornerPoints_[edges_[referenceId].low];
+    const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
+    auto near = [&](int corner) {
+        const Point2d& p = cornerPoints_[corner];
+        return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrors_[corner] + slack;
+    };
+    return near(edges_[edgeId].low) && near(edges_[edgeId].high);
+}
+
+// Sweeps the open edges of one line: their ends, clustered along the line
+// within their error bounds, are stations; between two stations the line is
+// boundary when triangles lie on one side of it only. Used where edges do not
+// pair whole, as when a corner lies inside another triangle's edge.
+void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int reference) {
+    bool forward = false;
+    bool backward = false;
+    for (int id : members) {
+        (edges_[id].direction > 0 ? forward : backward) = true;
+    }
+    if (!forward || !backward) {
+        return;
+    }
+    const double* line = edges_[reference].key;
+    const double norm = std::hypot(line[0], line[1]);
+    // ends in order along the line, clustered into stations
+    struct End {
+        double t;
+        int corner;
+        size_t member;
+    };
+    std::vector<End> ends;
+    for (size_t m = 0; m < members.size(); ++m) {
+        for (int corner : {edges_[members[m]].low, edges_[members[m]].high}) {
+            const Point2d& p = cornerPoints_[corner];
+            ends.push_back(End{(p.x * line[1] - p.y * line[0]) / norm, corner, m});
+        }
+    }
+    std::sort(ends.begin(), ends.end(), [](const End& x, const End& y) { return x.t < y.t; });
+    std::vector<int> stationCorner;  // the best-placed corner of each station
+    std::vector<int> stationOf(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int corner = ends[i].corner;
+        if (!stationCorner.empty()) {
+            const int last = stationCorner.back();
+            const double gap = chebyshev(cornerPoints_[corner], cornerPoints_[last]);
+            if (gap <= cornerErrors_[corner] + cornerErrors_[last]) {
+                stationOf[i] = static_cast<int>(stationCorner.size()) - 1;
+                if (cornerErrors_[corner] < cornerErrors_[last]) {
+                    stationCorner.back() = corner;
+                }
+                continue;
+            }
+        }
+        stationOf[i] = static_cast<int>(stationCorner.size());
+        stationCorner.push_back(corner);
+    }
+    // coverage of each span between stations, on the left and on the right
+    const size_t spans = stationCorner.size();
+    std::vector<int> left(spans + 1, 0);
+    std::vector<int> right(spans + 1, 0);
+    // each edge covers the spans from its lower to its higher station
+    std::vector<std::pair<int, int>> range(members.size(), {-1, -1});
+    for (size_t i = 0; i < ends.size(); ++i) {
+        auto& r = range[ends[i].member];
+        r.first = r.first < 0 ? stationOf[i] : std::min(r.first, stationOf[i]);
+        r.second = std::max(r.second, stationOf[i]);
+    }
+    for (size_t m = 0; m < members.size(); ++m) {
+        std::vector<int>& side = edges_[members[m]].direction > 0 ? left : right;
+        ++side[static_cast<size_t>(range[m].first)];
+        --side[static_cast<size_t>(range[m].second)];
+    }
+    bool cancels = false;
+    int leftCount = 0;
+    int rightCount = 0;
+    for (size_t span = 0; span + 1 < spans; ++span) {
+        leftCount += left[span];
+        rightCount += right[span];
+        left[span] = leftCount;
+        right[span] = rightCount;
+        cancels = cancels || (leftCount > 0 && rightCount > 0);
+    }
+    if (!cancels) {
+        return;
+    }
+    for (int id : members) {
+        edges_[id].paired = true;
+    }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        unite(ends[i].corner, stationCorner[stationOf[i]]);
+    }
+    for (size_t span = 0; span + 1 < spans; ++span) {
+        const int from = stationCorner[span];
+        const int to = stationCorner[span + 1];
+        if (left[span] > 0 && right[span] == 0) {
+            junctionArcs_.emplace_back(from, to);
+        } else if (right[span] > 0 && left[span] == 0) {
+            junctionArcs_.emplace_back(to, from);
+        }
+    }
+}
+
+// Pairs the edges of one line that run in opposite directions between the
+// same two vertices. The best-placed edges pair first, each with the closest
+// partner relative to the error bounds, so that a sliver's loose corners do
+// not take a partner that belongs to another edge of the line.
+void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
+    std::vector<int> forward;
+    std::vector<int> backward;
+    for (int id : edgeIds) {
+        (edges_[id].direction > 0 ? forward : backward).push_back(id);
+    }
+    if (forward.empty() || backward.empty()) {
+        return;
+    }
+    std::sort(backward.begin(), backward.end(),
+              [&](int x, int y) { return edges_[x].tLow < edges_[y].tLow; });
+    std::sort(forward.begin(), forward.end(),
+              [&](int x, int y) { return edges_[x].tolerance < edges_[y].tolerance; });
+    double widest = 0.0;
+    for (int id : backward) {
+        widest = std::max(widest, edges_[id].tolerance);
+    }
+    for (int id : forward) {
+        Edge& edge = edges_[id];
+        const double reach = edge.tolerance + widest;
+        auto it = std::lower_bound(backward.begin(), backward.end(), edge.tLow - reach,
+                                   [&](int other, double t) { return edges_[other].tLow < t; });
+        int best = -1;
+        bool bestCrossed = false;
+        double bestMisfit = 0.0;
+        for (; it != backward.end() && edges_[*it].tLow <= edge.tLow + reach; ++it) {
+            const Edge& other = edges_[*it];
+            if (other.paired) {
+                continue;
+            }
+            bool crossed = false;
+            const double misfit = endpointMisfit(edge, other, crossed);
+            if (misfit <= 1.0 && (best < 0 || misfit < bestMisfit)) {
+                best = *it;
+                bestCrossed = crossed;
+                bestMisfit = misfit;
+            }
+        }
+        if (best < 0) {
+            continue;
+        }
+        Edge& other = edges_[best];
+        edge.paired = true;
+        other.paired = true;
+        unite(edge.low, bestCrossed ? other.high : other.low);
+        unite(edge.high, bestCrossed ? other.low : other.high);
+    }
+}
+
+// How far apart the ends of two edges are, as a fraction of their error
+// bounds (at most 1 when they agree); a very short edge may have its ends in
+// either order along the line, so the crossed pairing is tried too.
+double PolygonAssembler::endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const {
+    auto misfit = [&](int p, int q) {
+        const double bound = cornerErrors_[p] + cornerErrors_[q];
+        const double gap = chebyshev(cornerPoints_[p], cornerPoints_[q]);
+        return gap == 0.0 ? 0.0 : gap / bound;
+    };
+    const double straight = std::max(misfit(first.low, second.low), misfit(first.high, second.high));
+    const double across = std::max(misfit(first.low, second.high), misfit(first.high, second.low));
+    crossed = across < straight;
+    return std::min(straight, across);
+}
+
+int PolygonAssembler::find(int corner) {
+    while (parent_[corner] != corner) {
+        parent_[corner] = parent_[parent_[corner]];
+        corner = parent_[corner];
+    }
+    return corner;
+}
+
+// The root of a set is its first corner in triangle order.
+void PolygonAssembler::unite(int first, int second) {
+    const int a = find(first);
+    const int b = find(second);
+    if (a < b) {
+        parent_[b] = a;
+    } else if (b < a) {
+        parent_[a] = b;
+    }
+}
+
+// One value per vertex: the corner of the best-conditioned pair of lines
+// through it (largest |sin| of their angle), rounded to 15 significant digits.
+void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result) {
+    const size_t cornerCount = cornerPoints_.size();
+    vertexOf_.assign(cornerCount, -1);
+    vertexFirstCorner_.clear();
+    for (size_t c = 0; c < cornerCount; ++c) {
+        const int root = find(static_cast<int>(c));
+        if (vertexOf_[root] < 0) {
+            vertexOf_[root] = static_cast<int>(vertexFirstCorner_.size());
+            vertexFirstCorner_.push_back(root);
+        }
+        vertexOf_[c] = vertexOf_[root];
+    }
+    const size_t vertexCount = vertexFirstCorner_.size();
+    // corners grouped by vertex
+    std::vector<int> start(vertexCount + 1, 0);
+    for (size_t c = 0; c < cornerCount; ++c) {
+        ++start[vertexOf_[c] + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    std::vector<int> cornersByVertex(cornerCount);
+    for (size_t c = 0; c < cornerCount; ++c) {
+        cornersByVertex[fill[vertexOf_[c]]++] = static_cast<int>(c);
+    }
+    double minX = cornerPoints_[0].x, maxX = minX, minY = cornerPoints_[0].y, maxY = minY;
+    for (const Point2d& p : cornerPoints_) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const double placeLimit = 1e-9 * std::max(maxX - minX, maxY - minY);
+    auto lineOf = [&](int corner, int which) -> const BoundaryLine& {
+        return triangles[corner / 3].lines[kCornerLines[corner % 3][which]];
+    };
+    vertices_.assign(vertexCount, Point2d{});
+    std::vector<int> lineIds;
+    std::vector<std::pair<double, int>> angles;
+    for (size_t v = 0; v < vertexCount; ++v) {
+        // the best of the corners' own pairs
+        int bestCorner = -1;
+        double bestSine = -1.0;
+        lineIds.clear();
+        for (int i = start[v]; i < start[v + 1]; ++i) {
+            const int corner = cornersByVertex[i];
+            const double sine = sineBetween(lineOf(corner, 0), lineOf(corner, 1));
+            if (sine > bestSine) {
+                bestSine = sine;
+                bestCorner = corner;
+            }
+            lineIds.push_back((corner / 3) * 3 + kCornerLines[corner % 3][0]);
+            lineIds.push_back((corner / 3) * 3 + kCornerLines[corner % 3][1]);
+        }
+        auto line = [&](int id) -> const BoundaryLine& { return triangles[id / 3].lines[id % 3]; };
+        // pairs of lines from different corners
+        int bestA = -1, bestB = -1;
+        double crossSine = bestSine;
+        auto consider = [&](int x, int y) {
+            const double sine = sineBetween(line(x), line(y));
+            if (sine > crossSine) {
+                crossSine = sine;
+                bestA = std::min(x, y);
+                bestB = std::max(x, y);
+            }
+        };
+        if (start[v + 1] - start[v] > 1) {
+            if (lineIds.size() <= kBruteForceLines) {
+                for (size_t i = 0; i < lineIds.size(); ++i) {
+                    for (size_t j = i + 1; j < lineIds.size(); ++j) {
+                        consider(lineIds[i], lineIds[j]);
+                    }
+                }
+            } else {
+                // the pair nearest to a right angle: for each line, its neighbours
+                // in angle order around the perpendicular direction
+                angles.clear();
+                for (int id : lineIds) {
+                    angles.emplace_back(lineAngle(line(id)), id);
+                }
+                std::sort(angles.begin(), angles.end());
+                for (const auto& [angle, id] : angles) {
+                    double target = angle + kPi / 2.0;
+                    if (target >= kPi) {
+                        target -= kPi;
+                    }
+                    const auto it = std::lower_bound(angles.begin(), angles.end(), std::make_pair(target, -1));
+                    const size_t at = static_cast<size_t>(it - angles.begin());
+                    consider(id, angles[at % angles.size()].second);
+                    consider(id, angles[(at + angles.size() - 1) % angles.size()].second);
+                }
+            }
+        }
+        Point2d value = cornerPoints_[bestCorner];
+        double error = cornerErrors_[bestCorner];
+        Point2d solved;
+        if (bestA >= 0 && solveCorner(line(bestA), line(bestB), solved)) {
+            value = solved;
+            error = cornerError(line(bestA), line(bestB), solved);
+        }
+        // (adding 0.0 turns a negative zero into zero)
+        vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
+        if (error > placeLimit) {
+            ++result.unplacedVertices;
+        }
+    }
+}
+
+void PolygonAssembler::traceRings(AssembledPolygon& result) {
+    // boundary edges: the unpaired ones, as vertex to vertex
+    struct Arc {
+        int from;
+        int to;
+    };
+    std::vector<Arc> arcs;
+    for (const Edge& edge : edges_) {
+        if (edge.paired) {
+            continue;
+        }
+        const int low = vertexOf_[edge.low];
+        const int high = vertexOf_[edge.high];
+        if (low == high) {
+            continue;
+        }
+        arcs.push_back(edge.direction > 0 ? Arc{low, high} : Arc{high, low});
+    }
+    for (const auto& [fromCorner, toCorner] : junctionArcs_) {
+        const int from = vertexOf_[fromCorner];
+        const int to = vertexOf_[toCorner];
+        if (from != to) {
+            arcs.push_back(Arc{from, to});
+        }
+    }
+    // edges u->v and v->u that remain cancel: they are interior
+    std::vector<int> order(arcs.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto undirected = [&](int i) {
+        return std::make_pair(std::min(arcs[i].from, arcs[i].to), std::max(arcs[i].from, arcs[i].to));
+    };
+    std::sort(order.begin(), order.end(), [&](int x, int y) {
+        return undirected(x) < undirected(y) || (undirected(x) == undirected(y) && x < y);
+    });
+    std::vector<bool> cancelled(arcs.size(), false);
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i;
+        std::vector<int> ups;
+        std::vector<int> downs;
+        while (j < order.size() && undirected(order[j]) == undirected(order[i])) {
+            (arcs[order[j]].from < arcs[order[j]].to ? ups : downs).push_back(order[j]);
+            ++j;
+        }
+        for (size_t k = 0; k < std::min(ups.size(), downs.size()); ++k) {
+            cancelled[ups[k]] = true;
+            cancelled[downs[k]] = true;
+        }
+        i = j;
+    }
+    // outgoing arcs by vertex
+    const size_t vertexCount = vertices_.size();
+    std::vector<int> start(vertexCount + 1, 0);
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        if (!cancelled[i]) {
+            ++start[arcs[i].from + 1];
+        }
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    std::vector<int> outgoing(static_cast<size_t>(start.back()));
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        if (!cancelled[i]) {
+            outgoing[fill[arcs[i].from]++] = static_cast<int>(i);
+        }
+    }
+    std::vector<bool> used(arcs.size(), false);
+    // at a vertex with several ways on, the sharpest left turn keeps each ring simple
+    auto nextArc = [&](int arriving) {
+        const int at = arcs[arriving].to;
+        int best = -1;
+        double bestTurn = 0.0;
+        for (int i = start[at]; i < start[at + 1]; ++i) {
+            const int candidate = outgoing[i];
+            if (used[candidate]) {
+                continue;
+            }
+            if (best < 0 && i + 1 == start[at + 1]) {
+                return candidate;
+            }
+            const Point2d& here = vertices_[at];
+            const Point2d& back = vertices_[arcs[arriving].from];
+            const Point2d& ahead = vertices_[arcs[candidate].to];
+            double turn = std::atan2(back.y - here.y, back.x - here.x) -
+                          std::atan2(ahead.y - here.y, ahead.x - here.x);
+            while (turn <= 0.0) {
+                turn += 2.0 * kPi;
+            }
+            while (turn > 2.0 * kPi) {
+                turn -= 2.0 * kPi;
+            }
+            if (best < 0 || turn < bestTurn) {
+                best = candidate;
+                bestTurn = turn;
+            }
+        }
+        return best;
+    };
+    std::vector<int> ring;
+    std::vector<std::pair<int, std::vector<Point2d>>> traced;
+    for (size_t first = 0; first < arcs.size(); ++first) {
+        if (cancelled[first] || used[first]) {
+            continue;
+        }
+        ring.clear();
+        int arc = static_cast<int>(first);
+        const int startVertex = arcs[arc].from;
+        for (;;) {
+            used[arc] = true;
+            ring.push_back(arcs[arc].from);
+            if (arcs[arc].to == startVertex) {
+                break;
+            }
+            arc = nextArc(arc);
+            if (arc < 0) {
+                ++result.openChains;
+                break;
+            }
+        }
+        std::vector<Point2d> points;
+        points.reserve(ring.size() + 1);
+        for (auto it = ring.rbegin(); it != ring.rend(); ++it) {
+            points.push_back(vertices_[*it]);
+        }
+        const double area = signedArea(points);
+        if (ring.size() < 3 || area == 0.0) {
+            continue;
+        }
+        // start at the vertex whose corner comes first in the object's triangles
+        size_t startAt = 0;
+        for (size_t i = 1; i < ring.size(); ++i) {
+            if (vertexFirstCorner_[ring[ring.size() - 1 - i]] <
+                vertexFirstCorner_[ring[ring.size() - 1 - startAt]]) {
+                startAt = i;
+            }
+        }
+        const int firstCorner = vertexFirstCorner_[ring[ring.size() - 1 - startAt]];
+        std::rotate(points.begin(), points.begin() + static_cast<long>(startAt), points.end());
+        points.push_back(points.front());
+        // reversed, a ring traced with the object on its left runs clockwise around
+        // an outer boundary and counter-clockwise around a hole
+        traced.emplace_back(area < 0.0 ? firstCorner : firstCorner + static_cast<int>(3 * edges_.size()),
+                            std::move(points));
+    }
+    std::sort(traced.begin(), traced.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& entry : traced) {
+        result.rings.push_back(std::move(entry.second));
+    }
+}
+
+}  // namespace varq

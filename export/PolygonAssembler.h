@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "BoundaryLine.h"
+#include "Point2d.h"
+
+namespace varq {
+
+// One triangle of an object: its three boundary lines L1, L2, L3 and the
+// corners solved from them, corner 12 (L1 and L2), corner 23 (L2 and L3) and
+// corner 13 (L1 and L3).
+struct Triangle {
+    BoundaryLine lines[3];
+    Point2d corners[3];  // corner 12, corner 23, corner 13
+};
+
+// The rings of one object: each closed (its first vertex repeated at its
+// end), outer rings clockwise, then holes counter-clockwise.
+struct AssembledPolygon {
+    std::vector<std::vector<Point2d>> rings;
+    long long unplacedVertices = 0;  // vertices no pair of lines places within 1e-9 of the extent
+    long long openChains = 0;        // boundary pieces that did not close into a ring
+};
+
+// Merges the triangles of one object into the rings of their union.
+//
+// Shared edges are found by topology: two triangles that share an edge write
+// the same line, each on its own side of it, so edges are keyed by their line
+// and, among the edges of one line, paired when their endpoints agree within
+// the corners' error bounds. Corners joined by shared edges are one vertex
+// (union-find). Where a corner lies inside another triangle's edge (a
+// T-junction, as left by a dropped zero-area triangle), the edges of that line
+// are swept instead: the pieces of the line covered on one side only are
+// boundary. Each vertex's value comes from the best-conditioned pair of lines
+// through it, rounded to 15 significant digits. The edges left unpaired are
+// the boundary, traced into rings. Cost: sorting the edges, so near-linear in
+// the number of triangles.
+class PolygonAssembler {
+public:
+    // Triangles must be placeable (see isPlaceable).
+    AssembledPolygon assemble(const std::vector<Triangle>& triangles);
+
+    // Whether every corner of the triangle is known to within a quarter of its
+    // longest side. Three nearly collinear corners written as lines that agree
+    // to 14 digits give corners anywhere along the line: such a triangle holds
+    // no area to speak of and cannot be joined to its neighbours.
+    static bool isPlaceable(const Triangle& triangle);
+
+private:
+    struct Edge {
+        double key[3];      // the normalised line a, b, c
+        double tLow = 0.0;  // endpoint positions along the line
+        double tolerance = 0.0;
+        int low = 0;        // corner at the lower position
+        int high = 0;       // corner at the higher position
+        int direction = 1;  // +1 when the object's boundary runs from low to high
+        bool paired = false;
+    };
+
+    void computeCornerErrors(const std::vector<Triangle>& triangles);
+    void buildEdges(const std::vector<Triangle>& triangles);
+    void pairEdges(int shift, int offsetMask);
+    using LineCell = std::array<int64_t, 3>;
+
+    std::vector<int> openEdges() const;
+    std::vector<LineCell> sortByLine(std::vector<int>& ids, int shift, int offsetMask) const;
+    void pairOpenEdges(int shift, int offsetMask);
+    void pairWithinLine(const std::vector<int>& edgeIds);
+    void sweepOpenEdges();
+    bool liesOnLine(int edgeId, int referenceId) const;
+    void resolveJunctions(const std::vector<int>& members, int reference);
+    double endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const;
+    int find(int corner);
+    void unite(int first, int second);
+    void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
+    void traceRings(AssembledPolygon& result);
+
+    std::vector<Point2d> cornerPoints_;
+    std::vector<double> cornerErrors_;
+    std::vector<Edge> edges_;
+    std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner
+    std::vector<int> parent_;
+    std::vector<int> vertexOf_;          // corner -> vertex number
+    std::vector<Point2d> vertices_;      // vertex number -> value
+    std::vector<int> vertexFirstCorner_; // vertex number -> its corner that comes first
+};
+
+}  // namespace varq

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BoundaryLine.h"
+#include "TextLineReader.h"
+
+namespace varq {
+
+// One tuple of the token stream: its id and its half-planes.
+struct Tuple {
+    long long id = 0;
+    std::vector<BoundaryLine> halfPlanes;
+    long long ordinal = 0;        // the tuple's number in the file, from 1
+    long long firstTokenLine = 0; // line of second.imd holding its first token
+    bool wellFormed = true;       // false when a half-plane does not have its four tokens
+};
+
+// Reads tuples from the token stream file second.imd, one token per line, a
+// line holding a NUL character marking the end of the input. A tuple is read
+// by its structure: everything up to ":-" (the head) is passed over, then
+// comes the id test (name, "=", value, ","), then half-planes of four tokens
+// (x term, y term, relation, bound) separated by "," up to the ";" that ends
+// the tuple. Nothing is read past a tuple's end.
+class TupleReader {
+public:
+    // Opens the file; throws VarqError when it cannot be opened.
+    explicit TupleReader(const std::string& path);
+
+    // Reads the next tuple; false at the end of the stream. A tuple cut off by
+    // the end of the stream is not returned (truncated() tells).
+    bool next(Tuple& tuple);
+
+    bool truncated() const { return truncated_; }
+    const std::string& path() const { return reader_.path(); }
+
+private:
+    bool readToken();
+    bool readHalfPlane(Tuple& tuple, std::string& separator);
+
+    TextLineReader reader_;
+    std::string token_;
+    bool ended_ = false;
+    bool truncated_ = false;
+    long long tupleCount_ = 0;
+};
+
+}  // namespace varq

@@ -1,0 +1,33 @@
+#include "Diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace varq {
+namespace {
+
+TEST(DiagnosticsTest, ShowsTheFirstFewOfAKindThenCounts) {
+    std::ostringstream out;
+    Diagnostics diagnostics(out, 2);
+    for (int i = 0; i < 5; ++i) {
+        diagnostics.warn("skipped tuple", "tuple " + std::to_string(i));
+    }
+    diagnostics.warn("needle tip", "record 3");
+    const std::string text = out.str();
+    EXPECT_NE(text.find("warning: tuple 0\n"), std::string::npos);
+    EXPECT_NE(text.find("warning: tuple 1\n"), std::string::npos);
+    EXPECT_EQ(text.find("tuple 2"), std::string::npos);
+    EXPECT_NE(text.find("warning: record 3\n"), std::string::npos);
+    EXPECT_EQ(diagnostics.count("skipped tuple"), 5);
+    EXPECT_EQ(diagnostics.total(), 6);
+    EXPECT_EQ(diagnostics.summary(), "warnings: 1 needle tip, 5 skipped tuple (3 not shown)");
+}
+
+TEST(DiagnosticsTest, SummaryOfACleanRun) {
+    std::ostringstream out;
+    EXPECT_EQ(Diagnostics(out).summary(), "no warnings");
+}
+
+}  // namespace
+}  // namespace varq

@@ -1,0 +1,258 @@
+#include "ConstraintTranslator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "BoundaryLine.h"
+#include "TranslationFixture.h"
+#include "VarqError.h"
+
+namespace varq {
+namespace {
+
+using testing::ScratchFolder;
+using testing::TupleText;
+
+struct Translation {
+    std::string output;
+    std::string progress;
+    std::string diagnostics;
+    TranslationSummary summary;
+};
+
+Translation translateTuples(const ScratchFolder& folder, const std::vector<TupleText>& tuples,
+                            const std::string& values) {
+    testing::writeFile(folder.file("second.imd"), testing::tokenStream(tuples));
+    testing::writeFile(folder.file("def.imd"), values);
+    std::ostringstream progress;
+    std::ostringstream diagnostics;
+    ConstraintTranslator translator(progress, diagnostics);
+    translator.tokenStreamName = folder.file("second.imd");
+    translator.valueFileName = folder.file("def.imd");
+    translator.outputName = folder.file("output.eff.imd");
+    Translation result;
+    result.summary = translator.translate();
+    result.output = testing::readFile(folder.file("output.eff.imd"));
+    result.progress = progress.str();
+    result.diagnostics = diagnostics.str();
+    return result;
+}
+
+// The tuples of the two-triangle object (true corners (300,100), (200,300),
+// (100,100) and (400,300), (200,300), (300,100)).
+const TupleText kTriangle0{7, {{"0x", "-y", ">=", "-100"}, {"-2x", "-y", ">=", "-700"}, {"2x", "-y", ">=", "100"}}};
+const TupleText kTriangle1{7, {{"2x", "-y", ">=", "500"}, {"0x", "-y", ">=", "-300"}, {"-2x", "-y", ">=", "-700"}}};
+const TupleText kOneTriangle{3, {{"1x", "-y", ">=", "0"}, {"-1x", "-y", ">=", "-2"}, {"0x", "-y", ">=", "1"}}};
+
+TEST(ReadTerm, ReadsCoefficientsAsWritten) {
+    struct Case {
+        const char* token;
+        double coefficient;
+        char variable;
+    };
+    const Case cases[] = {
+        {"x", 1.0, 'x'},      {"+x", 1.0, 'x'},    {"-x", -1.0, 'x'},   {"1.5x", 1.5, 'x'},
+        {"-y", -1.0, 'y'},    {"y", 1.0, 'y'},     {"+y", 1.0, 'y'},    {"-2y", -2.0, 'y'},
+        {"0y", 0.0, 'y'},     {"-0y", 0.0, 'y'},   {"+3y", 3.0, 'y'},   {"0x", 0.0, 'x'},
+        {"-0.666666666666667x", -0.666666666666667, 'x'},               {"12", 12.0, 0},
+    };
+    for (const Case& c : cases) {
+        const Term term = readTerm(c.token);
+        EXPECT_EQ(term.coefficient, c.coefficient) << c.token;
+        EXPECT_EQ(term.variable, c.variable) << c.token;
+    }
+    EXPECT_FALSE(std::signbit(readTerm("-0y").coefficient));
+    EXPECT_EQ(readBound("-3.66666666666667"), -3.66666666666667);
+    EXPECT_EQ(readBound("2.25"), 2.25);
+}
+
+TEST(SolveCorner, GivesTheTrueCornersOfTheOneTriangleExample) {
+    const BoundaryLine l1{1, -1, 0, 1};
+    const BoundaryLine l2{-1, -1, -2, 1};
+    const BoundaryLine l3{0, -1, 1, 1};
+    Point2d corner;
+    ASSERT_TRUE(solveCorner(l1, l2, corner));
+    EXPECT_EQ(corner, (Point2d{1, 1}));
+    ASSERT_TRUE(solveCorner(l2, l3, corner));
+    EXPECT_EQ(corner, (Point2d{3, -1}));
+    ASSERT_TRUE(solveCorner(l1, l3, corner));
+    EXPECT_EQ(corner, (Point2d{-1, -1}));
+}
+
+TEST(SolveCorner, TakesYFromTheOtherLineOfAVerticalLine) {
+    const BoundaryLine vertical{1, 0, 4, 1};  // 1x - 0y >= 4
+    const BoundaryLine slope{0.5, -1, 1, 1};  // y = 0.5x - 1
+    Point2d corner;
+    ASSERT_TRUE(solveCorner(vertical, slope, corner));
+    EXPECT_EQ(corner, (Point2d{4, 1}));
+    ASSERT_TRUE(solveCorner(slope, vertical, corner));
+    EXPECT_EQ(corner, (Point2d{4, 1}));
+    EXPECT_FALSE(solveCorner(vertical, BoundaryLine{2, 0, 3, 1}, corner));
+    EXPECT_FALSE(solveCorner(slope, BoundaryLine{1, -2, 7, 1}, corner));  // parallel
+    EXPECT_FALSE(solveCorner(slope, BoundaryLine{0, 0, 7, 1}, corner));   // no terms
+}
+
+TEST(SolveCorner, TakesYFromTheLessSteepLine) {
+    // a near-vertical edge through (0.25, 2.5) written with a slope of 1.8e16
+    const BoundaryLine steep{18014398509482000.0, -1, 4503599627370500.0, 1};
+    const BoundaryLine gentle{-0.0787017068246182, -1, -2.51967542670615, 1};
+    Point2d corner;
+    ASSERT_TRUE(solveCorner(steep, gentle, corner));
+    EXPECT_NEAR(corner.y, 2.5, 1e-12);
+    ASSERT_TRUE(solveCorner(gentle, steep, corner));
+    EXPECT_NEAR(corner.y, 2.5, 1e-12);
+}
+
+TEST(Translate, WritesTheOneTriangleExampleClockwise) {
+    ScratchFolder folder;
+    const Translation t = translateTuples(folder, {kOneTriangle}, "Alpha,42.\n");
+    EXPECT_EQ(t.output, "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),Alpha,42.");
+    EXPECT_EQ(t.progress,
+              "Starting Translation Process....\nTranslation Done .....\n"
+              "Creating Intermidiate File for Final Output...\nConversion Process Done\n");
+    EXPECT_EQ(t.diagnostics, "");
+    EXPECT_EQ(t.summary.objects, 1);
+    EXPECT_EQ(t.summary.triangles, 1);
+}
+
+TEST(Translate, WritesTheTwoTriangleExampleInBothOrders) {
+    ScratchFolder folder;
+    EXPECT_EQ(translateTuples(folder, {kTriangle0, kTriangle1}, "").output,
+              "(300.0000,100.0000),(100.0000,100.0000),(200.0000,300.0000),(400.0000,300.0000),"
+              "(300.0000,100.0000),");
+    EXPECT_EQ(translateTuples(folder, {kTriangle1, kTriangle0}, "").output,
+              "(400.0000,300.0000),(300.0000,100.0000),(100.0000,100.0000),(200.0000,300.0000),"
+              "(400.0000,300.0000),");
+}
+
+TEST(Translate, IgnoresTheRelationsOfClearTriangles) {
+    ScratchFolder folder;
+    TupleText lessOrEqual = kOneTriangle;
+    lessOrEqual.halfPlanes[1][2] = "<=";
+    EXPECT_EQ(translateTuples(folder, {lessOrEqual}, "").output,
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),");
+}
+
+TEST(Translate, ReadsYTermsWithNumbers) {
+    ScratchFolder folder;
+    // the one-triangle example with its first line written 2x - 2y >= 0
+    TupleText scaled = kOneTriangle;
+    scaled.halfPlanes[0] = {"2x", "-2y", ">=", "0"};
+    EXPECT_EQ(translateTuples(folder, {scaled}, "").output,
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),");
+}
+
+TEST(Translate, GroupsRunsOfEqualIdsAndPairsValueLinesInOrder) {
+    ScratchFolder folder;
+    TupleText a = kTriangle0, b = kTriangle1, c = kOneTriangle, d = kOneTriangle;
+    a.id = b.id = d.id = 3;
+    c.id = 5;
+    const Translation t = translateTuples(folder, {a, b, c, d}, "first;\nsecond;\nthird.\n");
+    EXPECT_EQ(t.output,
+              "(300.0000,100.0000),(100.0000,100.0000),(200.0000,300.0000),(400.0000,300.0000),"
+              "(300.0000,100.0000),first;\n"
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),second;\n"
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),third.");
+    EXPECT_EQ(t.summary.objects, 3);
+    EXPECT_EQ(t.diagnostics, "");
+}
+
+TEST(Translate, WritesAnObjectWithIdZeroLikeAnyOther) {
+    ScratchFolder folder;
+    TupleText zero = kOneTriangle;
+    zero.id = 0;
+    TupleText next = kOneTriangle;
+    next.id = 4;
+    const Translation t = translateTuples(folder, {zero, next}, "zero;\nfour.\n");
+    EXPECT_EQ(t.output,
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),zero;\n"
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),four.");
+}
+
+TEST(Translate, SkipsDegenerateTuplesWithAWarning) {
+    ScratchFolder folder;
+    const TupleText parallel{3, {{"1x", "-y", ">=", "0"}, {"1x", "-y", "<=", "5"}, {"0x", "-y", ">=", "1"}}};
+    TupleText fourPlanes = kOneTriangle;
+    fourPlanes.halfPlanes.push_back({"0x", "-y", "<=", "9"});
+    const TupleText twoPlanes{3, {{"1x", "-y", ">=", "0"}, {"0x", "-y", ">=", "1"}}};
+    const Translation t = translateTuples(folder, {parallel, kOneTriangle, fourPlanes, twoPlanes}, "v.\n");
+    EXPECT_EQ(t.output, "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),v.");
+    EXPECT_EQ(t.summary.skippedTuples, 3);
+    EXPECT_EQ(t.summary.triangles, 1);
+    EXPECT_NE(t.diagnostics.find("tuple 1 (id 3"), std::string::npos) << t.diagnostics;
+    EXPECT_NE(t.diagnostics.find("parallel"), std::string::npos);
+    EXPECT_NE(t.diagnostics.find("tuple 3 (id 3"), std::string::npos);
+    EXPECT_NE(t.diagnostics.find("4 half-planes"), std::string::npos);
+    EXPECT_NE(t.diagnostics.find("2 half-planes"), std::string::npos);
+}
+
+TEST(Translate, SkipsATriangleItCannotPlaceAndClosesTheJunctionItLeaves) {
+    ScratchFolder folder;
+    // B lies on the line from A to C: on one side two triangles meet at B, on
+    // the other one triangle spans A to C, and between them lies the triangle
+    // A, B, C, whose lines agree to 14 digits
+    const Point2d a{10.1, 20.3}, b{11.3, 22.1}, c{12.5, 23.9}, p{10.3, 23.5}, q{12.3, 20.7};
+    using testing::triangleTuple;
+    const Translation t = translateTuples(
+        folder, {triangleTuple(1, a, b, p), triangleTuple(1, b, c, p), triangleTuple(1, a, b, c),
+                 triangleTuple(1, c, a, q)},
+        "v.\n");
+    EXPECT_EQ(t.output,
+              "(10.3000,23.5000),(12.5000,23.9000),(12.3000,20.7000),(10.1000,20.3000),(10.3000,23.5000),v.");
+    EXPECT_EQ(t.summary.skippedTuples, 1);
+    EXPECT_NE(t.diagnostics.find("tuple 3 (id 1"), std::string::npos) << t.diagnostics;
+}
+
+TEST(Translate, PassesOverTheValueLineOfAnObjectWithoutTriangles) {
+    ScratchFolder folder;
+    const TupleText parallel{3, {{"1x", "-y", ">=", "0"}, {"1x", "-y", "<=", "5"}, {"0x", "-y", ">=", "1"}}};
+    TupleText next = kOneTriangle;
+    next.id = 4;
+    const Translation t = translateTuples(folder, {parallel, next}, "three;\nfour.\n");
+    EXPECT_EQ(t.output, "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),four.");
+    EXPECT_NE(t.diagnostics.find("object with id 3 has no usable triangle"), std::string::npos);
+}
+
+TEST(Translate, ReportsAValueFileOfAnotherLengthOnce) {
+    ScratchFolder folder;
+    TupleText a = kOneTriangle, b = kOneTriangle, c = kOneTriangle;
+    b.id = 4;
+    c.id = 5;
+    const Translation t = translateTuples(folder, {a, b, c}, "one;\ntwo.\n");
+    EXPECT_EQ(t.output,
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),one;\n"
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),two.\n"
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),");
+    EXPECT_EQ(t.diagnostics, "warning: " + folder.file("def.imd") +
+                                 " has 2 value lines for 3 objects; values are paired with objects in order\n");
+    const Translation more = translateTuples(folder, {a}, "one;\ntwo;\nthree.\n");
+    EXPECT_NE(more.diagnostics.find("has 3 value lines for 1 objects"), std::string::npos);
+}
+
+TEST(Translate, LeavesAnEmptyOutputForAnEmptyTokenStream) {
+    ScratchFolder folder;
+    const Translation t = translateTuples(folder, {}, "");
+    EXPECT_EQ(t.output, "");
+    EXPECT_EQ(t.summary.objects, 0);
+    EXPECT_EQ(t.progress,
+              "Starting Translation Process....\nTranslation Done .....\n"
+              "Creating Intermidiate File for Final Output...\nConversion Process Done\n");
+}
+
+TEST(Translate, NamesAFileThatCannotBeOpened) {
+    ScratchFolder folder;
+    std::ostringstream progress, diagnostics;
+    ConstraintTranslator translator(progress, diagnostics);
+    translator.tokenStreamName = folder.file("missing.imd");
+    try {
+        translator.translate();
+        FAIL() << "no error";
+    } catch (const VarqError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing.imd"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace varq

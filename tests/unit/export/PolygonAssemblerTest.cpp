@@ -1,0 +1,226 @@
+#include "PolygonAssembler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "NumberFormat.h"
+#include "TranslationFixture.h"
+
+namespace varq {
+namespace {
+
+using testing::TupleText;
+
+// A triangle as the translator makes it from a tuple's tokens.
+Triangle toTriangle(const TupleText& tuple) {
+    Triangle triangle;
+    for (int m = 0; m < 3; ++m) {
+        const auto& plane = tuple.halfPlanes[m];
+        triangle.lines[m] = BoundaryLine{readTerm(plane[0]).coefficient, readTerm(plane[1]).coefficient,
+                                         readBound(plane[3]), readRelation(plane[2])};
+    }
+    EXPECT_TRUE(solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]));
+    EXPECT_TRUE(solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]));
+    EXPECT_TRUE(solveCorner(triangle.lines[0], triangle.lines[2], triangle.corners[2]));
+    return triangle;
+}
+
+Triangle triangleOf(Point2d p0, Point2d p1, Point2d p2) {
+    return toTriangle(testing::triangleTuple(1, p0, p1, p2));
+}
+
+double signedArea(const std::vector<Point2d>& ring) {
+    double sum = 0.0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        sum += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+    }
+    return sum / 2.0;
+}
+
+TEST(PolygonAssembler, TracesAHoleCounterClockwiseInsideAClockwiseOuterRing) {
+    const Point2d o0{0, 0}, o1{3, 0}, o2{3, 3}, o3{0, 3};
+    const Point2d i0{1, 1}, i1{2, 1}, i2{2, 2}, i3{1, 2};
+    const std::vector<Triangle> triangles = {
+        triangleOf(o0, o1, i1), triangleOf(o0, i1, i0), triangleOf(o1, o2, i2), triangleOf(o1, i2, i1),
+        triangleOf(o2, o3, i3), triangleOf(o2, i3, i2), triangleOf(o3, o0, i0), triangleOf(o3, i0, i3),
+    };
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 2u);
+    // the outer ring starts at the first triangle's corner 12, the hole at its corner 23
+    EXPECT_EQ(polygon.rings[0], (std::vector<Point2d>{o1, o0, o3, o2, o1}));
+    EXPECT_EQ(polygon.rings[1], (std::vector<Point2d>{i1, i2, i3, i0, i1}));
+    EXPECT_LT(signedArea(polygon.rings[0]), 0.0);
+    EXPECT_GT(signedArea(polygon.rings[1]), 0.0);
+    EXPECT_EQ(polygon.unplacedVertices, 0);
+}
+
+TEST(PolygonAssembler, GivesSeparatePartsTheirOwnRings) {
+    const std::vector<Triangle> triangles = {
+        triangleOf({0, 0}, {1, 0}, {0, 1}),
+        triangleOf({10, 10}, {12, 10}, {10, 12}),
+        triangleOf({12, 10}, {12, 12}, {10, 12}),
+    };
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 2u);
+    EXPECT_EQ(polygon.rings[0].size(), 4u);
+    EXPECT_EQ(polygon.rings[1].size(), 5u);
+    EXPECT_DOUBLE_EQ(signedArea(polygon.rings[0]), -0.5);
+    EXPECT_DOUBLE_EQ(signedArea(polygon.rings[1]), -4.0);
+}
+
+TEST(PolygonAssembler, SplitsRingsThatTouchAtOneVertex) {
+    // two triangles meeting at the origin only
+    const std::vector<Triangle> triangles = {
+        triangleOf({0, 0}, {1, 1}, {-1, 1}),
+        triangleOf({0, 0}, {-1, -1}, {1, -1}),
+    };
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 2u);
+    EXPECT_EQ(polygon.rings[0].size(), 4u);
+    EXPECT_EQ(polygon.rings[1].size(), 4u);
+}
+
+TEST(PolygonAssembler, KeepsCollinearBoundaryVertices) {
+    // a fan over the base (0,0)-(3,0) with corners at x = 1 and 2 on it
+    const Point2d apex{1.5, 2};
+    const std::vector<Triangle> triangles = {
+        triangleOf({0, 0}, {1, 0}, apex),
+        triangleOf({1, 0}, {2, 0}, apex),
+        triangleOf({2, 0}, {3, 0}, apex),
+    };
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 1u);
+    // the slanted lines' terms carry 15 digits, so their corners are that good
+    const std::vector<Point2d> expected{{1, 0}, {0, 0}, apex, {3, 0}, {2, 0}, {1, 0}};
+    ASSERT_EQ(polygon.rings[0].size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(polygon.rings[0][i].x, expected[i].x, 1e-13) << i;
+        EXPECT_NEAR(polygon.rings[0][i].y, expected[i].y, 1e-13) << i;
+    }
+}
+
+TEST(PolygonAssembler, PairsLinesThatDifferInTheirLastDigits) {
+    // the shared line written with its bound a few units off in the last place
+    Triangle first = triangleOf({0.1, 0.2}, {3.7, 0.3}, {1.3, 2.9});
+    Triangle second = triangleOf({3.7, 0.3}, {4.1, 3.3}, {1.3, 2.9});
+    second.lines[2].c = std::nextafter(std::nextafter(second.lines[2].c, 10.0), 10.0);
+    solveCorner(second.lines[1], second.lines[2], second.corners[1]);
+    solveCorner(second.lines[0], second.lines[2], second.corners[2]);
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble({first, second});
+    ASSERT_EQ(polygon.rings.size(), 1u);
+    EXPECT_EQ(polygon.rings[0].size(), 5u);
+}
+
+TEST(PolygonAssembler, DirectsASliverByItsRelations) {
+    // a sliver whose third corner lies 1e-13 off its long side, beside a clear triangle
+    const Point2d a{0, 0}, b{1, 0}, tip{0.5, 1e-13}, top{0.5, 1};
+    const std::vector<Triangle> triangles = {triangleOf(a, tip, b), triangleOf(a, top, tip),
+                                             triangleOf(tip, top, b)};
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 1u);
+    EXPECT_NEAR(signedArea(polygon.rings[0]), -0.5, 1e-12);
+    EXPECT_EQ(polygon.openChains, 0);
+}
+
+TEST(PolygonAssembler, PlacesTheHubOfAWideFan) {
+    // 40 triangles around a hub: 80 lines through it
+    const int spokes = 40;
+    const Point2d hub{0.25, -0.5};
+    auto rim = [&](int k) {
+        const double angle = 2.0 * 3.14159265358979323846 * k / spokes;
+        return Point2d{hub.x + 3.0 * std::cos(angle), hub.y + 3.0 * std::sin(angle)};
+    };
+    std::vector<Triangle> triangles;
+    for (int k = 0; k < spokes; ++k) {
+        triangles.push_back(triangleOf(hub, rim(k), rim((k + 1) % spokes)));
+    }
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 1u);
+    EXPECT_EQ(polygon.rings[0].size(), static_cast<size_t>(spokes + 1));
+    for (const Point2d& v : polygon.rings[0]) {
+        EXPECT_NEAR(std::hypot(v.x - hub.x, v.y - hub.y), 3.0, 1e-13);
+    }
+    EXPECT_LT(signedArea(polygon.rings[0]), 0.0);
+    EXPECT_EQ(polygon.unplacedVertices, 0);
+}
+
+// A grid of cells in degrees, two triangles each, with two rectangular holes,
+// and a separate block beside it: tens of thousands of triangles.
+TEST(PolygonAssembler, AssemblesALargeObjectWithHolesAndParts) {
+    const int width = 150, height = 110;
+    const double x0 = -79.2379913330078, y0 = 35.0123456789, dx = 0.00123456789, dy = 0.000987654321;
+    auto gridX = [&](int i) { return x0 + i * dx; };
+    auto gridY = [&](int j) { return y0 + j * dy; };
+    auto inHole = [](int i, int j) {
+        return (i >= 20 && i < 50 && j >= 30 && j < 60) || (i >= 90 && i < 130 && j >= 10 && j < 25);
+    };
+    std::vector<Triangle> triangles;
+    auto addCell = [&](int i, int j) {
+        const Point2d p00{gridX(i), gridY(j)}, p10{gridX(i + 1), gridY(j)};
+        const Point2d p01{gridX(i), gridY(j + 1)}, p11{gridX(i + 1), gridY(j + 1)};
+        if ((i + j) % 2 == 0) {
+            triangles.push_back(triangleOf(p00, p10, p11));
+            triangles.push_back(triangleOf(p00, p11, p01));
+        } else {
+            triangles.push_back(triangleOf(p00, p10, p01));
+            triangles.push_back(triangleOf(p10, p11, p01));
+        }
+    };
+    double expectedArea = 0.0;
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i) {
+            if (!inHole(i, j)) {
+                addCell(i, j);
+                expectedArea += (gridX(i + 1) - gridX(i)) * (gridY(j + 1) - gridY(j));
+            }
+        }
+    }
+    for (int j = 0; j < 40; ++j) {  // the separate block, to the right
+        for (int i = width + 10; i < width + 50; ++i) {
+            addCell(i, j);
+            expectedArea += (gridX(i + 1) - gridX(i)) * (gridY(j + 1) - gridY(j));
+        }
+    }
+    PolygonAssembler assembler;
+    const AssembledPolygon polygon = assembler.assemble(triangles);
+    ASSERT_EQ(polygon.rings.size(), 4u);
+    double area = 0.0;
+    int outers = 0;
+    double worstOffset = 0.0;
+    for (const auto& ring : polygon.rings) {
+        const double ringArea = signedArea(ring);
+        outers += ringArea < 0.0 ? 1 : 0;
+        area -= ringArea;
+        for (const Point2d& v : ring) {
+            const double i = std::round((v.x - x0) / dx), j = std::round((v.y - y0) / dy);
+            const double offset = std::max(std::fabs(v.x - gridX(static_cast<int>(i))),
+                                           std::fabs(v.y - gridY(static_cast<int>(j))));
+            worstOffset = std::max(worstOffset, offset);
+        }
+    }
+    EXPECT_EQ(outers, 2);
+    EXPECT_LT(signedArea(polygon.rings[1]), 0.0) << "outer rings first";
+    EXPECT_GT(signedArea(polygon.rings[2]), 0.0) << "then the holes";
+    EXPECT_EQ(polygon.rings[0].size(), static_cast<size_t>(2 * (width + height) + 1));
+    EXPECT_EQ(polygon.rings[1].size(), static_cast<size_t>(2 * (40 + 40) + 1));
+    EXPECT_EQ(polygon.rings[2].size() + polygon.rings[3].size(), static_cast<size_t>(2 * (60 + 55) + 2));
+    EXPECT_NEAR(area, expectedArea, 1e-9 * expectedArea);
+    const double extent = 200 * dx;
+    EXPECT_LT(worstOffset, 1e-9 * extent);
+    EXPECT_EQ(polygon.unplacedVertices, 0);
+    EXPECT_EQ(polygon.openChains, 0);
+    std::printf("large object: %zu triangles, %zu rings, area %.17g (expected %.17g), worst vertex offset %.3g\n",
+                triangles.size(), polygon.rings.size(), area, expectedArea, worstOffset);
+}
+
+}  // namespace
+}  // namespace varq

@@ -1,0 +1,338 @@
+#include "ShapefileWriter.h"
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "AttributeColumns.h"
+#include "FieldNameTable.h"
+#include "TranslationFixture.h"
+#include "VarqError.h"
+
+namespace varq {
+namespace {
+
+using testing::ScratchFolder;
+
+struct Build {
+    std::string progress;
+    std::string diagnostics;
+    std::string error;  // the VarqError's message, empty when the build went through
+};
+
+Build buildFrom(const ScratchFolder& folder, const std::string& lines, const std::string& fieldList,
+                const std::string& outputName = "out") {
+    testing::writeFile(folder.file("output.eff.imd"), lines);
+    testing::writeFile(folder.file("DBF$$$.fld"), fieldList);
+    std::ostringstream progress, diagnostics;
+    Build result;
+    try {
+        buildShapefile(folder.file("output.eff.imd"), folder.file(outputName), folder.file("DBF$$$.fld"), progress,
+                       diagnostics);
+    } catch (const VarqError& error) {
+        result.error = error.what();
+        if (result.error.empty()) {
+            result.error = "(reported)";
+        }
+    }
+    result.progress = progress.str();
+    result.diagnostics = diagnostics.str();
+    return result;
+}
+
+// The shapes and attribute values of a written set, read back with shapelib.
+struct ReadBack {
+    int shapeType = 0;
+    std::vector<std::vector<std::vector<Point2d>>> shapes;  // record -> part -> vertices
+    std::vector<int> shapeTypes;
+    std::vector<std::string> fieldNames;
+    std::vector<char> fieldTypes;
+    std::vector<int> widths;
+    std::vector<int> decimals;
+    std::vector<std::vector<std::string>> values;  // record -> field; "<null>" for a NULL value
+    std::vector<std::string> rawRecords;
+};
+
+ReadBack readBack(const std::string& base) {
+    ReadBack result;
+    std::unique_ptr<SHPInfo, decltype(&SHPClose)> shp(SHPOpen((base + ".shp").c_str(), "rb"), &SHPClose);
+    std::unique_ptr<DBFInfo, decltype(&DBFClose)> dbf(DBFOpen((base + ".dbf").c_str(), "rb"), &DBFClose);
+    EXPECT_TRUE(shp && dbf);
+    if (!shp || !dbf) {
+        return result;
+    }
+    int count = 0;
+    SHPGetInfo(shp.get(), &count, &result.shapeType, nullptr, nullptr);
+    EXPECT_EQ(DBFGetRecordCount(dbf.get()), count) << "a shape and an attribute record each";
+    for (int f = 0; f < DBFGetFieldCount(dbf.get()); ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, places = 0;
+        DBFGetFieldInfo(dbf.get(), f, name, &width, &places);
+        result.fieldNames.push_back(name);
+        result.fieldTypes.push_back(DBFGetNativeFieldType(dbf.get(), f));
+        result.widths.push_back(width);
+        result.decimals.push_back(places);
+    }
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> object(SHPReadObject(shp.get(), i),
+                                                                        &SHPDestroyObject);
+        EXPECT_TRUE(object);
+        result.shapeTypes.push_back(object->nSHPType);
+        std::vector<std::vector<Point2d>> parts;
+        for (int p = 0; p < std::max(object->nParts, object->nVertices > 0 ? 1 : 0); ++p) {
+            const int from = object->nParts > 0 ? object->panPartStart[p] : 0;
+            const int to = p + 1 < object->nParts ? object->panPartStart[p + 1] : object->nVertices;
+            std::vector<Point2d> part;
+            for (int v = from; v < to; ++v) {
+                part.push_back(Point2d{object->padfX[v], object->padfY[v]});
+            }
+            parts.push_back(part);
+        }
+        result.shapes.push_back(parts);
+        std::vector<std::string> values;
+        for (int f = 0; f < DBFGetFieldCount(dbf.get()); ++f) {
+            values.push_back(DBFIsAttributeNULL(dbf.get(), i, f) ? "<null>"
+                                                                  : DBFReadStringAttribute(dbf.get(), i, f));
+        }
+        result.values.push_back(values);
+        // the raw record: its deletion flag and every field, not NUL-terminated
+        size_t length = 1;
+        for (int width : result.widths) {
+            length += static_cast<size_t>(width);
+        }
+        result.rawRecords.emplace_back(DBFReadTuple(dbf.get(), i), length);
+    }
+    return result;
+}
+
+bool setExists(const std::string& base) {
+    return std::filesystem::exists(base + ".shp") || std::filesystem::exists(base + ".shx") ||
+           std::filesystem::exists(base + ".dbf");
+}
+
+size_t filesIn(const ScratchFolder& folder) {
+    const std::filesystem::path path = std::filesystem::path(folder.file("x")).parent_path();
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path), {}));
+}
+
+TEST(BuildShapefile, ReportsTheFirstFaultWithItsLineAndWritesNothing) {
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"North;", "No coordinate information found: line 1. Input file is not valid"},
+        {"(1,2),(3,4);\n\nNorth,(1.0000,2.0000);", "No coordinate information found: line 3. Input file is not valid"},
+        {"(1.0000,2.0000),North,(3.0000,4.0000);", "Coordinate information found in the attribute data: line 1. Input file is not valid"},
+        {"(1.0000,2.0000,North;", "No closing right parenthesis: line 1. Input file is not valid"},
+        {"(1.0000;2.0000),North;", "Improper coordinate formatting: line 1. Input file is not valid"},
+        {"(1,2);\n \n(3,4).", "No coordinate information found: line 2. Input file is not valid"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        const size_t before = 0;
+        const Build build = buildFrom(folder, c.file, "NAME\n");
+        EXPECT_EQ(build.progress, c.message) << c.file;
+        EXPECT_NE(build.error.find("output.eff.imd: line"), std::string::npos) << build.error;
+        EXPECT_FALSE(setExists(folder.file("out")));
+        EXPECT_EQ(filesIn(folder), before + 2) << "only the two input files";
+    }
+}
+
+TEST(BuildShapefile, StopsAfterTheLineThatEndsTheData) {
+    ScratchFolder folder;
+    const Build build = buildFrom(folder,
+                                  "(0,0),(1,0),(0,1),(0,0),a;\n(0,0),(2,0),(0,2),(0,0),b. \nNorth;\n", "NAME\n");
+    EXPECT_EQ(build.error, "");
+    const ReadBack set = readBack(folder.file("out"));
+    ASSERT_EQ(set.values.size(), 2u);
+    EXPECT_EQ(set.values[1][0], "b");
+}
+
+TEST(BuildShapefile, WritesRingsAsTheLineGivesThem) {
+    ScratchFolder folder;
+    const Build build = buildFrom(folder,
+                                  "(300.0000,100.0000),(100.0000,100.0000),(200.0000,300.0000),(400.0000,300.0000),"
+                                  "(300.0000,100.0000),North,42;\n"
+                                  "(0,0),(0,3),(3,3),(3,0),(0,0),(1,1),(2,1),(2,2),(1,2),(1,1),"
+                                  "(10,10),(10,11),(11,10),(10,10),South,7.",
+                                  "NAME,COUNT\n");
+    ASSERT_EQ(build.error, "");
+    const ReadBack set = readBack(folder.file("out"));
+    EXPECT_EQ(set.shapeType, SHPT_POLYGON);
+    ASSERT_EQ(set.shapes.size(), 2u);
+    ASSERT_EQ(set.shapes[0].size(), 1u);
+    EXPECT_EQ(set.shapes[0][0],
+              (std::vector<Point2d>{{300, 100}, {100, 100}, {200, 300}, {400, 300}, {300, 100}}));
+    ASSERT_EQ(set.shapes[1].size(), 3u) << "one record of three parts";
+    EXPECT_EQ(set.shapes[1][1], (std::vector<Point2d>{{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}));
+    EXPECT_EQ(set.fieldNames, (std::vector<std::string>{"NAME", "COUNT"}));
+    EXPECT_EQ(set.values[0], (std::vector<std::string>{"North", "42"}));
+    EXPECT_EQ(set.values[1], (std::vector<std::string>{"South", "7"}));
+}
+
+TEST(BuildShapefile, ChoosesTheShapeTypeFromTheFirstLine) {
+    struct Case {
+        const char* file;
+        int type;
+    };
+    const Case cases[] = {
+        {"(1,2),a;\n(3,4),(5,6),b.", SHPT_POINT},
+        {"(1,2),(3,4),(5,6),a;\n(0,0),(1,0),(0,1),(0,0),b.", SHPT_ARC},
+        {"(0,0),(1,0),(0,1),(0,0),a;\n(1,2),(3,4),b.", SHPT_POLYGON},
+        {"(5;\n(0,0),(1,0),(0,1),(0,0),b.", SHPT_POLYGON},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        ASSERT_EQ(buildFrom(folder, c.file, "NAME\n").error, "") << c.file;
+        const ReadBack set = readBack(folder.file("out"));
+        EXPECT_EQ(set.shapeType, c.type) << c.file;
+        EXPECT_EQ(set.values.size(), 2u) << c.file;
+    }
+    ScratchFolder folder;
+    ASSERT_EQ(buildFrom(folder, "(1,2),a;\n(3,4),(5,6),b.", "NAME\n").error, "");
+    const ReadBack points = readBack(folder.file("out"));
+    EXPECT_EQ(points.shapes[1][0], (std::vector<Point2d>{{3, 4}})) << "a point record keeps the first vertex";
+}
+
+TEST(BuildShapefile, WritesAnAttributeRecordForEveryObjectLine) {
+    ScratchFolder folder;
+    // no values on the first line, an unfinished vertex alone on the second
+    ASSERT_EQ(buildFrom(folder, "(0,0),(1,0),(0,1),(0,0);\n(5;\n(0,0),(2,0),(0,2),(0,0),x,,3.", "A,B,C\n").error,
+              "");
+    const ReadBack set = readBack(folder.file("out"));
+    ASSERT_EQ(set.values.size(), 3u);
+    EXPECT_EQ(set.values[0], (std::vector<std::string>{"<null>", "<null>", "<null>"}));
+    EXPECT_EQ(set.shapeTypes[1], SHPT_NULL);
+    EXPECT_EQ(set.values[2], (std::vector<std::string>{"x", "<null>", "3"}));
+}
+
+TEST(BuildShapefile, WritesOneEmptyFieldWhenNoLineHasValues) {
+    ScratchFolder folder;
+    ASSERT_EQ(buildFrom(folder, "(0,0),(1,0),(0,1),(0,0);\n(0,0),(2,0),(0,2),(0,0).", "").error, "");
+    const ReadBack set = readBack(folder.file("out"));
+    EXPECT_EQ(set.shapes.size(), 2u);
+    EXPECT_EQ(set.fieldNames, (std::vector<std::string>{"FIELD1"}));
+    EXPECT_EQ(set.values, (std::vector<std::vector<std::string>>{{"<null>"}, {"<null>"}}));
+}
+
+TEST(BuildShapefile, KeepsValuesWhole) {
+    ScratchFolder folder;
+    const std::string longValue(300, 'w');
+    ASSERT_EQ(buildFrom(folder,
+                        "(0,0),(1,0),(0,1),(0,0),North, South,12.5,St. Louis;\n"
+                        "(0,0),(1,0),(0,1),(0,0),A%2CB%28c%29,50% off,0.114,a%3Bb%0Ac%25;\n"
+                        "(0,0),(1,0),(0,1),(0,0)," + longValue + ",x,-3,%22q%22.",
+                        "A,B,C,D\n")
+                  .error,
+              "");
+    const ReadBack set = readBack(folder.file("out"));
+    ASSERT_EQ(set.values.size(), 3u);
+    EXPECT_EQ(set.values[0][0], "North");
+    EXPECT_EQ(set.values[0][1], "South") << "shapelib trims what it reads";
+    EXPECT_NE(set.rawRecords[0].find(" South "), std::string::npos) << "stored with its leading blank";
+    EXPECT_DOUBLE_EQ(std::stod(set.values[0][2]), 12.5);
+    EXPECT_EQ(set.values[0][3], "St. Louis");
+    EXPECT_EQ(set.values[1][0], "A,B(c)");
+    EXPECT_EQ(set.values[1][1], "50% off");
+    EXPECT_DOUBLE_EQ(std::stod(set.values[1][2]), 0.114);
+    EXPECT_EQ(set.values[1][3], "a;b\nc%");
+    EXPECT_EQ(set.values[2][0], longValue.substr(0, 254));
+    EXPECT_EQ(set.values[2][3], "\"q\"");
+    EXPECT_EQ(set.widths[0], 254);
+}
+
+TEST(BuildShapefile, GivesNumberColumnsNumberFields) {
+    ScratchFolder folder;
+    ASSERT_EQ(buildFrom(folder,
+                        "(0,0),(1,0),(0,1),(0,0),12,0.5,02134,7,37001;\n"
+                        "(0,0),(1,0),(0,1),(0,0),-305,12.125,12345,x,12345678901;\n"
+                        "(0,0),(1,0),(0,1),(0,0),,3,1,8,1.",
+                        "INT,DEC,ZIP,MIXED,BIG\n")
+                  .error,
+              "");
+    const ReadBack set = readBack(folder.file("out"));
+    EXPECT_EQ(set.fieldTypes, (std::vector<char>{'N', 'N', 'C', 'C', 'N'}));
+    EXPECT_EQ(set.widths, (std::vector<int>{4, 6, 5, 1, 11}));
+    EXPECT_EQ(set.decimals, (std::vector<int>{0, 3, 0, 0, 0}));
+    EXPECT_EQ(set.values[1][4], "12345678901");
+    EXPECT_EQ(set.values[2][0], "<null>");
+    EXPECT_EQ(set.values[0][2], "02134");
+}
+
+TEST(BuildShapefile, NamesTheSetWithOrWithoutItsExtension) {
+    for (const char* name : {"roads", "roads.shp"}) {
+        ScratchFolder folder;
+        ASSERT_EQ(buildFrom(folder, "(0,0),(1,0),(0,1),(0,0),a.", "NAME\n", name).error, "");
+        for (const char* extension : {".shp", ".shx", ".dbf"}) {
+            EXPECT_TRUE(std::filesystem::exists(folder.file(std::string("roads") + extension))) << name;
+        }
+        EXPECT_EQ(filesIn(folder), 5u) << "no temporary file left";
+    }
+    EXPECT_EQ(shapefileBaseName("out.d/roads"), "out.d/roads");
+    EXPECT_EQ(shapefileBaseName("a.b.shp"), "a.b");
+}
+
+TEST(BuildShapefile, LeavesAnOldSetAloneWhenItFails) {
+    ScratchFolder folder;
+    ASSERT_EQ(buildFrom(folder, "(0,0),(1,0),(0,1),(0,0),old.", "NAME\n").error, "");
+    EXPECT_NE(buildFrom(folder, "North.", "NAME\n").error, "");
+    EXPECT_EQ(readBack(folder.file("out")).values, (std::vector<std::vector<std::string>>{{"old"}}));
+}
+
+TEST(BuildShapefile, NamesAnUnopenableFile) {
+    ScratchFolder folder;
+    std::ostringstream progress, diagnostics;
+    try {
+        buildShapefile(folder.file("missing.imd"), folder.file("out"), folder.file("DBF$$$.fld"), progress,
+                       diagnostics);
+        FAIL() << "no error";
+    } catch (const VarqError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing.imd"), std::string::npos);
+    }
+    EXPECT_FALSE(setExists(folder.file("out")));
+}
+
+TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
+    ScratchFolder folder;
+    testing::writeFile(folder.file("list.fld"), "NAME, POPULATION_TOTAL,population_male,\nAREA,name\n");
+    std::ostringstream diagnostics;
+    FieldNameTable table;
+    table.load(folder.file("list.fld"), diagnostics);
+    EXPECT_EQ(table.names(),
+              (std::vector<std::string>{"NAME", "POPULATION_TOTAL", "population_male", "AREA", "name"}));
+    EXPECT_EQ(table.fieldNames(7, diagnostics),
+              (std::vector<std::string>{"NAME", "POPULATION", "populati_1", "AREA", "name_1", "FIELD6",
+                                        "FIELD7"}));
+    EXPECT_NE(diagnostics.str().find("'POPULATION_TOTAL' is named 'POPULATION'"), std::string::npos);
+    std::ostringstream missing;
+    FieldNameTable none;
+    none.load(folder.file("nothing.fld"), missing);
+    EXPECT_TRUE(none.names().empty());
+    EXPECT_EQ(none.fieldNames(1, missing), (std::vector<std::string>{"FIELD1"}));
+    EXPECT_NE(missing.str().find("nothing.fld"), std::string::npos);
+}
+
+TEST(AttributeColumns, ClassifiesValues) {
+    struct Case {
+        const char* value;
+        bool number;
+        int decimals;
+    };
+    const Case cases[] = {{"0", true, 0},     {"-12", true, 0},    {"12.50", true, 2}, {"-0.5", true, 1},
+                          {"007", false, 0},  {"+5", false, 0},    {"1e5", false, 0},  {"5.", false, 0},
+                          {".5", false, 0},   {"1,000", false, 0}, {"-", false, 0},    {"12 ", false, 0}};
+    for (const Case& c : cases) {
+        int decimals = -1, integerLength = 0;
+        EXPECT_EQ(AttributeColumns::isNumber(c.value, decimals, integerLength), c.number) << c.value;
+        if (c.number) {
+            EXPECT_EQ(decimals, c.decimals) << c.value;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace varq
