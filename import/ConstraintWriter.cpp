@@ -227,23 +227,29 @@ private:
     void writeObject(long long lineNumber, const PolygonLine& object) {
         lineNumber_ = lineNumber;
         ++summary_.objects;
-        cutIntoTriangles(object.vertices);
+        const bool cut = cutIntoTriangles(object.vertices);
+        const long long trianglesBefore = summary_.triangles;
         writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
+        if (cut && summary_.triangles == trianglesBefore) {
+            // no area, or corners too far out for the half-plane numbers to be finite
+            warn() << "no triangle of it could be written; the object has no tuples\n";
+        }
         companions_.writeObject(object.values);
         if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
             firstLineWithExtraValues_ = lineNumber;
         }
     }
 
-    void cutIntoTriangles(const std::vector<Point2d>& vertices) {
+    // False when the object was not cut, for a reason already reported.
+    bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
         if (vertices.empty()) {
             warn() << "no coordinates; the object has no triangles\n";
-            return;
+            return false;
         }
         if (!allFinite(vertices)) {
             warn() << "coordinates that are not finite numbers; the object has no triangles\n";
-            return;
+            return false;
         }
         bool unclosed = false;
         const auto rings = ringsToCut(vertices, unclosed);
@@ -261,9 +267,7 @@ private:
         } else if (std::isnan(report.uncoveredArea)) {
             warn() << "coordinates too large to measure its area; parts of it may be left out\n";
         }
-        if (triangles_.empty()) {
-            warn() << "no triangle could be cut from its rings; the object has no tuples\n";
-        }
+        return true;
     }
 
     void writeTuples(long long id) {
