@@ -64,9 +64,8 @@ def check_failed_run(what, status, out, err, folder, final, named=None):
         fail(f"{what}: sanitizer report: {err[-600:]}")
     if named is not None and f"'{named}'" not in err + out:
         fail(f"{what}: the message does not name '{named}': {err[-300:]}")
-    if not re.search(r"No space left on device|cannot write|cannot close|cannot flush|[Ff]ailure writing",
-                     err + out):
-        fail(f"{what}: no message about the failed write: {err[-300:]}")
+    if not re.search(r"'[^']+'.*(No space left on device|[Ff]ailure writing)", err + out):
+        fail(f"{what}: no message naming the file that could not be written: {err[-300:]}")
     left = regular_files(folder, final)
     if left:
         fail(f"{what}: a failed run left final output: {', '.join(left)}")
@@ -85,6 +84,7 @@ def full_device_links(program, arguments, files, final):
         if status == 0 and name in final and not os.path.islink(os.path.join(folder, name)):
             continue
         check_failed_run(what, status, out, err, folder, [f for f in final if f != name], named=name)
+    print(f"{os.path.basename(program)}: {len(files)} output files on /dev/full in turn")
 
 
 def output_size(program, arguments):
@@ -126,6 +126,7 @@ def small_device_sweep(program, arguments, final):
                              folder, final)
         finally:
             unmount(folder)
+    print(f"{name}: a tmpfs run folder of 1% to 95% of the {needed} bytes a run writes")
     # and one with room to spare completes
     if mount_tmpfs(folder, needed * 2 + (1 << 20)):
         try:
