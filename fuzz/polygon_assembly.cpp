@@ -3,12 +3,15 @@
 // solved into triangles and assembled into each object's rings, then written
 // as polygon lines. Any token stream (tuples cut off, missing or extra
 // half-planes, parallel lines, huge or tiny numbers, ids in any order) must
-// end in a written file or a VarqError, never a crash or a hang.
+// end in a written file or a VarqError, never a crash or a hang, and every
+// coordinate written must be a finite number.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ConstraintTranslator.h"
@@ -53,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         translator.translate();
     } catch (const varq::VarqError&) {
+        return 0;
+    }
+    // the values are "a,1" and the like: "inf" or "nan" can only be a coordinate
+    std::ifstream output(translator.outputName, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    if (written.find("inf") != std::string::npos || written.find("nan") != std::string::npos) {
+        std::abort();
     }
     return 0;
 }
