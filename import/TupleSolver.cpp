@@ -26,17 +26,6 @@ bool readTerm(std::string_view& text, char variable, double& coefficient) {
     return true;
 }
 
-// The point where two lines meet; false when they are parallel.
-bool intersect(const BoundaryLine& first, const BoundaryLine& second, Point2d& point) {
-    const double determinant = first.a * second.b - second.a * first.b;
-    if (determinant == 0.0) {
-        return false;
-    }
-    point.x = (first.c * second.b - second.c * first.b) / determinant;
-    point.y = (first.a * second.c - second.a * first.c) / determinant;
-    return true;
-}
-
 }  // namespace
 
 bool parseHalfPlaneLine(std::string_view text, BoundaryLine& line) {
@@ -73,8 +62,8 @@ bool parseHalfPlaneLine(std::string_view text, BoundaryLine& line) {
 }
 
 bool solveTuple(const std::array<BoundaryLine, 3>& lines, std::array<Point2d, 3>& corners) {
-    return intersect(lines[2], lines[0], corners[0]) && intersect(lines[0], lines[1], corners[1]) &&
-           intersect(lines[1], lines[2], corners[2]);
+    return solveCorner(lines[2], lines[0], corners[0]) && solveCorner(lines[0], lines[1], corners[1]) &&
+           solveCorner(lines[1], lines[2], corners[2]);
 }
 
 }  // namespace varq

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "BoundaryLine.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -10,13 +11,6 @@ namespace varq {
 // Reads back what a tuple says: the boundary line of each half-plane, and
 // the triangle's corners where those lines meet, as any reader of the
 // constraint database must find them.
-
-// The boundary line a x + b y = c of one half-plane.
-struct BoundaryLine {
-    double a = 0.0;
-    double b = 0.0;
-    double c = 0.0;
-};
 
 // Reads one half-plane line as this system writes it, "3x - y >= 0," or
 // "1x - 0y <= 5." (leading blanks and a final ",", "." or ";" allowed).
