@@ -98,7 +98,7 @@ def check(case, status, stdout, stderr, seconds, peak_kb, folder):
         hard.append(f"peak memory {peak_kb // 1024} MB")
     if status != case["status"]:
         soft.append(f"status {status}, expected {case['status']}")
-    if not case["expected"].search(stdout) and not case["expected"].search(stderr):
+    if not case["expected"].search(stdout + b"\n" + stderr):
         soft.append(f"no /{case['expected'].pattern.decode()}/ in the output; stderr: "
                     + stderr[:400].decode(errors="replace") + " stdout: " + stdout[-300:].decode(errors="replace"))
     if status != 0:

@@ -136,6 +136,40 @@ def make_shapefiles(folder):
     layer_copy(folder, "coordinate_huge",
                lambda c: set_shp_float(c, 2, 48, 1e308), "shp")
     write_big_ring(os.path.join(folder, "big_ring"), 100000)
+    write_comb(os.path.join(folder, "big_comb"), 20000)
+    write_spiral(os.path.join(folder, "big_spiral"), 25000)
+
+
+def write_record(base, ring):
+    with shapefile.Writer(base, shapeType=shapefile.POLYGON) as layer:
+        for name in ("NAME", "AREA", "CODE", "ID"):
+            layer.field(name, "C", size=8)
+        layer.poly([ring])
+        layer.record("one", "1", "R", "7")
+
+
+def write_comb(base, teeth):
+    """One record: a comb of `teeth` tall narrow teeth on a thin spine, a
+    valid simple ring of 2 * teeth + 3 vertices that ear clipping must cut
+    whole."""
+    ring = [(0.0, 0.0)]
+    for tooth in range(teeth):
+        ring += [(2.0 * tooth + 1, 10.0), (2.0 * tooth + 2, 0.5)]
+    ring += [(2.0 * teeth + 1, 0.0), (0.0, 0.0)]
+    write_record(base, ring)
+
+
+def write_spiral(base, steps):
+    """One record: a band half a unit wide winding outwards in a spiral,
+    2 * steps vertices, valid and simple."""
+    outer, inner = [], []
+    for step in range(steps):
+        angle = 0.01 * step
+        radius = 1 + angle
+        outer.append((radius * math.cos(angle), radius * math.sin(angle)))
+        inner.append(((radius + 0.5) * math.cos(angle), (radius + 0.5) * math.sin(angle)))
+    ring = outer + inner[::-1]
+    write_record(base, ring + ring[:1])
 
 
 def write_big_ring(base, count):
