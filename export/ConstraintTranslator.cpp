@@ -1,5 +1,6 @@
 #include "ConstraintTranslator.h"
 
+#include <cmath>
 #include <ostream>
 
 #include "NumberFormat.h"
@@ -103,8 +104,17 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
         return;
     }
     Triangle triangle;
+    bool finite = true;
     for (int m = 0; m < 3; ++m) {
         triangle.lines[m] = tuple.halfPlanes[m];
+        const BoundaryLine& line = triangle.lines[m];
+        finite = finite && std::isfinite(line.a) && std::isfinite(line.b) && std::isfinite(line.c);
+    }
+    if (!finite) {
+        // a number written with more digits than a double can hold
+        ++summary_.skippedTuples;
+        warn(kMalformedTuple, describeTuple(tuple, tokenFile) + ": a number beyond the range of a double; skipped");
+        return;
     }
     const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
                         solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
