@@ -113,7 +113,8 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
     if (!finite) {
         // a number written with more digits than a double can hold
         ++summary_.skippedTuples;
-        warn(kMalformedTuple, describeTuple(tuple, tokenFile) + ": a number beyond the range of a double; skipped");
+        warn(kMalformedTuple,
+             describeTuple(tuple, tokenFile) + ": a number beyond the range of a double; skipped");
         return;
     }
     const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&

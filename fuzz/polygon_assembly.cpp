@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "ConstraintTranslator.h"

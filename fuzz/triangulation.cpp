@@ -12,6 +12,8 @@
 // - Raw doubles (odd first byte): sixteen bytes a vertex, x and y as they
 //   lie in memory; vertices that are not finite close the ring being read,
 //   as the import refuses them before triangulating.
+#include "Triangulation.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,6 @@
 
 #include "ConstraintWriter.h"
 #include "Point2d.h"
-#include "Triangulation.h"
 
 namespace {
 

@@ -60,8 +60,8 @@ public:
         for (const std::string& path : finalPaths) {
             std::error_code error;
             const auto status = std::filesystem::symlink_status(path, error);
-            const bool direct = !error && std::filesystem::exists(status) &&
-                                !std::filesystem::is_regular_file(status);
+            const bool direct =
+                !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
             files_.push_back({path, direct ? path : path + ".part"});
         }
     }
