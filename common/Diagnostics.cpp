@@ -4,6 +4,23 @@
 
 namespace varq {
 
+std::string describeWarnings(const WarningCounts& counts) {
+    std::string text;
+    for (const auto& [kind, seen] : counts) {
+        if (seen > 0) {
+            text += text.empty() ? "warnings: " : ", ";
+            text += std::to_string(seen) + " " + kind;
+        }
+    }
+    return text.empty() ? "no warnings" : text;
+}
+
+void addWarnings(WarningCounts& counts, const WarningCounts& more) {
+    for (const auto& [kind, seen] : more) {
+        counts[kind] += seen;
+    }
+}
+
 Diagnostics::Diagnostics(std::ostream& out, int shownPerKind) : out_(out), shownPerKind_(shownPerKind) {}
 
 void Diagnostics::warn(const std::string& kind, const std::string& message) {
@@ -18,6 +35,12 @@ void Diagnostics::warn(const std::string& kind, const std::string& message) {
 
 void Diagnostics::note(const std::string& message) { out_ << "note: " << message << std::endl; }
 
+void Diagnostics::countOnly(const std::string& kind, long long howMany) {
+    if (howMany > 0) {
+        counts_[kind] += howMany;
+    }
+}
+
 long long Diagnostics::count(const std::string& kind) const {
     const auto found = counts_.find(kind);
     return found == counts_.end() ? 0 : found->second;
@@ -31,21 +54,6 @@ long long Diagnostics::total() const {
     return sum;
 }
 
-std::string Diagnostics::summary() const {
-    if (counts_.empty()) {
-        return "no warnings";
-    }
-    std::string text = "warnings:";
-    bool first = true;
-    for (const auto& [kind, seen] : counts_) {
-        text += first ? " " : ", ";
-        first = false;
-        text += std::to_string(seen) + " " + kind;
-        if (seen > shownPerKind_) {
-            text += " (" + std::to_string(seen - shownPerKind_) + " not shown)";
-        }
-    }
-    return text;
-}
+std::string Diagnostics::summary() const { return describeWarnings(counts_); }
 
 }  // namespace varq

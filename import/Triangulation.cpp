@@ -1,16 +1,53 @@
 #include "Triangulation.h"
 
-namespace varq {
+#include <algorithm>
 
-// Placeholder until the ear clipper lands: a fan over every ring.
+#include "EarClipper.h"
+#include "HoleBridge.h"
+#include "RingClassifier.h"
+
+namespace varq {
+namespace {
+
+// The ring without its closing corner (the first one repeated at the end).
+std::vector<Point2d> openRing(const std::vector<Point2d>& ring) {
+    std::vector<Point2d> open(ring);
+    if (open.size() > 1 && open.back() == open.front()) {
+        open.pop_back();
+    }
+    return open;
+}
+
+std::vector<Point2d> oriented(const std::vector<Point2d>& ring, bool counterClockwise) {
+    std::vector<Point2d> out(ring);
+    if ((EarClipper::signedArea(out) > 0.0) != counterClockwise) {
+        std::reverse(out.begin(), out.end());
+    }
+    return out;
+}
+
+}  // namespace
+
 void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vector<Point2d>& triangles,
-                       TriangulationReport&) {
+                       TriangulationReport& report) {
+    std::vector<std::vector<Point2d>> open;
+    open.reserve(rings.size());
     for (const auto& ring : rings) {
-        for (size_t i = 2; i + 1 < ring.size(); ++i) {
-            triangles.push_back(ring[0]);
-            triangles.push_back(ring[i - 1]);
-            triangles.push_back(ring[i]);
+        open.push_back(openRing(ring));
+    }
+    EarClipper clipper(report);
+    for (const RingGroup& group : RingClassifier::classify(open)) {
+        if (group.holes.empty()) {
+            // a plain ring goes in as it came: the clipper orients it itself
+            clipper.triangulate(open[group.outer], triangles);
+            continue;
         }
+        std::vector<std::vector<Point2d>> holes;
+        for (size_t hole : group.holes) {
+            holes.push_back(oriented(open[hole], false));
+        }
+        const auto joined = HoleBridge::join(oriented(open[group.outer], true), holes, report.unbridgedHoles);
+        clipper.triangulate(joined, triangles);
     }
 }
 

@@ -9,8 +9,11 @@ namespace varq {
 
 // What a record's triangulation could not do cleanly, for warnings.
 struct TriangulationReport {
-    long long droppedNeedles = 0;   // zero-width spike tips left out
-    double uncoveredArea = 0.0;     // area that could not be cut into triangles
+    long long droppedNeedles = 0;    // needle tips and too thin triangles left out
+    double droppedNeedleArea = 0.0;  // the (tiny) area they had
+    double uncoveredArea = 0.0;      // area that could not be cut into triangles
+    long long splitRings = 0;        // rings cut in two (touching themselves, no ear left)
+    long long unbridgedHoles = 0;    // holes no visible corner of their ring could reach
 };
 
 // Cuts the area of one record into triangles. `rings` are the record's rings as

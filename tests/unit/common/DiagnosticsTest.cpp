@@ -21,7 +21,7 @@ TEST(DiagnosticsTest, ShowsTheFirstFewOfAKindThenCounts) {
     EXPECT_NE(text.find("warning: record 3\n"), std::string::npos);
     EXPECT_EQ(diagnostics.count("skipped tuple"), 5);
     EXPECT_EQ(diagnostics.total(), 6);
-    EXPECT_EQ(diagnostics.summary(), "warnings: 1 needle tip, 5 skipped tuple (3 not shown)");
+    EXPECT_EQ(diagnostics.summary(), "warnings: 1 needle tip, 5 skipped tuple");
 }
 
 TEST(DiagnosticsTest, SummaryOfACleanRun) {

@@ -1,0 +1,799 @@
+#include "EarClipper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "ZOrderIndex.h"
+
+namespace varq {
+namespace {
+
+// Thresholds on the sine of a tip's turn, tried in order; the last one (0)
+// admits any turn that is counter-clockwise beyond rounding.
+constexpr double kSineLevels[] = {1e-2, 1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
+                                  1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
+constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
+
+// A spike whose two edges meet at an angle with a sine below this has no width
+// that fifteen-digit boundary lines could hold: its tip is dropped.
+constexpr double kNeedleSine = 1e-10;
+
+// Relative rounding bound of a two-term cross product of rounded differences.
+constexpr double kCrossRounding = 4e-16;
+
+constexpr int32_t kNone = -1;
+
+// Rings of up to this many corners test an ear against all their corners: an
+// index would cost more than it saves.
+constexpr size_t kSmallRing = 64;
+
+double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+
+// Edge tests that the search for a splitting diagonal may spend on one ring
+// (it is cubic in the worst case): beyond it, what is left is reported.
+constexpr int64_t kRecoveryBudget = 50'000'000;
+
+// Corners looked at by ear tests, failed ear tests and candidate rebuilds
+// that one ring may cost, per corner and in all: a valid ring needs a small
+// fraction of it (real and generated rings of a million corners look at about
+// 10 to 100 corners per ear), while a ring that crosses itself everywhere could
+// otherwise go on failing and splitting for hours. Beyond it, what is left is
+// reported.
+constexpr int64_t kWorkPerCorner = 1024;
+constexpr int64_t kWorkBase = 10'000'000;
+
+// The sign of the turn p->q->r: 1 counter-clockwise, -1 clockwise, 0 straight.
+int orientation(double px, double py, double qx, double qy, double rx, double ry) {
+    const double cross = crossOf(qx - px, qy - py, rx - qx, ry - qy);
+    return cross > 0.0 ? 1 : cross < 0.0 ? -1 : 0;
+}
+
+// r lies within the box of segment p-q (used when the three are collinear).
+bool withinBox(double px, double py, double qx, double qy, double rx, double ry) {
+    return rx >= std::min(px, qx) && rx <= std::max(px, qx) && ry >= std::min(py, qy) &&
+           ry <= std::max(py, qy);
+}
+
+// True when the turn a->b->c is counter-clockwise beyond rounding and its sine
+// reaches minSine.
+bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double cy, double minSine) {
+    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+    const double cross = crossOf(ux, uy, vx, vy);
+    const double bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
+    if (!(cross > bound)) {
+        return false;
+    }
+    if (minSine <= 0.0) {
+        return true;
+    }
+    // cross >= minSine * |u| * |v|, squared (both sides are positive)
+    return cross * cross >= minSine * minSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
+}
+
+// True when b is the tip of a spike of (nearly) no width: the ring goes out
+// to b and comes straight back.
+bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+    if (!(ux * vx + uy * vy < 0.0)) {
+        return false;
+    }
+    const double cross = crossOf(ux, uy, vx, vy);
+    // |cross| <= kNeedleSine * |u| * |v|, squared
+    return cross * cross <= kNeedleSine * kNeedleSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
+}
+
+// The ear clipping of one ring, on a doubly linked list of its corners.
+class RingClipper {
+public:
+    RingClipper(std::vector<Point2d>& result, TriangulationReport& report)
+        : result_(result), report_(report) {}
+
+    bool run(const std::vector<Point2d>& contour);
+
+private:
+    struct Node {
+        double x = 0.0;
+        double y = 0.0;
+        int32_t prev = kNone;
+        int32_t next = kNone;
+        int32_t candPrev = kNone;  // list of current candidate tips, in ring order
+        int32_t candNext = kNone;
+        bool candidate = false;
+        bool removed = false;
+        bool emitted = false;  // a corner of a triangle already cut
+    };
+    struct Piece {
+        int32_t start;
+        int32_t count;
+    };
+
+    Node& at(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
+    bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
+
+    bool buildRing(const std::vector<Point2d>& contour);
+
+    bool clipPiece(Piece piece);
+    int32_t cleanPiece(int32_t start, int32_t& count);
+    bool isCandidate(int32_t i);
+    bool isEar(int32_t tip);
+    bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
+    int32_t cutEar(int32_t tip, int32_t& count);
+    void unlinkNode(int32_t i, int32_t& count);
+    void dropNeedle(int32_t i, int32_t& count);
+    void noteDroppedTip(int32_t i);
+    bool isSliver(int32_t a, int32_t b, int32_t c);
+    bool hasTwin(int32_t i);
+
+    void clearCandidates();
+    int32_t rebuildCandidates(int32_t from);
+    void insertCandidateBefore(int32_t i, int32_t before);
+    void insertCandidateAfter(int32_t i, int32_t after);
+    void removeCandidate(int32_t i);
+    void updateCandidate(int32_t i, int32_t ghost, bool before);
+
+    bool recover(int32_t start, int32_t count);
+    double twiceArea(int32_t start);
+    bool splitAtTouch(int32_t start, int32_t count);
+    bool splitAtDiagonal(int32_t start, int32_t count);
+    bool isValidDiagonal(int32_t a, int32_t b);
+    bool locallyInside(int32_t a, int32_t b);
+    bool middleInside(int32_t a, int32_t b);
+    bool crossesRing(int32_t a, int32_t b);
+    int32_t copyNode(int32_t i);
+
+    std::vector<Point2d>& result_;
+    TriangulationReport& report_;
+    std::vector<Node> nodes_;
+    std::vector<Piece> pieces_;
+    int32_t candHead_ = kNone;
+    int64_t candCount_ = 0;
+    int level_ = 0;
+    std::unique_ptr<ZOrderIndex> index_;
+    int64_t recoveryBudget_ = kRecoveryBudget;
+    int64_t workBudget_ = kWorkBase;
+};
+
+bool RingClipper::run(const std::vector<Point2d>& contour) {
+    if (!buildRing(contour)) {
+        return false;
+    }
+    const size_t resultSize = result_.size();
+    result_.reserve(resultSize + 3 * nodes_.size());
+    if (nodes_.size() > kSmallRing) {
+        std::vector<Point2d> positions;
+        positions.reserve(nodes_.size());
+        for (const Node& node : nodes_) {
+            positions.push_back({node.x, node.y});
+        }
+        index_ = std::make_unique<ZOrderIndex>(positions);
+    }
+    workBudget_ = kWorkBase + kWorkPerCorner * static_cast<int64_t>(nodes_.size());
+    pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
+    bool complete = true;
+    while (!pieces_.empty()) {
+        const Piece piece = pieces_.back();
+        pieces_.pop_back();
+        complete = clipPiece(piece) && complete;
+    }
+    return complete && result_.size() > resultSize;
+}
+
+// Links the corners in counter-clockwise working order (reversed when the
+// ring's area is not positive), merging consecutive repeats.
+bool RingClipper::buildRing(const std::vector<Point2d>& contour) {
+    const size_t n = contour.size();
+    if (n < 3) {
+        return false;
+    }
+    for (const Point2d& p : contour) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            return false;
+        }
+    }
+    const bool forward = EarClipper::signedArea(contour) > 0.0;
+    nodes_.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Point2d& p = contour[forward ? k : n - 1 - k];
+        if (!nodes_.empty() && nodes_.back().x == p.x && nodes_.back().y == p.y) {
+            continue;
+        }
+        Node node;
+        node.x = p.x;
+        node.y = p.y;
+        nodes_.push_back(node);
+    }
+    while (nodes_.size() > 1 && nodes_.back().x == nodes_.front().x && nodes_.back().y == nodes_.front().y) {
+        nodes_.pop_back();
+    }
+    const auto count = static_cast<int32_t>(nodes_.size());
+    if (count < 3) {
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        at(i).prev = i == 0 ? count - 1 : i - 1;
+        at(i).next = i + 1 == count ? 0 : i + 1;
+    }
+    return true;
+}
+
+// Takes corner i out of the ring and the index (not out of the candidates).
+void RingClipper::unlinkNode(int32_t i, int32_t& count) {
+    Node& node = at(i);
+    at(node.prev).next = node.next;
+    at(node.next).prev = node.prev;
+    if (index_) {
+        index_->remove(i);
+    }
+    node.removed = true;
+    --count;
+}
+
+// Counts a tip left out of the triangles, with the area it took along.
+void RingClipper::noteDroppedTip(int32_t i) {
+    const Node& a = at(at(i).prev);
+    const Node& b = at(i);
+    const Node& c = at(at(i).next);
+    const double area = 0.5 * std::fabs(crossOf(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y));
+    // a spike of no area whose tip is already a triangle's corner (what remains
+    // of a fully cut lobe) or has a twin at its position (the end of a bridge)
+    // loses neither area nor a corner
+    if (area > 0.0 || (!b.emitted && !hasTwin(i))) {
+        report_.droppedNeedles += 1;
+        report_.droppedNeedleArea += area;
+    }
+}
+
+// Some corner of triangle a, b, c has an angle whose sine is below the
+// needle limit.
+bool RingClipper::isSliver(int32_t a, int32_t b, int32_t c) {
+    const Node& p = at(a);
+    const Node& q = at(b);
+    const Node& r = at(c);
+    const double cross = crossOf(q.x - p.x, q.y - p.y, r.x - p.x, r.y - p.y);
+    const double pq = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    const double qr = (r.x - q.x) * (r.x - q.x) + (r.y - q.y) * (r.y - q.y);
+    const double rp = (p.x - r.x) * (p.x - r.x) + (p.y - r.y) * (p.y - r.y);
+    // the sine at each corner is the doubled area over its two edges; the
+    // smallest is at the corner between the two longest edges (squared here)
+    return !(cross * cross > kNeedleSine * kNeedleSine * std::max({pq * qr, qr * rp, rp * pq}));
+}
+
+// Another corner still in the ring lies at corner i's position.
+bool RingClipper::hasTwin(int32_t i) {
+    const double x = at(i).x, y = at(i).y;
+    if (!index_) {
+        for (int32_t r = at(i).next; r != i; r = at(r).next) {
+            if (samePosition(r, i)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return !index_->visitBox(x, y, x, y, i, [&](int32_t r) { return r == i; });
+}
+
+void RingClipper::dropNeedle(int32_t i, int32_t& count) {
+    noteDroppedTip(i);
+    if (at(i).candidate) {
+        removeCandidate(i);
+    }
+    unlinkNode(i, count);
+}
+
+// Merges repeated corners and drops needle tips over a whole piece; returns a
+// corner still in it.
+int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
+    std::vector<int32_t> work;
+    work.reserve(static_cast<size_t>(count));
+    int32_t i = start;
+    for (int32_t k = 0; k < count; ++k, i = at(i).next) {
+        work.push_back(i);
+    }
+    int32_t alive = start;
+    while (!work.empty() && count >= 3) {
+        i = work.back();
+        work.pop_back();
+        if (at(i).removed) {
+            continue;
+        }
+        if (samePosition(i, at(i).next)) {
+            unlinkNode(at(i).next, count);
+            work.push_back(i);
+        } else if (isNeedleTip(at(at(i).prev).x, at(at(i).prev).y, at(i).x, at(i).y, at(at(i).next).x,
+                               at(at(i).next).y)) {
+            const int32_t prev = at(i).prev, next = at(i).next;
+            dropNeedle(i, count);
+            work.push_back(prev);
+            work.push_back(next);
+        }
+        alive = at(i).removed ? at(i).next : i;
+    }
+    while (at(alive).removed) {
+        alive = at(alive).next;
+    }
+    return alive;
+}
+
+bool RingClipper::isCandidate(int32_t i) {
+    const Node& a = at(at(i).prev);
+    const Node& b = at(i);
+    const Node& c = at(at(i).next);
+    return turnsAtLeast(a.x, a.y, b.x, b.y, c.x, c.y, kSineLevels[level_]);
+}
+
+void RingClipper::clearCandidates() {
+    int32_t i = candHead_;
+    for (int64_t k = 0; k < candCount_; ++k) {
+        const int32_t next = at(i).candNext;
+        at(i).candidate = false;
+        i = next;
+    }
+    candHead_ = kNone;
+    candCount_ = 0;
+}
+
+// Collects the piece's candidate tips at the current level, in ring order from
+// corner `from`; returns the first of them (kNone when there is none).
+int32_t RingClipper::rebuildCandidates(int32_t from) {
+    clearCandidates();
+    workBudget_ -= 1;
+    int32_t last = kNone;
+    int32_t i = from;
+    do {
+        if (isCandidate(i)) {
+            if (last == kNone) {
+                candHead_ = i;
+                at(i).candPrev = at(i).candNext = i;
+                at(i).candidate = true;
+                candCount_ = 1;
+            } else {
+                insertCandidateAfter(i, last);
+            }
+            last = i;
+        }
+        i = at(i).next;
+        --workBudget_;
+    } while (i != from);
+    return candHead_;
+}
+
+void RingClipper::insertCandidateAfter(int32_t i, int32_t after) {
+    const int32_t next = at(after).candNext;
+    at(i).candPrev = after;
+    at(i).candNext = next;
+    at(after).candNext = i;
+    at(next).candPrev = i;
+    at(i).candidate = true;
+    ++candCount_;
+}
+
+void RingClipper::insertCandidateBefore(int32_t i, int32_t before) {
+    insertCandidateAfter(i, at(before).candPrev);
+}
+
+void RingClipper::removeCandidate(int32_t i) {
+    Node& node = at(i);
+    at(node.candPrev).candNext = node.candNext;
+    at(node.candNext).candPrev = node.candPrev;
+    if (candHead_ == i) {
+        candHead_ = node.candNext == i ? kNone : node.candNext;
+    }
+    node.candidate = false;
+    --candCount_;
+}
+
+// Brings corner i's candidacy up to date after its neighbours changed; a new
+// candidate goes just before (or after) the cut tip `ghost`, which is still in
+// the list and sits where i belongs in ring order.
+void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
+    const bool now = isCandidate(i);
+    if (now == at(i).candidate) {
+        return;
+    }
+    if (!now) {
+        removeCandidate(i);
+    } else if (before) {
+        insertCandidateBefore(i, ghost);
+    } else {
+        insertCandidateAfter(i, ghost);
+    }
+}
+
+bool RingClipper::blocks(int32_t r, int32_t a, int32_t b, int32_t c) {
+    if (r == a || r == b || r == c || samePosition(r, a) || samePosition(r, b) || samePosition(r, c)) {
+        return false;
+    }
+    const Node& p = at(r);
+    return EarClipper::insideTriangle(at(a).x, at(a).y, at(b).x, at(b).y, at(c).x, at(c).y, p.x, p.y);
+}
+
+// The candidate tip's triangle is empty: no other corner inside it or on its
+// boundary, looking only at corners whose z-order key lies in its box's range
+// (in a small ring, at all of its corners).
+bool RingClipper::isEar(int32_t tip) {
+    const int32_t a = at(tip).prev, c = at(tip).next;
+    const Node& na = at(a);
+    const Node& nb = at(tip);
+    const Node& nc = at(c);
+    // an ear whose diagonal runs along the next edge of the ring would leave a
+    // spike behind (and the corners along it would be lost)
+    const Node& beforeA = at(na.prev);
+    const Node& afterC = at(nc.next);
+    if (na.prev != c && (isNeedleTip(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) ||
+                         isNeedleTip(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
+        return false;
+    }
+    const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
+    const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
+    if (!index_) {
+        // a small ring: every other corner of the piece
+        for (int32_t r = nc.next; r != a; r = at(r).next) {
+            const Node& p = at(r);
+            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(r, a, tip, c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
+        --workBudget_;
+        return !blocks(r, a, tip, c);
+    });
+}
+
+// Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
+// merged, a needle tip made is dropped) and returns the next candidate to try:
+// the first one after the corner that followed the tip.
+int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
+    int32_t left = at(tip).prev, right = at(tip).next;
+    if (isSliver(left, tip, right)) {
+        // no three boundary lines could hold this triangle: its tip goes
+        // as a needle's would
+        noteDroppedTip(tip);
+    } else {
+        for (const int32_t corner : {left, tip, right}) {
+            result_.push_back({at(corner).x, at(corner).y});
+            at(corner).emitted = true;
+        }
+    }
+    unlinkNode(tip, count);
+    while (count >= 3) {
+        if (samePosition(left, right)) {
+            const int32_t next = at(right).next;
+            if (at(right).candidate) {
+                removeCandidate(right);
+            }
+            unlinkNode(right, count);
+            right = next;
+        } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y, at(right).x,
+                               at(right).y)) {
+            const int32_t prev = at(left).prev;
+            dropNeedle(left, count);
+            left = prev;
+        } else if (isNeedleTip(at(left).x, at(left).y, at(right).x, at(right).y, at(at(right).next).x,
+                               at(at(right).next).y)) {
+            const int32_t next = at(right).next;
+            dropNeedle(right, count);
+            right = next;
+        } else {
+            break;
+        }
+    }
+    if (count >= 3) {
+        updateCandidate(left, tip, true);
+        updateCandidate(right, tip, false);
+    }
+    int32_t next = at(tip).candNext;
+    removeCandidate(tip);
+    if (candCount_ == 0 || count < 3) {
+        return kNone;
+    }
+    if (next == right && candCount_ > 1) {
+        next = at(right).candNext;
+    }
+    return next;
+}
+
+bool RingClipper::clipPiece(Piece piece) {
+    int32_t count = piece.count;
+    int32_t anchor = cleanPiece(piece.start, count);
+    if (count < 3) {
+        return true;
+    }
+    level_ = 0;
+    int32_t tip = rebuildCandidates(anchor);
+    int64_t failures = 0;
+    int64_t cutsSinceLowered = -1;  // -1: at the first level
+    while (count >= 3) {
+        if (workBudget_ < 0) {
+            clearCandidates();
+            report_.uncoveredArea += 0.5 * std::fabs(twiceArea(anchor));
+            return false;
+        }
+        if (candCount_ == 0 || failures >= candCount_) {
+            // a full sweep found no ear: admit corners that turn less
+            if (level_ + 1 == kLevelCount) {
+                clearCandidates();
+                return recover(anchor, count);
+            }
+            ++level_;
+            tip = rebuildCandidates(tip == kNone ? anchor : tip);
+            failures = 0;
+            cutsSinceLowered = 0;
+            continue;
+        }
+        if (!isEar(tip)) {
+            ++failures;
+            --workBudget_;
+            tip = at(tip).candNext;
+            continue;
+        }
+        anchor = at(tip).prev;
+        tip = cutEar(tip, count);
+        while (at(anchor).removed) {
+            anchor = at(anchor).next;
+        }
+        failures = 0;
+        // after about one round at a lowered level, prefer clear turns again
+        if (cutsSinceLowered >= 0 && ++cutsSinceLowered > count / 2 + 8 && count >= 3) {
+            level_ = 0;
+            tip = rebuildCandidates(tip == kNone ? anchor : tip);
+            cutsSinceLowered = -1;
+        }
+    }
+    clearCandidates();
+    return true;
+}
+
+// No ear is left: cut the piece in two where it touches itself, or else along a
+// diagonal inside it, and clip the halves apart. When neither is found the
+// piece's area is reported as left out.
+bool RingClipper::recover(int32_t start, int32_t count) {
+    if (splitAtTouch(start, count) || splitAtDiagonal(start, count)) {
+        report_.splitRings += 1;
+        return true;
+    }
+    report_.uncoveredArea += 0.5 * std::fabs(twiceArea(start));
+    return false;
+}
+
+double RingClipper::twiceArea(int32_t start) {
+    const double ox = at(start).x, oy = at(start).y;
+    double sum = 0.0;
+    int32_t i = start;
+    do {
+        const Node& a = at(i);
+        const Node& b = at(a.next);
+        sum += crossOf(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+        i = a.next;
+    } while (i != start);
+    return sum;
+}
+
+// Cuts the piece in two where it touches itself (two corners at one position)
+// so that both halves keep a positive area.
+bool RingClipper::splitAtTouch(int32_t start, int32_t count) {
+    std::vector<int32_t> ring;
+    std::vector<double> prefix;  // twice the area swept from the start to each corner
+    ring.reserve(static_cast<size_t>(count));
+    prefix.reserve(static_cast<size_t>(count) + 1);
+    const double ox = at(start).x, oy = at(start).y;
+    double sum = 0.0;
+    int32_t i = start;
+    do {
+        ring.push_back(i);
+        prefix.push_back(sum);
+        const Node& a = at(i);
+        const Node& b = at(a.next);
+        sum += crossOf(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+        i = a.next;
+    } while (i != start);
+    const double total = sum;
+    std::vector<size_t> byPosition(ring.size());
+    for (size_t k = 0; k < ring.size(); ++k) {
+        byPosition[k] = k;
+    }
+    std::sort(byPosition.begin(), byPosition.end(), [&](size_t a, size_t b) {
+        const Node& p = at(ring[a]);
+        const Node& q = at(ring[b]);
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+    });
+    for (size_t k = 0; k + 1 < byPosition.size(); ++k) {
+        const size_t first = byPosition[k], second = byPosition[k + 1];
+        if (!samePosition(ring[first], ring[second])) {
+            continue;
+        }
+        const double areaA = prefix[second] - prefix[first];
+        if (!(areaA > 0.0 && total - areaA > 0.0)) {
+            continue;
+        }
+        const int32_t x1 = ring[first], x2 = ring[second];
+        const int32_t x1Prev = at(x1).prev, x2Prev = at(x2).prev;
+        at(x2Prev).next = x1;
+        at(x1).prev = x2Prev;
+        at(x1Prev).next = x2;
+        at(x2).prev = x1Prev;
+        const auto countA = static_cast<int32_t>(second - first);
+        pieces_.push_back({x1, countA});
+        pieces_.push_back({x2, count - countA});
+        return true;
+    }
+    return false;
+}
+
+// Cuts the piece in two along a diagonal that runs inside it and crosses none
+// of its edges: the two ends are copied, one copy for each half.
+bool RingClipper::splitAtDiagonal(int32_t start, int32_t count) {
+    int32_t a = start;
+    do {
+        for (int32_t b = at(at(a).next).next; b != at(a).prev && recoveryBudget_ > 0; b = at(b).next) {
+            --recoveryBudget_;
+            if (!isValidDiagonal(a, b)) {
+                continue;
+            }
+            const int32_t a2 = copyNode(a), b2 = copyNode(b);
+            const int32_t an = at(a).next, bp = at(b).prev;
+            at(a).next = b;
+            at(b).prev = a;
+            at(a2).next = an;
+            at(an).prev = a2;
+            at(b2).next = a2;
+            at(a2).prev = b2;
+            at(bp).next = b2;
+            at(b2).prev = bp;
+            int32_t countA = 0;
+            int32_t i = a;
+            do {
+                ++countA;
+                i = at(i).next;
+            } while (i != a);
+            pieces_.push_back({a, countA});
+            pieces_.push_back({a2, count + 2 - countA});
+            return true;
+        }
+        a = at(a).next;
+    } while (a != start && recoveryBudget_ > 0);
+    return false;
+}
+
+int32_t RingClipper::copyNode(int32_t i) {
+    Node copy = at(i);
+    copy.candidate = false;
+    nodes_.push_back(copy);
+    const auto id = static_cast<int32_t>(nodes_.size() - 1);
+    if (index_) {
+        index_->insert(id, {copy.x, copy.y});
+    }
+    return id;
+}
+
+bool RingClipper::isValidDiagonal(int32_t a, int32_t b) {
+    if (samePosition(a, b) || samePosition(at(a).next, b) || samePosition(at(a).prev, b)) {
+        return false;
+    }
+    return locallyInside(a, b) && locallyInside(b, a) && middleInside(a, b) && !crossesRing(a, b);
+}
+
+// The diagonal a-b leaves a into the piece's inside.
+bool RingClipper::locallyInside(int32_t a, int32_t b) {
+    const Node& p = at(at(a).prev);
+    const Node& n = at(a);
+    const Node& q = at(at(a).next);
+    const Node& t = at(b);
+    if (orientation(p.x, p.y, n.x, n.y, q.x, q.y) >= 0) {
+        return orientation(n.x, n.y, t.x, t.y, q.x, q.y) <= 0 &&
+               orientation(n.x, n.y, p.x, p.y, t.x, t.y) <= 0;
+    }
+    return orientation(n.x, n.y, t.x, t.y, p.x, p.y) > 0 || orientation(n.x, n.y, q.x, q.y, t.x, t.y) > 0;
+}
+
+// The middle of a-b lies inside the piece (ray crossing).
+bool RingClipper::middleInside(int32_t a, int32_t b) {
+    const double mx = (at(a).x + at(b).x) / 2, my = (at(a).y + at(b).y) / 2;
+    bool inside = false;
+    int32_t i = a;
+    do {
+        const Node& p = at(i);
+        const Node& q = at(p.next);
+        if ((p.y > my) != (q.y > my) && q.y != p.y && mx < (q.x - p.x) * (my - p.y) / (q.y - p.y) + p.x) {
+            inside = !inside;
+        }
+        i = p.next;
+        --recoveryBudget_;
+    } while (i != a);
+    return inside;
+}
+
+// Some edge of the piece, other than those at a or b, meets the diagonal a-b.
+bool RingClipper::crossesRing(int32_t a, int32_t b) {
+    const Node& na = at(a);
+    const Node& nb = at(b);
+    int32_t i = a;
+    do {
+        const int32_t j = at(i).next;
+        --recoveryBudget_;
+        if (!samePosition(i, a) && !samePosition(j, a) && !samePosition(i, b) && !samePosition(j, b)) {
+            const Node& p = at(i);
+            const Node& q = at(j);
+            const int o1 = orientation(p.x, p.y, q.x, q.y, na.x, na.y);
+            const int o2 = orientation(p.x, p.y, q.x, q.y, nb.x, nb.y);
+            const int o3 = orientation(na.x, na.y, nb.x, nb.y, p.x, p.y);
+            const int o4 = orientation(na.x, na.y, nb.x, nb.y, q.x, q.y);
+            if ((o1 != o2 && o3 != o4) || (o1 == 0 && withinBox(p.x, p.y, q.x, q.y, na.x, na.y)) ||
+                (o2 == 0 && withinBox(p.x, p.y, q.x, q.y, nb.x, nb.y)) ||
+                (o3 == 0 && withinBox(na.x, na.y, nb.x, nb.y, p.x, p.y)) ||
+                (o4 == 0 && withinBox(na.x, na.y, nb.x, nb.y, q.x, q.y))) {
+                return true;
+            }
+        }
+        i = j;
+    } while (i != a);
+    return false;
+}
+
+}  // namespace
+
+bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result) {
+    RingClipper clipper(result, report_);
+    return clipper.run(contour);
+}
+
+double EarClipper::signedArea(const std::vector<Point2d>& contour) {
+    const size_t n = contour.size();
+    if (n == 0) {
+        return 0.0;
+    }
+    // relative to the first corner, so large coordinates lose no digits
+    const double ox = contour[0].x, oy = contour[0].y;
+    double sum = 0.0;
+    for (size_t q = 0, p = n - 1; q < n; p = q++) {
+        sum += crossOf(contour[p].x - ox, contour[p].y - oy, contour[q].x - ox, contour[q].y - oy);
+    }
+    return sum * 0.5;
+}
+
+bool EarClipper::insideTriangle(double ax, double ay, double bx, double by, double cx, double cy, double px,
+                                double py) {
+    const double abx = bx - ax, aby = by - ay;
+    const double bcx = cx - bx, bcy = cy - by;
+    const double cax = ax - cx, cay = ay - cy;
+    return crossOf(bcx, bcy, px - bx, py - by) >= 0.0 && crossOf(abx, aby, px - ax, py - ay) >= 0.0 &&
+           crossOf(cax, cay, px - cx, py - cy) >= 0.0;
+}
+
+double EarClipper::turnSine(const Point2d& a, const Point2d& b, const Point2d& c) {
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+    if (!(lengths > 0.0)) {
+        return -1.0;
+    }
+    return crossOf(ux, uy, vx, vy) / lengths;
+}
+
+bool EarClipper::isEar(const std::vector<Point2d>& contour, size_t u, size_t v, size_t w, size_t n,
+                       const std::vector<size_t>& order, double minSine) {
+    const Point2d& a = contour[order[u]];
+    const Point2d& b = contour[order[v]];
+    const Point2d& c = contour[order[w]];
+    if (!turnsAtLeast(a.x, a.y, b.x, b.y, c.x, c.y, minSine)) {
+        return false;
+    }
+    for (size_t p = 0; p < n; ++p) {
+        if (p == u || p == v || p == w) {
+            continue;
+        }
+        const Point2d& r = contour[order[p]];
+        if (r == a || r == b || r == c) {
+            continue;
+        }
+        if (insideTriangle(a.x, a.y, b.x, b.y, c.x, c.y, r.x, r.y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace varq

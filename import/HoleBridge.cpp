@@ -1,0 +1,187 @@
+#include "HoleBridge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace varq {
+namespace {
+
+struct Node {
+    double x;
+    double y;
+    size_t prev;
+    size_t next;
+};
+
+// Twice the signed area of p, q, r: negative when the turn p->q->r is
+// counter-clockwise (the sign convention the bridge tests below are written in).
+double turn(const Node& p, const Node& q, const Node& r) {
+    return (q.y - p.y) * (r.x - q.x) - (q.x - p.x) * (r.y - q.y);
+}
+
+bool pointInTriangle(double ax, double ay, double bx, double by, double cx, double cy, double px, double py) {
+    return (cx - px) * (ay - py) >= (ax - px) * (cy - py) && (ax - px) * (by - py) >= (bx - px) * (ay - py) &&
+           (bx - px) * (cy - py) >= (cx - px) * (by - py);
+}
+
+class Joiner {
+public:
+    explicit Joiner(const std::vector<Point2d>& outer) { first_ = appendRing(outer); }
+
+    size_t appendRing(const std::vector<Point2d>& ring) {
+        const size_t start = nodes_.size();
+        const size_t n = ring.size();
+        for (size_t k = 0; k < n; ++k) {
+            nodes_.push_back({ring[k].x, ring[k].y, k == 0 ? start + n - 1 : start + k - 1,
+                              k + 1 == n ? start : start + k + 1});
+        }
+        return start;
+    }
+
+    size_t leftmost(size_t start) const {
+        size_t best = start;
+        size_t i = start;
+        do {
+            const Node& p = nodes_[i];
+            if (p.x < nodes_[best].x || (p.x == nodes_[best].x && p.y < nodes_[best].y)) {
+                best = i;
+            }
+            i = p.next;
+        } while (i != start);
+        return best;
+    }
+
+    double xOf(size_t i) const { return nodes_[i].x; }
+
+    // Links the hole that holds `hole` (its leftmost corner) into the ring.
+    bool bridge(size_t hole) {
+        const size_t target = findBridge(hole);
+        if (target == kNone) {
+            return false;
+        }
+        split(target, hole);
+        return true;
+    }
+
+    std::vector<Point2d> ring() const {
+        std::vector<Point2d> out;
+        size_t i = first_;
+        do {
+            out.push_back({nodes_[i].x, nodes_[i].y});
+            i = nodes_[i].next;
+        } while (i != first_);
+        return out;
+    }
+
+private:
+    static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+    bool locallyInside(size_t ai, size_t bi) const {
+        const Node& a = nodes_[ai];
+        const Node& b = nodes_[bi];
+        const Node& prev = nodes_[a.prev];
+        const Node& next = nodes_[a.next];
+        return turn(prev, a, next) < 0 ? turn(a, b, next) >= 0 && turn(a, prev, b) >= 0
+                                       : turn(a, b, prev) < 0 || turn(a, next, b) < 0;
+    }
+
+    bool sectorContainsSector(size_t mi, size_t pi) const {
+        const Node& m = nodes_[mi];
+        const Node& p = nodes_[pi];
+        return turn(nodes_[m.prev], m, nodes_[p.prev]) < 0 && turn(nodes_[p.next], m, nodes_[m.next]) < 0;
+    }
+
+    // A ray from the hole's leftmost corner towards -x meets the ring's nearest
+    // edge; its endpoint with the lesser x can see the corner unless other
+    // corners lie in the triangle between them, and then the one of those at
+    // the smallest angle to the ray is taken.
+    size_t findBridge(size_t holeIndex) const {
+        const Node& hole = nodes_[holeIndex];
+        const double hx = hole.x, hy = hole.y;
+        double qx = -std::numeric_limits<double>::infinity();
+        size_t m = kNone;
+        size_t i = first_;
+        do {
+            const Node& p = nodes_[i];
+            const Node& next = nodes_[p.next];
+            if (hy <= p.y && hy >= next.y && next.y != p.y) {
+                const double x = p.x + (hy - p.y) * (next.x - p.x) / (next.y - p.y);
+                if (x <= hx && x > qx) {
+                    qx = x;
+                    m = p.x < next.x ? i : p.next;
+                    if (x == hx) {
+                        return m;  // the hole touches the edge
+                    }
+                }
+            }
+            i = p.next;
+        } while (i != first_);
+        if (m == kNone) {
+            return kNone;
+        }
+        const size_t stop = m;
+        const double mx = nodes_[m].x, my = nodes_[m].y;
+        double tanMin = std::numeric_limits<double>::infinity();
+        i = m;
+        do {
+            const Node& p = nodes_[i];
+            if (hx >= p.x && p.x >= mx && hx != p.x &&
+                pointInTriangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, p.x, p.y)) {
+                const double tangent = std::fabs(hy - p.y) / (hx - p.x);
+                if (locallyInside(i, holeIndex) &&
+                    (tangent < tanMin ||
+                     (tangent == tanMin &&
+                      (p.x > nodes_[m].x || (p.x == nodes_[m].x && sectorContainsSector(m, i)))))) {
+                    m = i;
+                    tanMin = tangent;
+                }
+            }
+            i = p.next;
+        } while (i != stop);
+        return m;
+    }
+
+    // Runs the ring from a out to b, around b's ring and back to a copy of a.
+    void split(size_t a, size_t b) {
+        const size_t a2 = nodes_.size();
+        const size_t b2 = a2 + 1;
+        const size_t an = nodes_[a].next, bp = nodes_[b].prev;
+        nodes_.push_back({nodes_[a].x, nodes_[a].y, b2, an});
+        nodes_.push_back({nodes_[b].x, nodes_[b].y, bp, a2});
+        nodes_[a].next = b;
+        nodes_[b].prev = a;
+        nodes_[an].prev = a2;
+        nodes_[bp].next = b2;
+    }
+
+    std::vector<Node> nodes_;
+    size_t first_ = 0;
+};
+
+}  // namespace
+
+std::vector<Point2d> HoleBridge::join(const std::vector<Point2d>& outer,
+                                      const std::vector<std::vector<Point2d>>& holes, long long& unbridged) {
+    Joiner joiner(outer);
+    // holes from left to right, so each bridge sees the holes joined before it
+    std::vector<std::pair<double, size_t>> order;
+    for (const auto& hole : holes) {
+        if (hole.size() < 3) {
+            continue;
+        }
+        const size_t start = joiner.appendRing(hole);
+        const size_t left = joiner.leftmost(start);
+        order.emplace_back(joiner.xOf(left), left);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& entry : order) {
+        if (!joiner.bridge(entry.second)) {
+            ++unbridged;
+        }
+    }
+    return joiner.ring();
+}
+
+}  // namespace varq

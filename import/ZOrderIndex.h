@@ -1,0 +1,107 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Point2d.h"
+
+namespace varq {
+
+// The points of a ring sorted along a z-order curve over its bounding box
+// (16 bits per axis), for finding the points inside a small box quickly. A box
+// query walks the keys between the box's lowest and highest key and jumps over
+// every long stretch of the curve that leaves the box (the BIGMIN step), so a
+// box that straddles a boundary of the curve costs little more than one that
+// does not. Removed points are skipped and purged once they are the majority.
+class ZOrderIndex {
+public:
+    explicit ZOrderIndex(const std::vector<Point2d>& points);
+
+    void remove(int32_t id);
+
+    // Adds a point (ids continue those of the constructor's points).
+    void insert(int32_t id, const Point2d& point);
+
+    // Calls visit(id) for every point still in the index that lies in the box
+    // (bounds included), until visit returns false; returns false when it did.
+    // `near` is a point in or near the box, where the search starts.
+    template <typename Visit>
+    bool visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit);
+
+    // The smallest key above `key` that lies in the cell box whose corners have
+    // the keys low and high (key itself lies between them, outside the box).
+    static uint32_t nextKeyInBox(uint32_t key, uint32_t low, uint32_t high);
+    static uint32_t interleave(uint32_t x, uint32_t y);
+    static uint32_t compact(uint32_t key) {
+        key &= 0x55555555u;
+        key = (key | (key >> 1)) & 0x33333333u;
+        key = (key | (key >> 2)) & 0x0F0F0F0Fu;
+        key = (key | (key >> 4)) & 0x00FF00FFu;
+        key = (key | (key >> 8)) & 0x0000FFFFu;
+        return key;
+    }
+
+private:
+    struct Entry {
+        double x;
+        double y;
+        uint32_t key;
+        int32_t id;
+    };
+    static constexpr int kStepsBeforeJump = 16;
+
+    uint32_t cellX(double x) const;
+    uint32_t cellY(double y) const;
+    size_t firstAtLeast(size_t from, uint32_t key) const;
+    size_t firstAtLeastBefore(size_t hint, uint32_t key) const;
+    size_t lowerBound(size_t begin, size_t end, uint32_t key) const;
+    void notePositions();
+    void purge();
+
+    std::vector<Entry> entries_;
+    std::vector<uint8_t> alive_;
+    std::vector<int32_t> positionOf_;  // each point's entry
+    size_t removedInEntries_ = 0;
+    double minX_ = 0.0;
+    double minY_ = 0.0;
+    double scale_ = 0.0;
+};
+
+template <typename Visit>
+bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit) {
+    if (removedInEntries_ > 1024 && 2 * removedInEntries_ > entries_.size()) {
+        purge();
+    }
+    const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);
+    const uint32_t low = interleave(x0, y0), high = interleave(x1, y1);
+    size_t pos = firstAtLeastBefore(static_cast<size_t>(positionOf_[static_cast<size_t>(near)]), low);
+    int misses = 0;
+    while (pos < entries_.size() && entries_[pos].key <= high) {
+        const Entry& entry = entries_[pos];
+        if (entry.x >= minX && entry.x <= maxX && entry.y >= minY && entry.y <= maxY) {
+            misses = 0;
+            ++pos;
+            if (alive_[static_cast<size_t>(entry.id)] && !visit(entry.id)) {
+                return false;
+            }
+            continue;
+        }
+        if (++misses < kStepsBeforeJump) {
+            ++pos;  // only a few keys off the box: step over them
+            continue;
+        }
+        misses = 0;
+        const uint32_t x = compact(entry.key), y = compact(entry.key >> 1);
+        if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+            ++pos;  // in a cell of the box
+            continue;
+        }
+        // off the box for a while: jump to where the curve enters it again
+        const uint32_t next = nextKeyInBox(entry.key, low, high);
+        pos = next > entry.key ? firstAtLeast(pos + 1, next) : pos + 1;
+    }
+    return true;
+}
+
+}  // namespace varq

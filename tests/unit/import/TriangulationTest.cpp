@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EarClipper.h"
+#include "NumberFormat.h"
+#include "RingClassifier.h"
+#include "Triangulation.h"
+
+namespace varq {
+namespace {
+
+using Ring = std::vector<Point2d>;
+using Rings = std::vector<Ring>;
+
+double triangleArea(const Point2d& a, const Point2d& b, const Point2d& c) {
+    return 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+}
+
+Ring closed(Ring ring) {
+    ring.push_back(ring.front());
+    return ring;
+}
+
+std::vector<Point2d> triangulate(const Rings& rings, TriangulationReport& report) {
+    std::vector<Point2d> triangles;
+    triangulateRecord(rings, triangles, report);
+    return triangles;
+}
+
+double sumOfAreas(const std::vector<Point2d>& triangles) {
+    double sum = 0.0;
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        sum += triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]);
+    }
+    return sum;
+}
+
+bool anyTriangleCovers(const std::vector<Point2d>& triangles, const Point2d& p) {
+    for (size_t i = 0; i < triangles.size(); i += 3) {
+        const Point2d& a = triangles[i];
+        const Point2d& b = triangles[i + 1];
+        const Point2d& c = triangles[i + 2];
+        if (triangleArea(a, b, p) > 0 && triangleArea(b, c, p) > 0 && triangleArea(c, a, p) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(TriangulationTest, HolesAndIslands) {
+    const Ring outer{{0, 0}, {0, 4}, {4, 4}, {4, 0}};  // clockwise, as shapefiles keep outer rings
+    const Ring hole{{1, 1}, {3, 1}, {3, 3}, {1, 3}};   // counter-clockwise
+    const Ring island{{1.5, 1.5}, {1.5, 2.5}, {2.5, 2.5}, {2.5, 1.5}};
+    const Ring far{{10, 0}, {10, 1}, {11, 1}, {11, 0}};
+    const struct {
+        const char* name;
+        Rings rings;
+        double area;
+        size_t triangles;
+        std::vector<Point2d> uncovered;
+    } cases[] = {
+        {"square with a square hole", {closed(outer), closed(hole)}, 12.0, 8, {{2, 2}, {1.2, 2.9}}},
+        {"hole given first", {closed(hole), closed(outer)}, 12.0, 8, {{2, 2}}},
+        {"hole with the wrong orientation",
+         {closed(outer), closed(Ring(hole.rbegin(), hole.rend()))},
+         12.0,
+         8,
+         {{2, 2}}},
+        {"two islands", {closed(outer), closed(far)}, 17.0, 4, {{5, 0.5}}},
+        {"island in a lake", {closed(outer), closed(hole), closed(island)}, 13.0, 10, {{1.2, 1.2}}},
+        {"hole touching the outer ring",
+         {closed(outer), closed({{0, 2}, {2, 3}, {2, 1}})},
+         14.0,
+         6,
+         {{1, 2}}},
+        {"two holes touching each other",
+         {closed(outer), closed({{1, 1}, {1, 2}, {2, 2}, {2, 1}}), closed({{2, 2}, {2, 3}, {3, 3}, {3, 2}})},
+         14.0,
+         12,
+         {{1.5, 1.5}, {2.5, 2.5}}},
+    };
+    for (const auto& c : cases) {
+        TriangulationReport report;
+        const auto triangles = triangulate(c.rings, report);
+        EXPECT_EQ(triangles.size(), 3 * c.triangles) << c.name;
+        EXPECT_NEAR(sumOfAreas(triangles), c.area, 1e-12) << c.name;
+        for (size_t i = 0; i < triangles.size(); i += 3) {
+            EXPECT_GT(triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]), 0.0) << c.name;
+        }
+        for (const Point2d& p : c.uncovered) {
+            EXPECT_FALSE(anyTriangleCovers(triangles, p)) << c.name << " covers " << p.x << "," << p.y;
+        }
+        EXPECT_EQ(report.uncoveredArea, 0.0) << c.name;
+        EXPECT_EQ(report.unbridgedHoles, 0) << c.name;
+        EXPECT_EQ(report.droppedNeedles, 0) << c.name;
+    }
+}
+
+TEST(TriangulationTest, ClassifierFindsTheInnermostHolder) {
+    const Ring big{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Ring lake{{1, 1}, {9, 1}, {9, 9}, {1, 9}};
+    const Ring island{{2, 2}, {8, 2}, {8, 8}, {2, 8}};
+    const Ring pond{{3, 3}, {4, 3}, {4, 4}, {3, 4}};
+    const Ring pond2{{5, 5}, {6, 5}, {6, 6}, {5, 6}};
+    const auto groups = RingClassifier::classify({pond, big, island, lake, pond2, {{0, 0}, {1, 1}}});
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].outer, 1u);
+    EXPECT_EQ(groups[0].holes, std::vector<size_t>{3});
+    EXPECT_EQ(groups[1].outer, 2u);
+    EXPECT_EQ(groups[1].holes, (std::vector<size_t>{0, 4}));
+}
+
+TEST(TriangulationTest, ClassifierPairsManyIslandsWithTheirLakes) {
+    Rings rings;
+    for (int row = 0; row < 60; ++row) {
+        for (int column = 0; column < 60; ++column) {
+            const double x = 3.0 * column, y = 3.0 * row;
+            rings.push_back({{x, y}, {x + 2, y}, {x + 2, y + 2}, {x, y + 2}});
+            rings.push_back({{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}});
+        }
+    }
+    const auto groups = RingClassifier::classify(rings);
+    ASSERT_EQ(groups.size(), 3600u);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g].outer, 2 * g);
+        EXPECT_EQ(groups[g].holes, std::vector<size_t>{2 * g + 1});
+    }
+}
+
+// An irregular ring: corners alternate a little outside and inside a circle
+// (so half of them are reflex), and every edge is densified into a straight run.
+Ring generatedRing(size_t arms, size_t run, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(0.0, 1.0);
+    Ring corners;
+    const double pi = std::acos(-1.0);
+    for (size_t i = 0; i < 2 * arms; ++i) {
+        const double angle = 2 * pi * (static_cast<double>(i) + 0.4 * jitter(random)) / (2.0 * arms);
+        const double radius = 1000 + (i % 2 == 0 ? 1 : -1) * (1 + 20 * jitter(random));
+        corners.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    Ring ring;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Point2d& a = corners[i];
+        const Point2d& b = corners[(i + 1) % corners.size()];
+        for (size_t k = 0; k < run; ++k) {
+            const double t = static_cast<double>(k) / static_cast<double>(run);
+            ring.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return ring;
+}
+
+TEST(TriangulationTest, LargeGeneratedRingIsCutCompletely) {
+    const Ring ring = generatedRing(5000, 10, 7);  // 100,000 corners
+    TriangulationReport report;
+    const auto triangles = triangulate({closed(ring)}, report);
+    EXPECT_EQ(triangles.size(), 3 * (ring.size() - 2));
+    EXPECT_NEAR(sumOfAreas(triangles), EarClipper::signedArea(ring), 1e-9 * EarClipper::signedArea(ring));
+    EXPECT_EQ(report.droppedNeedles, 0);
+    EXPECT_EQ(report.uncoveredArea, 0.0);
+}
+
+TEST(TriangulationTest, NoTriangleHoldsACornerOfTheRing) {
+    // checked against every corner, without the index the clipper uses
+    const Ring ring = generatedRing(150, 4, 11);
+    TriangulationReport report;
+    const auto triangles = triangulate({closed(ring)}, report);
+    ASSERT_EQ(triangles.size(), 3 * (ring.size() - 2));
+    size_t held = 0;
+    for (size_t i = 0; i < triangles.size(); i += 3) {
+        for (const Point2d& p : ring) {
+            if (p != triangles[i] && p != triangles[i + 1] && p != triangles[i + 2] &&
+                EarClipper::insideTriangle(triangles[i].x, triangles[i].y, triangles[i + 1].x,
+                                           triangles[i + 1].y, triangles[i + 2].x, triangles[i + 2].y, p.x,
+                                           p.y)) {
+                ++held;
+            }
+        }
+    }
+    EXPECT_EQ(held, 0u);
+}
+
+// --- properties over the real layers --------------------------------------
+
+using ShpHandle = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
+using ShpObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
+
+Rings ringsOf(const SHPObject& shape) {
+    Rings rings;
+    for (int part = 0; part < shape.nParts; ++part) {
+        const int begin = shape.panPartStart[part];
+        const int end = part + 1 < shape.nParts ? shape.panPartStart[part + 1] : shape.nVertices;
+        Ring ring;
+        for (int i = begin; i < end; ++i) {
+            ring.push_back({shape.padfX[i], shape.padfY[i]});
+        }
+        rings.push_back(ring);
+    }
+    return rings;
+}
+
+// A line a*x - y = c as written for an edge: slope and intercept rounded to
+// fifteen significant digits, the intercept taken from the endpoint that comes
+// first in (x, then y) order; a vertical edge is x = k.
+struct WrittenLine {
+    bool vertical;
+    double a;
+    double c;
+};
+
+WrittenLine writtenLine(const Point2d& p, const Point2d& q) {
+    const bool pFirst = p.x < q.x || (p.x == q.x && p.y < q.y);
+    const Point2d& first = pFirst ? p : q;
+    if (p.x == q.x) {
+        return {true, 1.0, roundToSignificant(p.x, 15)};
+    }
+    const double a = (q.y - p.y) / (q.x - p.x);
+    return {false, roundToSignificant(a, 15), roundToSignificant(a * first.x - first.y, 15)};
+}
+
+// The corner where two written lines meet, solved as the reader does: x from
+// both lines, y from the first one unless it is vertical.
+Point2d solve(const WrittenLine& l1, const WrittenLine& l2) {
+    if (l1.vertical) {
+        return {l1.c, l2.a * l1.c - l2.c};
+    }
+    if (l2.vertical) {
+        return {l2.c, l1.a * l2.c - l1.c};
+    }
+    const double x = (l2.c - l1.c) / (l2.a - l1.a);
+    return {x, l1.a * x - l1.c};
+}
+
+double worstSolvedError(const std::vector<Point2d>& t, size_t i) {
+    const WrittenLine l1 = writtenLine(t[i], t[i + 1]);
+    const WrittenLine l2 = writtenLine(t[i + 1], t[i + 2]);
+    const WrittenLine l3 = writtenLine(t[i + 2], t[i]);
+    const std::pair<Point2d, Point2d> corners[] = {
+        {solve(l1, l2), t[i + 1]}, {solve(l2, l3), t[i + 2]}, {solve(l1, l3), t[i]}};
+    double worst = 0.0;
+    for (const auto& [solved, truth] : corners) {
+        worst = std::max({worst, std::fabs(solved.x - truth.x), std::fabs(solved.y - truth.y)});
+    }
+    return worst;
+}
+
+class LayerTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(LayerTest, TrianglesCoverEachRecordExactlyAndSurviveBeingWrittenAsLines) {
+    const std::string path = std::string(VARQ_TEST_DATA) + "/" + GetParam() + ".shp";
+    ShpHandle shp(SHPOpen(path.c_str(), "rb"), &SHPClose);
+    ASSERT_TRUE(shp) << path;
+    int records = 0, type = 0;
+    double lower[4], upper[4];
+    SHPGetInfo(shp.get(), &records, &type, lower, upper);
+    const double extent = std::max(upper[0] - lower[0], upper[1] - lower[1]);
+    double worstLine = 0.0, worstArea = 0.0;
+    for (int record = 0; record < records; ++record) {
+        ShpObject shape(SHPReadObject(shp.get(), record), &SHPDestroyObject);
+        ASSERT_TRUE(shape) << record;
+        const Rings rings = ringsOf(*shape);
+        TriangulationReport report;
+        const auto triangles = triangulate(rings, report);
+        // every layer here is valid (simple rings, holes inside their rings):
+        // outer rings clockwise, holes counter-clockwise, no repeated corner
+        double area = 0.0;
+        size_t expected = 0;
+        std::set<std::pair<double, double>> corners;
+        for (const Ring& ring : rings) {
+            const Ring open(ring.begin(), ring.end() - 1);
+            const double signedArea = EarClipper::signedArea(open);
+            area -= signedArea;
+            expected += open.size() + (signedArea > 0 ? 2 : 0) - (signedArea < 0 ? 2 : 0);
+            for (const Point2d& p : open) {
+                corners.insert({p.x, p.y});
+            }
+        }
+        ASSERT_EQ(triangles.size(), 3 * expected) << "record " << record;
+        const double covered = sumOfAreas(triangles);
+        EXPECT_NEAR(covered, area, 1e-9 * area) << "record " << record;
+        worstArea = std::max(worstArea, std::fabs(covered - area) / area);
+        for (size_t i = 0; i < triangles.size(); i += 3) {
+            EXPECT_GT(triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]), 0.0)
+                << "record " << record;
+            worstLine = std::max(worstLine, worstSolvedError(triangles, i) / extent);
+        }
+        for (const Point2d& p : triangles) {
+            corners.erase({p.x, p.y});
+        }
+        EXPECT_TRUE(corners.empty()) << "record " << record << ": " << corners.size() << " corners dropped";
+        EXPECT_EQ(report.droppedNeedles, 0);
+        EXPECT_EQ(report.uncoveredArea, 0.0);
+    }
+    std::cout << GetParam() << ": worst solved corner " << worstLine << " of the extent, worst area "
+              << worstArea << " relative\n";
+    EXPECT_LT(worstLine, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealLayers, LayerTest,
+                         testing::Values("sids", "columbus", "eire", "wheat", "auckland"));
+
+}  // namespace
+}  // namespace varq

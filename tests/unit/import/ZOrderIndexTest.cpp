@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "ZOrderIndex.h"
+
+namespace varq {
+namespace {
+
+TEST(ZOrderIndexTest, NextKeyInBoxMatchesAScanOfTheCurve) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<uint32_t> cell(0, 63);
+    for (int trial = 0; trial < 200; ++trial) {
+        uint32_t x0 = cell(random), x1 = cell(random), y0 = cell(random), y1 = cell(random);
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        const uint32_t low = ZOrderIndex::interleave(x0, y0), high = ZOrderIndex::interleave(x1, y1);
+        auto inBox = [&](uint32_t key) {
+            const uint32_t x = ZOrderIndex::compact(key), y = ZOrderIndex::compact(key >> 1);
+            return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+        };
+        for (uint32_t key = low; key <= high; ++key) {
+            if (inBox(key)) {
+                continue;
+            }
+            uint32_t expected = key + 1;
+            while (!inBox(expected)) {
+                ++expected;
+            }
+            ASSERT_EQ(ZOrderIndex::nextKeyInBox(key, low, high), expected) << key;
+        }
+    }
+}
+
+TEST(ZOrderIndexTest, VisitsExactlyThePointsInTheBox) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
+    std::vector<Point2d> points(5000);
+    for (Point2d& p : points) {
+        p = {coordinate(random), coordinate(random)};
+    }
+    ZOrderIndex index(points);
+    for (int32_t id = 0; id < 5000; id += 3) {
+        index.remove(id);
+    }
+    for (int trial = 0; trial < 100; ++trial) {
+        double x0 = coordinate(random), x1 = coordinate(random), y0 = coordinate(random),
+               y1 = coordinate(random);
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        std::set<int32_t> expected, seen;
+        for (int32_t id = 0; id < 5000; ++id) {
+            const Point2d& p = points[static_cast<size_t>(id)];
+            if (id % 3 != 0 && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1) {
+                expected.insert(id);
+            }
+        }
+        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, trial * 7 % 5000,
+                                   [&](int32_t id) { return seen.insert(id).second; }));
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+}  // namespace
+}  // namespace varq
