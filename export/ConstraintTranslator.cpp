@@ -55,6 +55,11 @@ TranslationSummary ConstraintTranslator::translate() {
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
+        if (!tuple.idIsInteger) {
+            // objects are told apart by their ids: such tuples join the object of id 0
+            warn(kMalformedTuple,
+                 describeTuple(tuple, tokenStreamName) + ": its id is not an integer; read as 0");
+        }
         if (!groupStarted_ || tuple.id != currentId_) {
             finishGroup(values, output);
             groupStarted_ = true;
