@@ -6,6 +6,7 @@
 #include "NumberFormat.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "TextLineReader.h"
 #include "TupleReader.h"
 #include "VarqError.h"
@@ -50,11 +51,13 @@ TranslationSummary ConstraintTranslator::translate() {
     groupStarted_ = false;
     valuesExhausted_ = false;
     TupleReader tuples(tokenStreamName);
+    ProgressMeter meter("Translating", tuples.file().fileSize());
     TextLineReader values(valueFileName);
     OutputFile output(outputName);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
+        meter.update(tuples.file().bytesRead());
         if (!tuple.idIsInteger) {
             // objects are told apart by their ids: such tuples join the object of id 0
             warn(kMalformedTuple,
@@ -74,6 +77,7 @@ TranslationSummary ConstraintTranslator::translate() {
     }
     finishGroup(values, output);
     output.close();
+    meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
     // values are paired with objects by order: say so when the counts differ
@@ -91,6 +95,7 @@ TranslationSummary ConstraintTranslator::translate() {
                          << " more warnings of this kind not shown\n";
         }
     }
+    countWarnings(summary_.valueLines != summary_.groups);
     progress_ << "Conversion Process Done\n" << std::flush;
     return summary_;
 }
@@ -183,6 +188,22 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
     appendObjectLine(objectLine_, polygon, valueLine_);
     output.write(objectLine_);
     ++summary_.objects;
+}
+
+void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
+    const char* const names[4] = {"malformed tuple", "tuple of parallel lines", "object without area",
+                                  "open ring"};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (warningCounts_[kind] > 0) {
+            summary_.warnings[names[kind]] = warningCounts_[kind];
+        }
+    }
+    if (summary_.unplacedVertices > 0) {
+        summary_.warnings["vertex not surely within 1e-9 of its object's extent"] = summary_.unplacedVertices;
+    }
+    if (valueLinesDiffer) {
+        summary_.warnings["value line count differing from the object count"] = 1;
+    }
 }
 
 void ConstraintTranslator::warn(int kind, const std::string& message) {

@@ -36,6 +36,7 @@ public:
 
     bool truncated() const { return truncated_; }
     const std::string& path() const { return reader_.path(); }
+    const TextLineReader& file() const { return reader_; }
 
 private:
     bool readToken();
