@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "CoincidentVertices.h"
 #include "NumberFormat.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
@@ -163,7 +164,8 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         warn(kEmptyObject, message);
         return;
     }
-    const AssembledPolygon polygon = assembler_.assemble(triangles_);
+    AssembledPolygon polygon = assembler_.assemble(triangles_);
+    weldCoincidentVertices(polygon);
     triangles_.clear();
     summary_.unplacedVertices += polygon.unplacedVertices;
     if (polygon.openChains > 0) {
