@@ -1,7 +1,9 @@
 #include "ConstraintTranslator.h"
 
+#include <cmath>
 #include <ostream>
 
+#include "CoincidentVertices.h"
 #include "NumberFormat.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
@@ -57,6 +59,11 @@ TranslationSummary ConstraintTranslator::translate() {
     Tuple tuple;
     while (tuples.next(tuple)) {
         meter.update(tuples.file().bytesRead());
+        if (!tuple.idIsInteger) {
+            // objects are told apart by their ids: such tuples join the object of id 0
+            warn(kMalformedTuple,
+                 describeTuple(tuple, tokenStreamName) + ": its id is not an integer; read as 0");
+        }
         if (!groupStarted_ || tuple.id != currentId_) {
             finishGroup(values, output);
             groupStarted_ = true;
@@ -111,8 +118,18 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
         return;
     }
     Triangle triangle;
+    bool finite = true;
     for (int m = 0; m < 3; ++m) {
         triangle.lines[m] = tuple.halfPlanes[m];
+        const BoundaryLine& line = triangle.lines[m];
+        finite = finite && std::isfinite(line.a) && std::isfinite(line.b) && std::isfinite(line.c);
+    }
+    if (!finite) {
+        // a number written with more digits than a double can hold
+        ++summary_.skippedTuples;
+        warn(kMalformedTuple,
+             describeTuple(tuple, tokenFile) + ": a number beyond the range of a double; skipped");
+        return;
     }
     const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
                         solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
@@ -150,7 +167,8 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         warn(kEmptyObject, message);
         return;
     }
-    const AssembledPolygon polygon = assembler_.assemble(triangles_);
+    AssembledPolygon polygon = assembler_.assemble(triangles_);
+    weldCoincidentVertices(polygon);
     triangles_.clear();
     summary_.unplacedVertices += polygon.unplacedVertices;
     if (polygon.openChains > 0) {

@@ -85,6 +85,7 @@ bool TupleReader::next(Tuple& tuple) {
     tuple.ordinal = 0;
     tuple.firstTokenLine = 0;
     tuple.wellFormed = true;
+    tuple.idIsInteger = true;
     // the head, up to ":-"
     do {
         if (!readToken()) {
@@ -100,7 +101,7 @@ bool TupleReader::next(Tuple& tuple) {
             return false;
         }
         if (k == 2) {
-            readLeadingInteger(token_, tuple.id);
+            tuple.idIsInteger = readLeadingInteger(token_, tuple.id);
         } else if ((k == 1 && !isToken(token_, '=')) || (k == 3 && !isToken(token_, ','))) {
             tuple.wellFormed = false;
         }

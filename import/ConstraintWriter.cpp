@@ -1,6 +1,8 @@
 #include "ConstraintWriter.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -45,6 +47,63 @@ void checkOutputName(const std::string& outputName, const std::vector<std::strin
         }
     }
 }
+
+// The three files of the set are written under temporary names beside their
+// own and renamed into place only when all are complete, so a failed run (a
+// full disk, say) leaves no half-written set and no old set mixed with a new
+// one. Temporaries not put in place are removed. A name that is there and is
+// not a plain file (a device such as /dev/null, a link, a pipe) is written
+// directly: renaming over it would replace the device or the link itself.
+class PendingFiles {
+public:
+    explicit PendingFiles(const std::vector<std::string>& finalPaths) {
+        for (const std::string& path : finalPaths) {
+            std::error_code error;
+            const auto status = std::filesystem::symlink_status(path, error);
+            const bool direct =
+                !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+            files_.push_back({path, direct ? path : path + ".part"});
+        }
+    }
+    ~PendingFiles() {
+        if (!placed_) {
+            for (const File& file : files_) {
+                if (file.writing != file.final) {
+                    std::remove(file.writing.c_str());
+                }
+            }
+        }
+    }
+    PendingFiles(const PendingFiles&) = delete;
+    PendingFiles& operator=(const PendingFiles&) = delete;
+
+    // The name to write the file of `finalPath` (one of those given) under.
+    const std::string& writingPath(const std::string& finalPath) const {
+        for (const File& file : files_) {
+            if (file.final == finalPath) {
+                return file.writing;
+            }
+        }
+        return finalPath;
+    }
+
+    void putInPlace() {
+        for (const File& file : files_) {
+            if (file.writing != file.final && std::rename(file.writing.c_str(), file.final.c_str()) != 0) {
+                throw VarqError(kProgramName + describeFileError("cannot put in place", file.final, errno));
+            }
+        }
+        placed_ = true;
+    }
+
+private:
+    struct File {
+        std::string final;
+        std::string writing;
+    };
+    std::vector<File> files_;
+    bool placed_ = false;
+};
 
 // The final character of the last object line: the "." that ends the data
 // becomes ";", so that every object line ends with ";".
@@ -168,23 +227,29 @@ private:
     void writeObject(long long lineNumber, const PolygonLine& object) {
         lineNumber_ = lineNumber;
         ++summary_.objects;
-        cutIntoTriangles(object.vertices);
+        const bool cut = cutIntoTriangles(object.vertices);
+        const long long trianglesBefore = summary_.triangles;
         writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
+        if (cut && summary_.triangles == trianglesBefore) {
+            // no area, or corners too far out for the half-plane numbers to be finite
+            warn() << "no triangle of it could be written; the object has no tuples\n";
+        }
         companions_.writeObject(object.values);
         if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
             firstLineWithExtraValues_ = lineNumber;
         }
     }
 
-    void cutIntoTriangles(const std::vector<Point2d>& vertices) {
+    // False when the object was not cut, for a reason already reported.
+    bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
         if (vertices.empty()) {
             warn() << "no coordinates; the object has no triangles\n";
-            return;
+            return false;
         }
         if (!allFinite(vertices)) {
             warn() << "coordinates that are not finite numbers; the object has no triangles\n";
-            return;
+            return false;
         }
         bool unclosed = false;
         const auto rings = ringsToCut(vertices, unclosed);
@@ -199,7 +264,10 @@ private:
         if (report.uncoveredArea > 0.0) {
             warn() << "an area of " << report.uncoveredArea
                    << " could not be cut into triangles and is left out\n";
+        } else if (std::isnan(report.uncoveredArea)) {
+            warn() << "coordinates too large to measure its area; parts of it may be left out\n";
         }
+        return true;
     }
 
     void writeTuples(long long id) {
@@ -252,8 +320,9 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     // a missing polygon line file is reported before any output file is made
     TextLineReader eff(effPath);
 
-    OutputFile mainFile(outputName);
-    CompanionWriter companions(infoPath, defPath);
+    PendingFiles pending({outputName, defPath, infoPath});
+    OutputFile mainFile(pending.writingPath(outputName));
+    CompanionWriter companions(pending.writingPath(infoPath), pending.writingPath(defPath));
     companions.readFieldNames(kFieldListName);
 
     WriterSummary summary;
@@ -272,6 +341,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     companions.writeLastDescriptionLine();
     mainFile.close();
     companions.finishValueFile();
+    pending.putInPlace();
 
     progress_ << "Result stored in " << base << " file\n\n" << std::flush;
     return summary;

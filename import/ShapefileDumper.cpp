@@ -13,6 +13,7 @@
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "RecordRings.h"
+#include "TextLineReader.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -228,6 +229,19 @@ ShapeHandle openShapes(const std::string& shapefile, SAHooks& hooks, std::ostrea
     return shapes;
 }
 
+// Whether the attribute table is there to be read. shapelib strips the name's
+// extension and tries <base>.dbf, then <base>.DBF: errno tells about the last
+// try only, so it says "No such file" of a .dbf that is there but damaged.
+bool attributeTableExists(const std::string& shapefile) {
+    std::string base = shapefile;
+    const size_t dot = base.rfind('.');
+    const size_t separator = base.find_last_of("/\\");
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
+        base.erase(dot);
+    }
+    return fileIsReadable(base + ".dbf") || fileIsReadable(base + ".DBF");
+}
+
 TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream& progress) {
     lastLibraryMessage.clear();
     errno = 0;
@@ -236,7 +250,9 @@ TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream
         const int error = errno;
         progress << "Unable to open DBF for shapefile '" << shapefile << "'\n" << std::flush;
         std::string detail = takeLibraryMessage();
-        if (detail.empty() && error != 0) {
+        if (detail.empty() && attributeTableExists(shapefile)) {
+            detail = ": the .dbf file is unreadable or corrupt";
+        } else if (detail.empty() && error != 0) {
             detail = std::string(": ") + std::strerror(error);
         }
         throw VarqError("cannot open the attribute table of shapefile '" + shapefile + "'" + detail);
