@@ -215,13 +215,14 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
         for (int m = 0; m < 3; ++m) {
             Edge edge;
             int side = 0;
-            normaliseLine(triangle.lines[m], edge.key, side);
-            const double norm = std::hypot(edge.key[0], edge.key[1]);
+            double key[3];
+            normaliseLine(triangle.lines[m], key, side);
+            const double norm = std::hypot(key[0], key[1]);
             const int p = base + kEdgeCorners[m][0];
             const int q = base + kEdgeCorners[m][1];
             auto position = [&](int corner) {
                 const Point2d& point = cornerPoint(corner);
-                return (point.x * edge.key[1] - point.y * edge.key[0]) / norm;
+                return (point.x * key[1] - point.y * key[0]) / norm;
             };
             const double tp = position(p);
             const double tq = position(q);
@@ -249,12 +250,23 @@ std::vector<int> PolygonAssembler::openEdges() const {
     return open;
 }
 
+// The normalised line of an edge, from the triangle's line it lies on (edge
+// k·3 + m is line m of triangle k); worked out again where needed rather
+// than kept, which keeps the edges of a large object small.
+PolygonAssembler::EdgeKey PolygonAssembler::edgeKey(int id) const {
+    EdgeKey key;
+    int side = 0;
+    normaliseLine((*triangles_)[static_cast<size_t>(id / 3)].lines[id % 3], key.data(), side);
+    return key;
+}
+
 // An edge's line with its terms cut to `shift` bits fewer, the cells offset
 // by half a cell per term as `offsetMask` says.
 PolygonAssembler::LineCell PolygonAssembler::lineCell(int id, int shift, int offsetMask) const {
+    const EdgeKey key = edgeKey(id);
     LineCell cell;
     for (int i = 0; i < 3; ++i) {
-        int64_t bits = orderedBits(edges_[id].key[i]);
+        int64_t bits = orderedBits(key[i]);
         if (shift > 0) {
             const int64_t offset = (offsetMask >> i) & 1 ? int64_t{1} << (shift - 1) : 0;
             bits = (bits + offset) >> shift;
@@ -406,7 +418,8 @@ void PolygonAssembler::sweepOpenEdges() {
 }
 
 bool PolygonAssembler::liesOnLine(int edgeId, int referenceId) const {
-    const double* line = edges_[referenceId].key;
+    const EdgeKey key = edgeKey(referenceId);
+    const double* line = key.data();
     const double norm = std::hypot(line[0], line[1]);
     const Point2d& anchor = cornerPoint(edges_[referenceId].low);
     const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
@@ -430,7 +443,8 @@ void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int ref
     if (!forward || !backward) {
         return;
     }
-    const double* line = edges_[reference].key;
+    const EdgeKey key = edgeKey(reference);
+    const double* line = key.data();
     const double norm = std::hypot(line[0], line[1]);
     // ends in order along the line, clustered into stations
     struct End {

@@ -52,7 +52,6 @@ public:
 
 private:
     struct Edge {
-        double key[3];      // the normalised line a, b, c
         double tLow = 0.0;  // endpoint positions along the line
         int low = 0;        // corner at the lower position
         int high = 0;       // corner at the higher position
@@ -68,6 +67,8 @@ private:
     void buildEdges(const std::vector<Triangle>& triangles);
     void pairEdges(int shift, int offsetMask);
     using LineCell = std::array<int64_t, 3>;
+    using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
+    EdgeKey edgeKey(int id) const;
 
     std::vector<int> openEdges() const;
     LineCell lineCell(int id, int shift, int offsetMask) const;
