@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace varq {
 
@@ -15,10 +15,70 @@ struct CellKey {
     bool operator==(const CellKey& other) const { return x == other.x && y == other.y; }
 };
 
-struct CellHash {
-    size_t operator()(const CellKey& key) const {
-        return std::hash<int64_t>()(key.x * 0x9E3779B97F4A7C15LL ^ key.y);
+// The welding grid: cells of the tolerance's size, found through an
+// open-addressing hash table sized for every vertex of the object, each
+// cell's points chained in the order they came. No allocation per cell.
+class WeldGrid {
+public:
+    explicit WeldGrid(size_t vertexCount) {
+        size_t capacity = 16;
+        while (capacity < 2 * vertexCount) {
+            capacity *= 2;
+        }
+        slots_.assign(capacity, Slot{});
+        points_.reserve(vertexCount);
     }
+
+    // the first point of the cell within the tolerance of p, or nullptr
+    const Point2d* findIn(const CellKey& key, const Point2d& p, double tolerance) const {
+        const Slot& slot = slots_[slotOf(key)];
+        for (int i = slot.first; i >= 0; i = points_[static_cast<size_t>(i)].next) {
+            const Point2d& q = points_[static_cast<size_t>(i)].point;
+            if (std::fabs(q.x - p.x) <= tolerance && std::fabs(q.y - p.y) <= tolerance) {
+                return &q;
+            }
+        }
+        return nullptr;
+    }
+
+    void add(const CellKey& key, const Point2d& p) {
+        Slot& slot = slots_[slotOf(key)];
+        const int index = static_cast<int>(points_.size());
+        points_.push_back(Chained{p, -1});
+        if (slot.first < 0) {
+            slot.key = key;
+            slot.first = index;
+        } else {
+            points_[static_cast<size_t>(slot.last)].next = index;
+        }
+        slot.last = index;
+    }
+
+private:
+    struct Slot {
+        CellKey key{0, 0};
+        int first = -1;  // -1 for an empty slot
+        int last = -1;
+    };
+    struct Chained {
+        Point2d point;
+        int next;
+    };
+
+    // the slot holding the cell, or the empty slot where it would go
+    size_t slotOf(const CellKey& key) const {
+        const uint64_t hash = (static_cast<uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL) ^
+                              (static_cast<uint64_t>(key.y) * 0xC2B2AE3D27D4EB4FULL);
+        const size_t mask = slots_.size() - 1;
+        size_t at = static_cast<size_t>(hash ^ (hash >> 29)) & mask;
+        while (slots_[at].first >= 0 && !(slots_[at].key == key)) {
+            at = (at + 1) & mask;
+        }
+        return at;
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<Chained> points_;
 };
 
 // The distance below which two vertices are the same place.
@@ -50,7 +110,11 @@ long long weldCoincidentVertices(AssembledPolygon& polygon) {
     if (!(tolerance > 0.0) || !std::isfinite(tolerance)) {
         return 0;
     }
-    std::unordered_map<CellKey, std::vector<Point2d>, CellHash> cells;
+    size_t vertexCount = 0;
+    for (const auto& ring : polygon.rings) {
+        vertexCount += ring.size();
+    }
+    WeldGrid cells(vertexCount);
     long long moved = 0;
     bool anyMoved = false;
     for (auto& ring : polygon.rings) {
@@ -61,20 +125,11 @@ long long weldCoincidentVertices(AssembledPolygon& polygon) {
             const Point2d* match = nullptr;
             for (int64_t dx = -1; dx <= 1 && match == nullptr; ++dx) {
                 for (int64_t dy = -1; dy <= 1 && match == nullptr; ++dy) {
-                    const auto found = cells.find(CellKey{home.x + dx, home.y + dy});
-                    if (found == cells.end()) {
-                        continue;
-                    }
-                    for (const Point2d& q : found->second) {
-                        if (std::fabs(q.x - p.x) <= tolerance && std::fabs(q.y - p.y) <= tolerance) {
-                            match = &q;
-                            break;
-                        }
-                    }
+                    match = cells.findIn(CellKey{home.x + dx, home.y + dy}, p, tolerance);
                 }
             }
             if (match == nullptr) {
-                cells[home].push_back(p);
+                cells.add(home, p);
             } else if (*match != p) {
                 p = *match;
                 ++moved;
