@@ -179,9 +179,14 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
 void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangles) {
     cornerErrors_.clear();
     cornerErrors_.reserve(triangles.size() * 3);
+    // reserved in full, so that the pointer into it stays valid
+    lineNorms_.clear();
+    lineNorms_.reserve(triangles.size() * 3);
     for (const Triangle& triangle : triangles) {
-        const double norms[3] = {lineNorm(triangle.lines[0]), lineNorm(triangle.lines[1]),
-                                 lineNorm(triangle.lines[2])};
+        const double* norms = lineNorms_.data() + lineNorms_.size();
+        for (const BoundaryLine& line : triangle.lines) {
+            lineNorms_.push_back(lineNorm(line));
+        }
         for (int m = 0; m < 3; ++m) {
             const int first = kCornerLines[m][0];
             const int second = kCornerLines[m][1];
@@ -263,7 +268,10 @@ PolygonAssembler::EdgeKey PolygonAssembler::edgeKey(int id) const {
 // An edge's line with its terms cut to `shift` bits fewer, the cells offset
 // by half a cell per term as `offsetMask` says.
 PolygonAssembler::LineCell PolygonAssembler::lineCell(int id, int shift, int offsetMask) const {
-    const EdgeKey key = edgeKey(id);
+    return cellOf(edgeKey(id), shift, offsetMask);
+}
+
+PolygonAssembler::LineCell PolygonAssembler::cellOf(const EdgeKey& key, int shift, int offsetMask) {
     LineCell cell;
     for (int i = 0; i < 3; ++i) {
         int64_t bits = orderedBits(key[i]);
@@ -302,11 +310,18 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) const {
     while (capacity < 2 * open.size()) {
         capacity *= 2;
     }
+    // the lines worked out once for the eight grids
+    std::vector<EdgeKey> keys;
+    keys.reserve(open.size());
+    for (int id : open) {
+        keys.push_back(edgeKey(id));
+    }
     std::vector<CellSlot> table;
     for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
         table.assign(capacity, CellSlot{});
-        for (int id : open) {
-            const LineCell cell = lineCell(id, shift, offsetMask);
+        for (size_t k = 0; k < open.size(); ++k) {
+            const int id = open[k];
+            const LineCell cell = cellOf(keys[k], shift, offsetMask);
             const uint8_t direction = edges_[id].direction > 0 ? 1 : 2;
             uint64_t hash = 0;
             for (int64_t term : cell) {
@@ -663,15 +678,17 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         lineNorms.clear();
         for (int i = start[v]; i < start[v + 1]; ++i) {
             const int corner = cornersByVertex[i];
-            const double firstNorm = lineNorm(lineOf(corner, 0));
-            const double secondNorm = lineNorm(lineOf(corner, 1));
+            const int firstLine = (corner / 3) * 3 + kCornerLines[corner % 3][0];
+            const int secondLine = (corner / 3) * 3 + kCornerLines[corner % 3][1];
+            const double firstNorm = lineNorms_[static_cast<size_t>(firstLine)];
+            const double secondNorm = lineNorms_[static_cast<size_t>(secondLine)];
             const double sine = sineBetween(lineOf(corner, 0), lineOf(corner, 1), firstNorm, secondNorm);
             if (sine > bestSine) {
                 bestSine = sine;
                 bestCorner = corner;
             }
-            lineIds.push_back((corner / 3) * 3 + kCornerLines[corner % 3][0]);
-            lineIds.push_back((corner / 3) * 3 + kCornerLines[corner % 3][1]);
+            lineIds.push_back(firstLine);
+            lineIds.push_back(secondLine);
             lineNorms.push_back(firstNorm);
             lineNorms.push_back(secondNorm);
         }

@@ -72,6 +72,7 @@ private:
 
     std::vector<int> openEdges() const;
     LineCell lineCell(int id, int shift, int offsetMask) const;
+    static LineCell cellOf(const EdgeKey& key, int shift, int offsetMask);
     struct LineEntry {
         LineCell cell;
         int id;
@@ -98,6 +99,7 @@ private:
 
     const std::vector<Triangle>* triangles_ = nullptr;
     std::vector<double> cornerErrors_;
+    std::vector<double> lineNorms_;  // line m of triangle k at k·3 + m
     std::vector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner
     std::vector<int> parent_;
