@@ -25,6 +25,8 @@ constexpr double kNeedleSine = 1e-10;
 constexpr double kCrossRounding = 4e-16;
 
 constexpr int32_t kNone = -1;
+// an ear refused for the shape of its diagonal rather than for a corner in it
+constexpr int32_t kRefused = -2;
 
 // Rings of up to this many corners test an ear against all their corners: an
 // index would cost more than it saves.
@@ -99,11 +101,16 @@ private:
         double y = 0.0;
         int32_t prev = kNone;
         int32_t next = kNone;
-        int32_t candPrev = kNone;  // list of current candidate tips, in ring order
+        // the list of current candidate tips (in ring order), or else the list
+        // of candidates waiting for the same blocking corner
+        int32_t candPrev = kNone;
         int32_t candNext = kNone;
+        int32_t parkedOn = kNone;  // the corner that blocked this candidate's ear
+        int32_t parked = kNone;    // one of the candidates this corner blocks
         bool candidate = false;
         bool removed = false;
-        bool emitted = false;  // a corner of a triangle already cut
+        bool emitted = false;   // a corner of a triangle already cut
+        bool mayBlock = false;  // reflex (or too close to straight to tell)
     };
     struct Piece {
         int32_t start;
@@ -118,10 +125,18 @@ private:
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
     bool isCandidate(int32_t i);
-    bool isEar(int32_t tip);
+    bool mayBlock(int32_t i);
+    void noteBlockers(int32_t start);
+    int32_t findBlocker(int32_t tip);
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     int32_t cutEar(int32_t tip, int32_t& count);
     void unlinkNode(int32_t i, int32_t& count);
+    void retire(int32_t i, int32_t& count, int32_t ghost);
+    void park(int32_t i, int32_t blocker);
+    void unpark(int32_t i);
+    void releaseParked(int32_t r, int32_t ghost);
+    void unparkPiece(int32_t start);
+    void endPiece(int32_t anchor);
     void dropNeedle(int32_t i, int32_t& count);
     void noteDroppedTip(int32_t i);
     bool isSliver(int32_t a, int32_t b, int32_t c);
@@ -150,6 +165,7 @@ private:
     std::vector<Piece> pieces_;
     int32_t candHead_ = kNone;
     int64_t candCount_ = 0;
+    int64_t parkedCount_ = 0;
     int level_ = 0;
     std::unique_ptr<ZOrderIndex> index_;
     int64_t recoveryBudget_ = kRecoveryBudget;
@@ -170,6 +186,7 @@ bool RingClipper::run(const std::vector<Point2d>& contour) {
         }
         index_ = std::make_unique<ZOrderIndex>(positions);
     }
+    noteBlockers(0);
     workBudget_ = kWorkBase + kWorkPerCorner * static_cast<int64_t>(nodes_.size());
     pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
     bool complete = true;
@@ -261,18 +278,16 @@ bool RingClipper::isSliver(int32_t a, int32_t b, int32_t c) {
     return !(cross * cross > kNeedleSine * kNeedleSine * std::max({pq * qr, qr * rp, rp * pq}));
 }
 
-// Another corner still in the ring lies at corner i's position.
+// Another corner still in the ring lies at corner i's position (a walk round
+// the ring: only zero-area spikes, rare outside damaged rings, ask).
 bool RingClipper::hasTwin(int32_t i) {
-    const double x = at(i).x, y = at(i).y;
-    if (!index_) {
-        for (int32_t r = at(i).next; r != i; r = at(r).next) {
-            if (samePosition(r, i)) {
-                return true;
-            }
+    for (int32_t r = at(i).next; r != i; r = at(r).next) {
+        --workBudget_;
+        if (samePosition(r, i)) {
+            return true;
         }
-        return false;
     }
-    return !index_->visitBox(x, y, x, y, i, [&](int32_t r) { return r == i; });
+    return false;
 }
 
 void RingClipper::dropNeedle(int32_t i, int32_t& count) {
@@ -317,6 +332,105 @@ int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
     return alive;
 }
 
+// Only a reflex corner can lie in the way of an ear of a simple ring (in an
+// ear's triangle that holds corners of the ring, the one farthest from the
+// diagonal is reflex), or a corner on the diagonal whose neighbours run along
+// it (refused before any corner is looked at). Corners too close to straight
+// to tell count as reflex; exactly straight ones do not.
+bool RingClipper::mayBlock(int32_t i) {
+    const Node& a = at(at(i).prev);
+    const Node& b = at(i);
+    const Node& c = at(at(i).next);
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    const double cross = crossOf(ux, uy, vx, vy);
+    const double bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
+    return !(cross > bound) && cross != 0.0;
+}
+
+// Notes which corners of the piece may block ears; the others leave the index.
+void RingClipper::noteBlockers(int32_t start) {
+    int32_t i = start;
+    do {
+        at(i).mayBlock = mayBlock(i);
+        if (!at(i).mayBlock && index_) {
+            index_->remove(i);
+        }
+        i = at(i).next;
+    } while (i != start);
+}
+
+// Candidate i waits, out of the candidates, until corner `blocker` leaves the
+// ring or stops being reflex, or until its own neighbours change: until then
+// its ear stays blocked.
+void RingClipper::park(int32_t i, int32_t blocker) {
+    removeCandidate(i);
+    Node& node = at(i);
+    const int32_t head = at(blocker).parked;
+    if (head == kNone) {
+        node.candPrev = node.candNext = i;
+        at(blocker).parked = i;
+    } else {
+        const int32_t next = at(head).candNext;
+        node.candPrev = head;
+        node.candNext = next;
+        at(head).candNext = i;
+        at(next).candPrev = i;
+    }
+    node.parkedOn = blocker;
+    ++parkedCount_;
+}
+
+void RingClipper::unpark(int32_t i) {
+    Node& node = at(i);
+    Node& blocker = at(node.parkedOn);
+    at(node.candPrev).candNext = node.candNext;
+    at(node.candNext).candPrev = node.candPrev;
+    if (blocker.parked == i) {
+        blocker.parked = node.candNext == i ? kNone : node.candNext;
+    }
+    node.parkedOn = kNone;
+    --parkedCount_;
+}
+
+// The candidates that corner r blocked are tried again, next after `ghost`
+// (the tip being cut, still in the candidate list).
+void RingClipper::releaseParked(int32_t r, int32_t ghost) {
+    while (at(r).parked != kNone) {
+        const int32_t i = at(r).parked;
+        unpark(i);
+        if (!at(i).removed && isCandidate(i)) {
+            insertCandidateAfter(i, ghost);
+        }
+    }
+}
+
+// Ends every wait in the piece (it is done, or about to be split).
+void RingClipper::unparkPiece(int32_t start) {
+    if (parkedCount_ == 0) {
+        return;
+    }
+    int32_t i = start;
+    do {
+        if (at(i).parkedOn != kNone) {
+            unpark(i);
+        }
+        i = at(i).next;
+    } while (i != start);
+}
+
+// Takes corner i out of the ring while tip `ghost` is being cut, with the
+// waits it was part of.
+void RingClipper::retire(int32_t i, int32_t& count, int32_t ghost) {
+    if (at(i).candidate && i != ghost) {
+        removeCandidate(i);
+    }
+    if (at(i).parkedOn != kNone) {
+        unpark(i);
+    }
+    unlinkNode(i, count);
+    releaseParked(i, ghost);
+}
+
 bool RingClipper::isCandidate(int32_t i) {
     const Node& a = at(at(i).prev);
     const Node& b = at(i);
@@ -343,7 +457,7 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
     int32_t last = kNone;
     int32_t i = from;
     do {
-        if (isCandidate(i)) {
+        if (at(i).parkedOn == kNone && isCandidate(i)) {
             if (last == kNone) {
                 candHead_ = i;
                 at(i).candPrev = at(i).candNext = i;
@@ -389,6 +503,16 @@ void RingClipper::removeCandidate(int32_t i) {
 // candidate goes just before (or after) the cut tip `ghost`, which is still in
 // the list and sits where i belongs in ring order.
 void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
+    if (at(i).parkedOn != kNone) {
+        unpark(i);  // its ear has changed
+    }
+    if (at(i).mayBlock && !mayBlock(i)) {
+        at(i).mayBlock = false;
+        if (index_) {
+            index_->remove(i);
+        }
+        releaseParked(i, ghost);
+    }
     const bool now = isCandidate(i);
     if (now == at(i).candidate) {
         return;
@@ -410,10 +534,11 @@ bool RingClipper::blocks(int32_t r, int32_t a, int32_t b, int32_t c) {
     return EarClipper::insideTriangle(at(a).x, at(a).y, at(b).x, at(b).y, at(c).x, at(c).y, p.x, p.y);
 }
 
-// The candidate tip's triangle is empty: no other corner inside it or on its
-// boundary, looking only at corners whose z-order key lies in its box's range
-// (in a small ring, at all of its corners).
-bool RingClipper::isEar(int32_t tip) {
+// A reflex corner inside the candidate tip's triangle or on its boundary
+// (kNone when there is none: the tip is an ear), looking only at corners whose
+// z-order key lies in its box's range (in a small ring, at all of its
+// corners); kRefused when the ear's diagonal is refused.
+int32_t RingClipper::findBlocker(int32_t tip) {
     const int32_t a = at(tip).prev, c = at(tip).next;
     const Node& na = at(a);
     const Node& nb = at(tip);
@@ -424,7 +549,7 @@ bool RingClipper::isEar(int32_t tip) {
     const Node& afterC = at(nc.next);
     if (na.prev != c && (isNeedleTip(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) ||
                          isNeedleTip(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
-        return false;
+        return kRefused;
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
@@ -432,16 +557,23 @@ bool RingClipper::isEar(int32_t tip) {
         // a small ring: every other corner of the piece
         for (int32_t r = nc.next; r != a; r = at(r).next) {
             const Node& p = at(r);
-            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(r, a, tip, c)) {
-                return false;
+            if (p.mayBlock && p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy &&
+                blocks(r, a, tip, c)) {
+                return r;
             }
         }
-        return true;
+        return kNone;
     }
-    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
+    int32_t blocker = kNone;
+    index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
         --workBudget_;
-        return !blocks(r, a, tip, c);
+        if (blocks(r, a, tip, c)) {
+            blocker = r;
+            return false;
+        }
+        return true;
     });
+    return blocker;
 }
 
 // Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
@@ -459,24 +591,23 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
             at(corner).emitted = true;
         }
     }
-    unlinkNode(tip, count);
+    retire(tip, count, tip);
     while (count >= 3) {
         if (samePosition(left, right)) {
             const int32_t next = at(right).next;
-            if (at(right).candidate) {
-                removeCandidate(right);
-            }
-            unlinkNode(right, count);
+            retire(right, count, tip);
             right = next;
         } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y, at(right).x,
                                at(right).y)) {
             const int32_t prev = at(left).prev;
-            dropNeedle(left, count);
+            noteDroppedTip(left);
+            retire(left, count, tip);
             left = prev;
         } else if (isNeedleTip(at(left).x, at(left).y, at(right).x, at(right).y, at(at(right).next).x,
                                at(at(right).next).y)) {
             const int32_t next = at(right).next;
-            dropNeedle(right, count);
+            noteDroppedTip(right);
+            retire(right, count, tip);
             right = next;
         } else {
             break;
@@ -503,32 +634,42 @@ bool RingClipper::clipPiece(Piece piece) {
     if (count < 3) {
         return true;
     }
+    noteBlockers(anchor);
     level_ = 0;
     int32_t tip = rebuildCandidates(anchor);
     int64_t failures = 0;
     int64_t cutsSinceLowered = -1;  // -1: at the first level
+    int64_t cutsBeforeRaise = 0;
     while (count >= 3) {
         if (workBudget_ < 0) {
-            clearCandidates();
+            endPiece(anchor);
             report_.uncoveredArea += 0.5 * std::fabs(twiceArea(anchor));
             return false;
         }
         if (candCount_ == 0 || failures >= candCount_) {
             // a full sweep found no ear: admit corners that turn less
             if (level_ + 1 == kLevelCount) {
-                clearCandidates();
+                endPiece(anchor);
                 return recover(anchor, count);
             }
             ++level_;
-            tip = rebuildCandidates(tip == kNone ? anchor : tip);
+            tip = rebuildCandidates(tip == kNone || at(tip).removed ? anchor : tip);
             failures = 0;
+            // about one round of the walk at this level: every other corner cut
             cutsSinceLowered = 0;
+            cutsBeforeRaise = count / 2 + 8;
             continue;
         }
-        if (!isEar(tip)) {
-            ++failures;
+        const int32_t blocker = findBlocker(tip);
+        if (blocker != kNone) {
+            const int32_t next = at(tip).candNext;
+            if (blocker == kRefused) {
+                ++failures;
+            } else {
+                park(tip, blocker);
+            }
             --workBudget_;
-            tip = at(tip).candNext;
+            tip = next;
             continue;
         }
         anchor = at(tip).prev;
@@ -538,14 +679,20 @@ bool RingClipper::clipPiece(Piece piece) {
         }
         failures = 0;
         // after about one round at a lowered level, prefer clear turns again
-        if (cutsSinceLowered >= 0 && ++cutsSinceLowered > count / 2 + 8 && count >= 3) {
+        if (cutsSinceLowered >= 0 && ++cutsSinceLowered > cutsBeforeRaise && count >= 3) {
             level_ = 0;
             tip = rebuildCandidates(tip == kNone ? anchor : tip);
             cutsSinceLowered = -1;
         }
     }
-    clearCandidates();
+    endPiece(anchor);
     return true;
+}
+
+// Clears the candidates and the waits of a piece that is done or given up.
+void RingClipper::endPiece(int32_t anchor) {
+    clearCandidates();
+    unparkPiece(anchor);
 }
 
 // No ear is left: cut the piece in two where it touches itself, or else along a

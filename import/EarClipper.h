@@ -18,15 +18,20 @@ namespace varq {
 // must reach the current threshold. The threshold starts at 1e-2 and is lowered
 // one decade at a time, down to any strictly positive turn, only when a full
 // sweep of the candidates finds no ear (and it goes back to 1e-2 after about
-// one round of cuts at a lower one); so nearly straight corners are cut last,
+// one round of the walk at a lower one: half as many cuts as the ring had
+// corners when the threshold was lowered); so nearly straight corners are cut last,
 // once earlier cuts have given them a diagonal, and few triangles are slivers
 // that their three boundary lines could not bring back. Collinear corners are
 // never tips and never deleted. An ear whose diagonal would run along the
 // ring's next edge is refused (it would leave a spike).
 //
 // For speed on rings of millions of corners, the current candidate tips form a
-// linked list of their own (straight runs are passed over in one step), and the
-// emptiness test looks only at corners near the ear through a z-order index.
+// linked list of their own (straight runs are passed over in one step); a
+// candidate whose ear is blocked leaves the list and waits for its blocking
+// corner to go (or for its own neighbours to change), so an ear walk does not
+// try the same blocked ears round after round; and the emptiness test looks
+// only at reflex corners (in a simple ring, an ear's triangle that holds any
+// corner holds a reflex one) near the ear through a z-order index.
 //
 // Damaged rings: consecutive repeated corners are merged (no area and no corner
 // position is lost); zero-width spikes (needles: edges meeting at an angle

@@ -80,11 +80,16 @@ size_t ZOrderIndex::firstAtLeast(size_t from, uint32_t key) const {
     return lowerBound(from, std::min(end, entries_.size()), key);
 }
 
-// The first entry whose key is at least `key`, searched from `hint`: galloping
-// backward when the hint's key is at least `key`, forward otherwise.
+// The first entry whose key is at least `key`, searched from `hint` (any
+// position: a removed point's entry may be gone): galloping backward when the
+// hint's key is at least `key`, forward otherwise.
 size_t ZOrderIndex::firstAtLeastBefore(size_t hint, uint32_t key) const {
-    if (hint >= entries_.size() || entries_[hint].key < key) {
-        return firstAtLeast(std::min(hint, entries_.size()), key);
+    if (entries_.empty()) {
+        return 0;
+    }
+    hint = std::min(hint, entries_.size() - 1);
+    if (entries_[hint].key < key) {
+        return firstAtLeast(hint, key);
     }
     size_t step = 1, begin = hint;
     while (begin > 0 && entries_[begin - 1].key >= key) {
