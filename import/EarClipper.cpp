@@ -87,13 +87,13 @@ bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double c
     return cross * cross <= kNeedleSine * kNeedleSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
-// The ear clipping of one ring, on a doubly linked list of its corners.
+}  // namespace
+
+// The ear clipping of one ring, on a doubly linked list of its corners. Its
+// storage is kept from ring to ring.
 class RingClipper {
 public:
-    RingClipper(std::vector<Point2d>& result, TriangulationReport& report)
-        : result_(result), report_(report) {}
-
-    bool run(const std::vector<Point2d>& contour);
+    bool run(const Point2d* corners, size_t n, std::vector<Point2d>& result, TriangulationReport& report);
 
 private:
     struct Node {
@@ -120,7 +120,7 @@ private:
     Node& at(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
     bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
 
-    bool buildRing(const std::vector<Point2d>& contour);
+    bool buildRing(const Point2d* corners, size_t n);
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
@@ -159,34 +159,47 @@ private:
     bool crossesRing(int32_t a, int32_t b);
     int32_t copyNode(int32_t i);
 
-    std::vector<Point2d>& result_;
-    TriangulationReport& report_;
+    std::vector<Point2d>* result_ = nullptr;
+    TriangulationReport* report_ = nullptr;
     std::vector<Node> nodes_;
     std::vector<Piece> pieces_;
+    std::vector<int32_t> work_;      // corners to look at again while cleaning a piece
+    std::vector<int32_t> blockers_;  // the reflex corners of a piece, when there is no index
+    std::vector<Point2d> positions_;
+    ZOrderIndex index_;
+    bool indexed_ = false;
     int32_t candHead_ = kNone;
     int64_t candCount_ = 0;
     int64_t parkedCount_ = 0;
     int level_ = 0;
-    std::unique_ptr<ZOrderIndex> index_;
     int64_t recoveryBudget_ = kRecoveryBudget;
     int64_t workBudget_ = kWorkBase;
 };
 
-bool RingClipper::run(const std::vector<Point2d>& contour) {
-    if (!buildRing(contour)) {
+bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& result,
+                      TriangulationReport& report) {
+    result_ = &result;
+    report_ = &report;
+    pieces_.clear();
+    candHead_ = kNone;
+    candCount_ = 0;
+    parkedCount_ = 0;
+    level_ = 0;
+    indexed_ = false;
+    if (!buildRing(corners, n)) {
         return false;
     }
-    const size_t resultSize = result_.size();
-    result_.reserve(resultSize + 3 * nodes_.size());
+    const size_t resultSize = result.size();
+    result.reserve(resultSize + 3 * nodes_.size());
     if (nodes_.size() > kSmallRing) {
-        std::vector<Point2d> positions;
-        positions.reserve(nodes_.size());
+        positions_.clear();
         for (const Node& node : nodes_) {
-            positions.push_back({node.x, node.y});
+            positions_.push_back({node.x, node.y});
         }
-        index_ = std::make_unique<ZOrderIndex>(positions);
+        index_.build(positions_);
+        indexed_ = true;
     }
-    noteBlockers(0);
+    recoveryBudget_ = kRecoveryBudget;
     workBudget_ = kWorkBase + kWorkPerCorner * static_cast<int64_t>(nodes_.size());
     pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
     bool complete = true;
@@ -195,25 +208,25 @@ bool RingClipper::run(const std::vector<Point2d>& contour) {
         pieces_.pop_back();
         complete = clipPiece(piece) && complete;
     }
-    return complete && result_.size() > resultSize;
+    return complete && result.size() > resultSize;
 }
 
 // Links the corners in counter-clockwise working order (reversed when the
 // ring's area is not positive), merging consecutive repeats.
-bool RingClipper::buildRing(const std::vector<Point2d>& contour) {
-    const size_t n = contour.size();
+bool RingClipper::buildRing(const Point2d* corners, size_t n) {
+    nodes_.clear();
     if (n < 3) {
         return false;
     }
-    for (const Point2d& p : contour) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+    for (size_t k = 0; k < n; ++k) {
+        if (!std::isfinite(corners[k].x) || !std::isfinite(corners[k].y)) {
             return false;
         }
     }
-    const bool forward = EarClipper::signedArea(contour) > 0.0;
+    const bool forward = EarClipper::signedArea(corners, n) > 0.0;
     nodes_.reserve(n);
     for (size_t k = 0; k < n; ++k) {
-        const Point2d& p = contour[forward ? k : n - 1 - k];
+        const Point2d& p = corners[forward ? k : n - 1 - k];
         if (!nodes_.empty() && nodes_.back().x == p.x && nodes_.back().y == p.y) {
             continue;
         }
@@ -241,8 +254,8 @@ void RingClipper::unlinkNode(int32_t i, int32_t& count) {
     Node& node = at(i);
     at(node.prev).next = node.next;
     at(node.next).prev = node.prev;
-    if (index_) {
-        index_->remove(i);
+    if (indexed_) {
+        index_.remove(i);
     }
     node.removed = true;
     --count;
@@ -258,8 +271,8 @@ void RingClipper::noteDroppedTip(int32_t i) {
     // of a fully cut lobe) or has a twin at its position (the end of a bridge)
     // loses neither area nor a corner
     if (area > 0.0 || (!b.emitted && !hasTwin(i))) {
-        report_.droppedNeedles += 1;
-        report_.droppedNeedleArea += area;
+        report_->droppedNeedles += 1;
+        report_->droppedNeedleArea += area;
     }
 }
 
@@ -301,8 +314,8 @@ void RingClipper::dropNeedle(int32_t i, int32_t& count) {
 // Merges repeated corners and drops needle tips over a whole piece; returns a
 // corner still in it.
 int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
-    std::vector<int32_t> work;
-    work.reserve(static_cast<size_t>(count));
+    std::vector<int32_t>& work = work_;
+    work.clear();
     int32_t i = start;
     for (int32_t k = 0; k < count; ++k, i = at(i).next) {
         work.push_back(i);
@@ -349,11 +362,14 @@ bool RingClipper::mayBlock(int32_t i) {
 
 // Notes which corners of the piece may block ears; the others leave the index.
 void RingClipper::noteBlockers(int32_t start) {
+    blockers_.clear();
     int32_t i = start;
     do {
         at(i).mayBlock = mayBlock(i);
-        if (!at(i).mayBlock && index_) {
-            index_->remove(i);
+        if (!at(i).mayBlock && indexed_) {
+            index_.remove(i);
+        } else if (at(i).mayBlock && !indexed_) {
+            blockers_.push_back(i);
         }
         i = at(i).next;
     } while (i != start);
@@ -508,8 +524,8 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
     }
     if (at(i).mayBlock && !mayBlock(i)) {
         at(i).mayBlock = false;
-        if (index_) {
-            index_->remove(i);
+        if (indexed_) {
+            index_.remove(i);
         }
         releaseParked(i, ghost);
     }
@@ -553,19 +569,26 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
-    if (!index_) {
-        // a small ring: every other corner of the piece
-        for (int32_t r = nc.next; r != a; r = at(r).next) {
+    if (!indexed_) {
+        // a small ring: every reflex corner of the piece (those that left the
+        // ring or turned convex leave the list)
+        for (size_t k = 0; k < blockers_.size();) {
+            const int32_t r = blockers_[k];
             const Node& p = at(r);
-            if (p.mayBlock && p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy &&
-                blocks(r, a, tip, c)) {
+            if (p.removed || !p.mayBlock) {
+                blockers_[k] = blockers_.back();
+                blockers_.pop_back();
+                continue;
+            }
+            ++k;
+            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(r, a, tip, c)) {
                 return r;
             }
         }
         return kNone;
     }
     int32_t blocker = kNone;
-    index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
+    index_.visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
         --workBudget_;
         if (blocks(r, a, tip, c)) {
             blocker = r;
@@ -587,7 +610,7 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         noteDroppedTip(tip);
     } else {
         for (const int32_t corner : {left, tip, right}) {
-            result_.push_back({at(corner).x, at(corner).y});
+            result_->push_back({at(corner).x, at(corner).y});
             at(corner).emitted = true;
         }
     }
@@ -643,7 +666,7 @@ bool RingClipper::clipPiece(Piece piece) {
     while (count >= 3) {
         if (workBudget_ < 0) {
             endPiece(anchor);
-            report_.uncoveredArea += 0.5 * std::fabs(twiceArea(anchor));
+            report_->uncoveredArea += 0.5 * std::fabs(twiceArea(anchor));
             return false;
         }
         if (candCount_ == 0 || failures >= candCount_) {
@@ -700,10 +723,10 @@ void RingClipper::endPiece(int32_t anchor) {
 // piece's area is reported as left out.
 bool RingClipper::recover(int32_t start, int32_t count) {
     if (splitAtTouch(start, count) || splitAtDiagonal(start, count)) {
-        report_.splitRings += 1;
+        report_->splitRings += 1;
         return true;
     }
-    report_.uncoveredArea += 0.5 * std::fabs(twiceArea(start));
+    report_->uncoveredArea += 0.5 * std::fabs(twiceArea(start));
     return false;
 }
 
@@ -811,8 +834,8 @@ int32_t RingClipper::copyNode(int32_t i) {
     copy.candidate = false;
     nodes_.push_back(copy);
     const auto id = static_cast<int32_t>(nodes_.size() - 1);
-    if (index_) {
-        index_->insert(id, {copy.x, copy.y});
+    if (indexed_) {
+        index_.insert(id, {copy.x, copy.y});
     }
     return id;
 }
@@ -881,15 +904,27 @@ bool RingClipper::crossesRing(int32_t a, int32_t b) {
     return false;
 }
 
-}  // namespace
+EarClipper::EarClipper() : report_(&ownReport_), clipper_(std::make_unique<RingClipper>()) {}
+
+EarClipper::EarClipper(TriangulationReport& report)
+    : report_(&report), clipper_(std::make_unique<RingClipper>()) {}
+
+EarClipper::~EarClipper() = default;
 
 bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result) {
-    RingClipper clipper(result, report_);
-    return clipper.run(contour);
+    return clipper_->run(contour.data(), contour.size(), result, *report_);
+}
+
+bool EarClipper::triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
+                             TriangulationReport& report) {
+    return clipper_->run(corners, count, result, report);
 }
 
 double EarClipper::signedArea(const std::vector<Point2d>& contour) {
-    const size_t n = contour.size();
+    return signedArea(contour.data(), contour.size());
+}
+
+double EarClipper::signedArea(const Point2d* contour, size_t n) {
     if (n == 0) {
         return 0.0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "Point2d.h"
@@ -42,9 +43,17 @@ namespace varq {
 // inside it. Area that still cannot be cut is added to the report, and so is
 // what is left when a ring (one that crosses itself everywhere) has used up
 // the effort allowed for its size.
+class RingClipper;
+
 class EarClipper {
 public:
-    explicit EarClipper(TriangulationReport& report) : report_(report) {}
+    // A clipper that keeps its storage from ring to ring; the one-argument
+    // `triangulate` reports to `report` (or, without it, to a report of its own).
+    EarClipper();
+    explicit EarClipper(TriangulationReport& report);
+    ~EarClipper();
+    EarClipper(const EarClipper&) = delete;
+    EarClipper& operator=(const EarClipper&) = delete;
 
     // Appends three corners per triangle to `result` (never clearing it), each
     // triangle counter-clockwise. The ring is `contour`, first corner not
@@ -53,8 +62,13 @@ public:
     // or when some of it could not be cut (what was cut stays in `result`).
     bool triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result);
 
+    // The same on `count` corners in place, reporting to `report`.
+    bool triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
+                     TriangulationReport& report);
+
     // Shoelace area, positive for counter-clockwise corners (y axis up).
     static double signedArea(const std::vector<Point2d>& contour);
+    static double signedArea(const Point2d* contour, size_t n);
 
     // True when P lies inside triangle A, B, C (counter-clockwise) or on its
     // boundary.
@@ -75,7 +89,9 @@ public:
                       const std::vector<size_t>& order, double minSine = 1e-2);
 
 private:
-    TriangulationReport& report_;
+    TriangulationReport ownReport_;
+    TriangulationReport* report_;
+    std::unique_ptr<RingClipper> clipper_;
 };
 
 }  // namespace varq

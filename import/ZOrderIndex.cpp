@@ -21,7 +21,9 @@ uint32_t loadZeroOnes(uint32_t value, int bit) { return (value & ~(1u << bit)) |
 
 }  // namespace
 
-ZOrderIndex::ZOrderIndex(const std::vector<Point2d>& points) : alive_(points.size(), 1) {
+void ZOrderIndex::build(const std::vector<Point2d>& points) {
+    alive_.assign(points.size(), 1);
+    removedInEntries_ = 0;
     double maxX = points.empty() ? 0.0 : points[0].x, maxY = points.empty() ? 0.0 : points[0].y;
     minX_ = maxX;
     minY_ = maxY;
@@ -33,6 +35,7 @@ ZOrderIndex::ZOrderIndex(const std::vector<Point2d>& points) : alive_(points.siz
     }
     const double size = std::max(maxX - minX_, maxY - minY_);
     scale_ = size > 0.0 && std::isfinite(size) ? kCells / size : 0.0;
+    entries_.clear();
     entries_.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         const Point2d& p = points[i];

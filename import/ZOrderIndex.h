@@ -16,7 +16,11 @@ namespace varq {
 // does not. Removed points are skipped and purged once they are the majority.
 class ZOrderIndex {
 public:
-    explicit ZOrderIndex(const std::vector<Point2d>& points);
+    ZOrderIndex() = default;
+    explicit ZOrderIndex(const std::vector<Point2d>& points) { build(points); }
+
+    // Indexes `points` afresh (ids are their positions), keeping the storage.
+    void build(const std::vector<Point2d>& points);
 
     void remove(int32_t id);
 
