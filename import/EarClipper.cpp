@@ -30,7 +30,7 @@ constexpr int32_t kRefused = -2;
 
 // Rings of up to this many corners test an ear against all their corners: an
 // index would cost more than it saves.
-constexpr size_t kSmallRing = 64;
+constexpr size_t kSmallRing = 256;
 
 double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
@@ -75,6 +75,26 @@ bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double 
     return cross * cross >= minSine * minSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
+// The turn at a corner, for both questions asked of it after a cut.
+struct Turn {
+    double cross;    // of the two edges
+    double bound;    // the rounding bound of the cross product
+    double lengths;  // the product of the two edges' squared lengths
+
+    Turn(double ax, double ay, double bx, double by, double cx, double cy) {
+        const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+        cross = crossOf(ux, uy, vx, vy);
+        bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
+        lengths = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+    }
+    // counter-clockwise beyond rounding, with a sine of at least minSine
+    bool reaches(double minSine) const {
+        return cross > bound && (minSine <= 0.0 || cross * cross >= minSine * minSine * lengths);
+    }
+    // reflex, or too close to straight to tell; not exactly straight
+    bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
+};
+
 // True when b is the tip of a spike of (nearly) no width: the ring goes out
 // to b and comes straight back.
 bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double cy) {
@@ -111,6 +131,12 @@ private:
         bool removed = false;
         bool emitted = false;   // a corner of a triangle already cut
         bool mayBlock = false;  // reflex (or too close to straight to tell)
+        int32_t slot = -1;      // in the list of reflex corners
+    };
+    struct Blocker {
+        double x;
+        double y;
+        int32_t id;
     };
     struct Piece {
         int32_t start;
@@ -124,8 +150,10 @@ private:
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
-    bool isCandidate(int32_t i);
-    bool mayBlock(int32_t i);
+    Turn turnAt(int32_t i);
+    bool isCandidate(int32_t i) { return turnAt(i).reaches(kSineLevels[level_]); }
+    void addBlocker(int32_t i);
+    void dropBlocker(int32_t i);
     void noteBlockers(int32_t start);
     int32_t findBlocker(int32_t tip);
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
@@ -164,7 +192,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<Piece> pieces_;
     std::vector<int32_t> work_;      // corners to look at again while cleaning a piece
-    std::vector<int32_t> blockers_;  // the reflex corners of a piece, when there is no index
+    std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
     std::vector<Point2d> positions_;
     ZOrderIndex index_;
     bool indexed_ = false;
@@ -254,7 +282,9 @@ void RingClipper::unlinkNode(int32_t i, int32_t& count) {
     Node& node = at(i);
     at(node.prev).next = node.next;
     at(node.next).prev = node.prev;
-    if (indexed_) {
+    if (node.mayBlock) {
+        dropBlocker(i);
+    } else if (indexed_) {
         index_.remove(i);
     }
     node.removed = true;
@@ -345,31 +375,56 @@ int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
     return alive;
 }
 
+Turn RingClipper::turnAt(int32_t i) {
+    const Node& a = at(at(i).prev);
+    const Node& b = at(i);
+    const Node& c = at(at(i).next);
+    return Turn(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
 // Only a reflex corner can lie in the way of an ear of a simple ring (in an
 // ear's triangle that holds corners of the ring, the one farthest from the
 // diagonal is reflex), or a corner on the diagonal whose neighbours run along
 // it (refused before any corner is looked at). Corners too close to straight
 // to tell count as reflex; exactly straight ones do not.
-bool RingClipper::mayBlock(int32_t i) {
-    const Node& a = at(at(i).prev);
-    const Node& b = at(i);
-    const Node& c = at(at(i).next);
-    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
-    const double cross = crossOf(ux, uy, vx, vy);
-    const double bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
-    return !(cross > bound) && cross != 0.0;
+void RingClipper::addBlocker(int32_t i) {
+    at(i).mayBlock = true;
+    if (!indexed_) {
+        at(i).slot = static_cast<int32_t>(blockers_.size());
+        blockers_.push_back({at(i).x, at(i).y, i});
+    }
+}
+
+// Corner i no longer blocks: it left the ring or turned convex.
+void RingClipper::dropBlocker(int32_t i) {
+    Node& node = at(i);
+    node.mayBlock = false;
+    if (indexed_) {
+        index_.remove(i);
+    } else if (node.slot >= 0) {
+        const Blocker last = blockers_.back();
+        blockers_[static_cast<size_t>(node.slot)] = last;
+        at(last.id).slot = node.slot;
+        blockers_.pop_back();
+        node.slot = -1;
+    }
 }
 
 // Notes which corners of the piece may block ears; the others leave the index.
 void RingClipper::noteBlockers(int32_t start) {
+    for (const Blocker& blocker : blockers_) {
+        at(blocker.id).slot = -1;
+    }
     blockers_.clear();
     int32_t i = start;
     do {
-        at(i).mayBlock = mayBlock(i);
-        if (!at(i).mayBlock && indexed_) {
-            index_.remove(i);
-        } else if (at(i).mayBlock && !indexed_) {
-            blockers_.push_back(i);
+        if (turnAt(i).mayBlock()) {
+            addBlocker(i);
+        } else {
+            at(i).mayBlock = false;
+            if (indexed_) {
+                index_.remove(i);
+            }
         }
         i = at(i).next;
     } while (i != start);
@@ -447,13 +502,6 @@ void RingClipper::retire(int32_t i, int32_t& count, int32_t ghost) {
     releaseParked(i, ghost);
 }
 
-bool RingClipper::isCandidate(int32_t i) {
-    const Node& a = at(at(i).prev);
-    const Node& b = at(i);
-    const Node& c = at(at(i).next);
-    return turnsAtLeast(a.x, a.y, b.x, b.y, c.x, c.y, kSineLevels[level_]);
-}
-
 void RingClipper::clearCandidates() {
     int32_t i = candHead_;
     for (int64_t k = 0; k < candCount_; ++k) {
@@ -522,14 +570,12 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
     if (at(i).parkedOn != kNone) {
         unpark(i);  // its ear has changed
     }
-    if (at(i).mayBlock && !mayBlock(i)) {
-        at(i).mayBlock = false;
-        if (indexed_) {
-            index_.remove(i);
-        }
+    const Turn turn = turnAt(i);
+    if (at(i).mayBlock && !turn.mayBlock()) {
+        dropBlocker(i);
         releaseParked(i, ghost);
     }
-    const bool now = isCandidate(i);
+    const bool now = turn.reaches(kSineLevels[level_]);
     if (now == at(i).candidate) {
         return;
     }
@@ -570,19 +616,10 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
     if (!indexed_) {
-        // a small ring: every reflex corner of the piece (those that left the
-        // ring or turned convex leave the list)
-        for (size_t k = 0; k < blockers_.size();) {
-            const int32_t r = blockers_[k];
-            const Node& p = at(r);
-            if (p.removed || !p.mayBlock) {
-                blockers_[k] = blockers_.back();
-                blockers_.pop_back();
-                continue;
-            }
-            ++k;
-            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(r, a, tip, c)) {
-                return r;
+        // a small ring: every reflex corner of the piece
+        for (const Blocker& p : blockers_) {
+            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(p.id, a, tip, c)) {
+                return p.id;
             }
         }
         return kNone;
@@ -832,6 +869,7 @@ bool RingClipper::splitAtDiagonal(int32_t start, int32_t count) {
 int32_t RingClipper::copyNode(int32_t i) {
     Node copy = at(i);
     copy.candidate = false;
+    copy.slot = -1;
     nodes_.push_back(copy);
     const auto id = static_cast<int32_t>(nodes_.size() - 1);
     if (indexed_) {

@@ -74,7 +74,7 @@ private:
 
 template <typename Visit>
 bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit) {
-    if (removedInEntries_ > 1024 && 2 * removedInEntries_ > entries_.size()) {
+    if (removedInEntries_ > 32 && 2 * removedInEntries_ > entries_.size()) {
         purge();
     }
     const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);
