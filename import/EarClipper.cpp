@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -16,6 +17,11 @@ namespace {
 constexpr double kSineLevels[] = {1e-2, 1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
                                   1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
 constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
+// the same, squared (compared with squared cross products over squared lengths)
+constexpr double kSquaredSineLevels[] = {1e-2 * 1e-2,   1e-3 * 1e-3,   1e-4 * 1e-4,   1e-5 * 1e-5,
+                                         1e-6 * 1e-6,   1e-7 * 1e-7,   1e-8 * 1e-8,   1e-9 * 1e-9,
+                                         1e-10 * 1e-10, 1e-11 * 1e-11, 1e-12 * 1e-12, 1e-13 * 1e-13,
+                                         1e-14 * 1e-14, 0.0};
 
 // A spike whose two edges meet at an angle with a sine below this has no width
 // that fifteen-digit boundary lines could hold: its tip is dropped.
@@ -87,12 +93,34 @@ struct Turn {
         bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
         lengths = (ux * ux + uy * uy) * (vx * vx + vy * vy);
     }
-    // counter-clockwise beyond rounding, with a sine of at least minSine
-    bool reaches(double minSine) const {
-        return cross > bound && (minSine <= 0.0 || cross * cross >= minSine * minSine * lengths);
-    }
     // reflex, or too close to straight to tell; not exactly straight
     bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
+    // the first level whose threshold the turn reaches (kLevelCount: none)
+    int8_t firstLevel() const {
+        if (!(cross > bound)) {
+            return kLevelCount;
+        }
+        // most corners turn clearly; the others search the levels by halves
+        // (the last level, 0, admits every counter-clockwise turn)
+        const double squared = cross * cross;
+        if (squared >= kSquaredSineLevels[0] * lengths) {
+            return 0;
+        }
+        int low = 1, high = kLevelCount - 1;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (squared >= kSquaredSineLevels[middle] * lengths) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return static_cast<int8_t>(low);
+    }
+    // a needle tip: the edges go out and come back at (nearly) no angle
+    bool isNeedle(double dot) const {
+        return dot < 0.0 && cross * cross <= kNeedleSine * kNeedleSine * lengths;
+    }
 };
 
 // True when b is the tip of a spike of (nearly) no width: the ring goes out
@@ -132,6 +160,7 @@ private:
         bool emitted = false;   // a corner of a triangle already cut
         bool mayBlock = false;  // reflex (or too close to straight to tell)
         int32_t slot = -1;      // in the list of reflex corners
+        int8_t firstLevel = 0;  // the first threshold level its turn reaches
     };
     struct Blocker {
         double x;
@@ -151,10 +180,10 @@ private:
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
     Turn turnAt(int32_t i);
-    bool isCandidate(int32_t i) { return turnAt(i).reaches(kSineLevels[level_]); }
+    bool isCandidate(int32_t i) { return at(i).firstLevel <= level_; }
     void addBlocker(int32_t i);
     void dropBlocker(int32_t i);
-    void noteBlockers(int32_t start);
+    bool noteTurns(int32_t start);
     int32_t findBlocker(int32_t tip);
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     int32_t cutEar(int32_t tip, int32_t& count);
@@ -390,7 +419,6 @@ Turn RingClipper::turnAt(int32_t i) {
 void RingClipper::addBlocker(int32_t i) {
     at(i).mayBlock = true;
     if (!indexed_) {
-        at(i).slot = static_cast<int32_t>(blockers_.size());
         blockers_.push_back({at(i).x, at(i).y, i});
     }
 }
@@ -402,32 +430,49 @@ void RingClipper::dropBlocker(int32_t i) {
     if (indexed_) {
         index_.remove(i);
     } else if (node.slot >= 0) {
-        const Blocker last = blockers_.back();
-        blockers_[static_cast<size_t>(node.slot)] = last;
-        at(last.id).slot = node.slot;
-        blockers_.pop_back();
+        // stays in its place, with a position no box holds
+        blockers_[static_cast<size_t>(node.slot)].y = std::numeric_limits<double>::quiet_NaN();
         node.slot = -1;
     }
 }
 
-// Notes which corners of the piece may block ears; the others leave the index.
-void RingClipper::noteBlockers(int32_t start) {
+// Notes the turn of every corner of the piece (the levels at which it is a
+// candidate; whether it may block ears: the others leave the index). Returns
+// false, noting nothing, when the piece has a repeated corner or a needle
+// tip to clean first.
+bool RingClipper::noteTurns(int32_t start) {
+    int32_t i = start;
+    do {
+        const Node& a = at(at(i).prev);
+        const Node& b = at(i);
+        const Node& c = at(b.next);
+        const Turn turn(a.x, a.y, b.x, b.y, c.x, c.y);
+        if ((b.x == c.x && b.y == c.y) || turn.isNeedle((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y))) {
+            return false;
+        }
+        at(i).firstLevel = turn.firstLevel();
+        at(i).mayBlock = turn.mayBlock();
+        i = b.next;
+    } while (i != start);
     for (const Blocker& blocker : blockers_) {
         at(blocker.id).slot = -1;
     }
     blockers_.clear();
-    int32_t i = start;
+    i = start;
     do {
-        if (turnAt(i).mayBlock()) {
+        if (at(i).mayBlock) {
             addBlocker(i);
-        } else {
-            at(i).mayBlock = false;
-            if (indexed_) {
-                index_.remove(i);
-            }
+        } else if (indexed_) {
+            index_.remove(i);
         }
         i = at(i).next;
     } while (i != start);
+    // sorted by x, so an ear looks only at those within its box's x range
+    std::sort(blockers_.begin(), blockers_.end(), [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
+    for (size_t k = 0; k < blockers_.size(); ++k) {
+        at(blockers_[k].id).slot = static_cast<int32_t>(k);
+    }
+    return true;
 }
 
 // Candidate i waits, out of the candidates, until corner `blocker` leaves the
@@ -575,7 +620,8 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
         dropBlocker(i);
         releaseParked(i, ghost);
     }
-    const bool now = turn.reaches(kSineLevels[level_]);
+    at(i).firstLevel = turn.firstLevel();
+    const bool now = isCandidate(i);
     if (now == at(i).candidate) {
         return;
     }
@@ -617,9 +663,11 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
     if (!indexed_) {
         // a small ring: every reflex corner of the piece
-        for (const Blocker& p : blockers_) {
-            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(p.id, a, tip, c)) {
-                return p.id;
+        auto p = std::lower_bound(blockers_.begin(), blockers_.end(), minTx,
+                                  [](const Blocker& blocker, double x) { return blocker.x < x; });
+        for (; p != blockers_.end() && p->x <= maxTx; ++p) {
+            if (p->y >= minTy && p->y <= maxTy && blocks(p->id, a, tip, c)) {
+                return p->id;
             }
         }
         return kNone;
@@ -690,11 +738,14 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
 
 bool RingClipper::clipPiece(Piece piece) {
     int32_t count = piece.count;
-    int32_t anchor = cleanPiece(piece.start, count);
-    if (count < 3) {
-        return true;
+    int32_t anchor = piece.start;
+    if (!noteTurns(anchor)) {
+        anchor = cleanPiece(anchor, count);
+        if (count < 3) {
+            return true;
+        }
+        noteTurns(anchor);
     }
-    noteBlockers(anchor);
     level_ = 0;
     int32_t tip = rebuildCandidates(anchor);
     int64_t failures = 0;
