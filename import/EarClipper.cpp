@@ -181,7 +181,6 @@ private:
     int32_t cleanPiece(int32_t start, int32_t& count);
     Turn turnAt(int32_t i);
     bool isCandidate(int32_t i) { return at(i).firstLevel <= level_; }
-    void addBlocker(int32_t i);
     void dropBlocker(int32_t i);
     bool noteTurns(int32_t start);
     int32_t findBlocker(int32_t tip);
@@ -411,18 +410,6 @@ Turn RingClipper::turnAt(int32_t i) {
     return Turn(a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
-// Only a reflex corner can lie in the way of an ear of a simple ring (in an
-// ear's triangle that holds corners of the ring, the one farthest from the
-// diagonal is reflex), or a corner on the diagonal whose neighbours run along
-// it (refused before any corner is looked at). Corners too close to straight
-// to tell count as reflex; exactly straight ones do not.
-void RingClipper::addBlocker(int32_t i) {
-    at(i).mayBlock = true;
-    if (!indexed_) {
-        blockers_.push_back({at(i).x, at(i).y, i});
-    }
-}
-
 // Corner i no longer blocks: it left the ring or turned convex.
 void RingClipper::dropBlocker(int32_t i) {
     Node& node = at(i);
@@ -436,37 +423,44 @@ void RingClipper::dropBlocker(int32_t i) {
     }
 }
 
-// Notes the turn of every corner of the piece (the levels at which it is a
-// candidate; whether it may block ears: the others leave the index). Returns
-// false, noting nothing, when the piece has a repeated corner or a needle
-// tip to clean first.
+// Notes the turn of every corner of the piece: the levels at which it is a
+// candidate, and whether it may block ears (the others leave the index). Only
+// a reflex corner can lie in the way of an ear of a simple ring (in an ear's
+// triangle that holds corners of the ring, the one farthest from the diagonal
+// is reflex), or a corner on the diagonal whose neighbours run along it (that
+// ear is refused before any corner is looked at). Corners too close to
+// straight to tell count as reflex; exactly straight ones do not. Returns
+// false when the piece has a repeated corner or a needle tip to clean first.
 bool RingClipper::noteTurns(int32_t start) {
+    for (const Blocker& blocker : blockers_) {
+        at(blocker.id).slot = -1;
+    }
+    blockers_.clear();
     int32_t i = start;
     do {
-        const Node& a = at(at(i).prev);
-        const Node& b = at(i);
+        Node& b = at(i);
+        const Node& a = at(b.prev);
         const Node& c = at(b.next);
         const Turn turn(a.x, a.y, b.x, b.y, c.x, c.y);
         if ((b.x == c.x && b.y == c.y) || turn.isNeedle((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y))) {
             return false;
         }
-        at(i).firstLevel = turn.firstLevel();
-        at(i).mayBlock = turn.mayBlock();
+        b.firstLevel = turn.firstLevel();
+        b.mayBlock = turn.mayBlock();
+        if (b.mayBlock && !indexed_) {
+            blockers_.push_back({b.x, b.y, i});
+        }
         i = b.next;
     } while (i != start);
-    for (const Blocker& blocker : blockers_) {
-        at(blocker.id).slot = -1;
+    if (indexed_) {
+        // only now that the piece is known clean
+        do {
+            if (!at(i).mayBlock) {
+                index_.remove(i);
+            }
+            i = at(i).next;
+        } while (i != start);
     }
-    blockers_.clear();
-    i = start;
-    do {
-        if (at(i).mayBlock) {
-            addBlocker(i);
-        } else if (indexed_) {
-            index_.remove(i);
-        }
-        i = at(i).next;
-    } while (i != start);
     // sorted by x, so an ear looks only at those within its box's x range
     std::sort(blockers_.begin(), blockers_.end(), [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
     for (size_t k = 0; k < blockers_.size(); ++k) {
