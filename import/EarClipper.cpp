@@ -184,6 +184,7 @@ private:
     void dropBlocker(int32_t i);
     bool noteTurns(int32_t start);
     int32_t findBlocker(int32_t tip);
+    const Blocker* firstBlockerFrom(double x) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     int32_t cutEar(int32_t tip, int32_t& count);
     void unlinkNode(int32_t i, int32_t& count);
@@ -657,9 +658,9 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
     if (!indexed_) {
         // a small ring: every reflex corner of the piece
-        auto p = std::lower_bound(blockers_.begin(), blockers_.end(), minTx,
-                                  [](const Blocker& blocker, double x) { return blocker.x < x; });
-        for (; p != blockers_.end() && p->x <= maxTx; ++p) {
+        const Blocker* p = firstBlockerFrom(minTx);
+        const Blocker* end = blockers_.data() + blockers_.size();
+        for (; p != end && p->x <= maxTx; ++p) {
             if (p->y >= minTy && p->y <= maxTy && blocks(p->id, a, tip, c)) {
                 return p->id;
             }
@@ -676,6 +677,22 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         return true;
     });
     return blocker;
+}
+
+// The first reflex corner of the list (sorted by x) whose x is at least `x`:
+// a binary search whose steps are chosen without branching.
+const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x) const {
+    const Blocker* base = blockers_.data();
+    size_t size = blockers_.size();
+    if (size == 0) {
+        return base;
+    }
+    while (size > 1) {
+        const size_t half = size / 2;
+        base = base[half].x < x ? base + half : base;
+        size -= half;
+    }
+    return base + (base->x < x ? 1 : 0);
 }
 
 // Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
