@@ -95,10 +95,11 @@ int main(int argc, char** argv) {
         area += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
     }
     const double expected = std::fabs(varq::EarClipper::signedArea(ring));
-    std::printf("%s %zu: %zu vertices, %zu triangles in %.3f s, area %.12g of %.12g (relative %.3g), "
-                "uncovered %.6g, needles %lld, splits %lld\n",
-                argv[1], size, ring.size(), triangles.size() / 3, seconds, area, expected,
-                std::fabs(area - expected) / expected, report.uncoveredArea, report.droppedNeedles,
-                report.splitRings);
+    std::printf(
+        "%s %zu: %zu vertices, %zu triangles in %.3f s, area %.12g of %.12g (relative %.3g), "
+        "uncovered %.6g, needles %lld, splits %lld\n",
+        argv[1], size, ring.size(), triangles.size() / 3, seconds, area, expected,
+        std::fabs(area - expected) / expected, report.uncoveredArea, report.droppedNeedles,
+        report.splitRings);
     return 0;
 }

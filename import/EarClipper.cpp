@@ -18,10 +18,9 @@ constexpr double kSineLevels[] = {1e-2, 1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
                                   1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
 constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
 // the same, squared (compared with squared cross products over squared lengths)
-constexpr double kSquaredSineLevels[] = {1e-2 * 1e-2,   1e-3 * 1e-3,   1e-4 * 1e-4,   1e-5 * 1e-5,
-                                         1e-6 * 1e-6,   1e-7 * 1e-7,   1e-8 * 1e-8,   1e-9 * 1e-9,
-                                         1e-10 * 1e-10, 1e-11 * 1e-11, 1e-12 * 1e-12, 1e-13 * 1e-13,
-                                         1e-14 * 1e-14, 0.0};
+constexpr double kSquaredSineLevels[] = {
+    1e-2 * 1e-2, 1e-3 * 1e-3,   1e-4 * 1e-4,   1e-5 * 1e-5,   1e-6 * 1e-6,   1e-7 * 1e-7,   1e-8 * 1e-8,
+    1e-9 * 1e-9, 1e-10 * 1e-10, 1e-11 * 1e-11, 1e-12 * 1e-12, 1e-13 * 1e-13, 1e-14 * 1e-14, 0.0};
 
 // A spike whose two edges meet at an angle with a sine below this has no width
 // that fifteen-digit boundary lines could hold: its tip is dropped.
@@ -34,8 +33,9 @@ constexpr int32_t kNone = -1;
 // an ear refused for the shape of its diagonal rather than for a corner in it
 constexpr int32_t kRefused = -2;
 
-// Rings of up to this many corners test an ear against all their corners: an
-// index would cost more than it saves.
+// Rings of up to this many corners test an ear against their reflex corners
+// sorted by x (those within the ear's x range): an index would cost more than
+// it saves.
 constexpr size_t kSmallRing = 256;
 
 double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
@@ -443,7 +443,8 @@ bool RingClipper::noteTurns(int32_t start) {
         const Node& a = at(b.prev);
         const Node& c = at(b.next);
         const Turn turn(a.x, a.y, b.x, b.y, c.x, c.y);
-        if ((b.x == c.x && b.y == c.y) || turn.isNeedle((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y))) {
+        if ((b.x == c.x && b.y == c.y) ||
+            turn.isNeedle((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y))) {
             return false;
         }
         b.firstLevel = turn.firstLevel();
@@ -463,7 +464,8 @@ bool RingClipper::noteTurns(int32_t start) {
         } while (i != start);
     }
     // sorted by x, so an ear looks only at those within its box's x range
-    std::sort(blockers_.begin(), blockers_.end(), [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
+    std::sort(blockers_.begin(), blockers_.end(),
+              [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
     for (size_t k = 0; k < blockers_.size(); ++k) {
         at(blockers_[k].id).slot = static_cast<int32_t>(k);
     }
