@@ -194,6 +194,7 @@ private:
                          << "': " << plural(summary_.skippedRecords, "record", "records")
                          << " without geometry skipped\n";
         }
+        summary_.degenerateRings = rings_.degenerate;
         if (rings_.degenerate > 0) {
             diagnostics_ << "warning: shapefile '" << shapefile_
                          << "': " << plural(rings_.degenerate, "ring", "rings")
