@@ -15,6 +15,7 @@
 #include "ObjectIds.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "TextLineReader.h"
 #include "Triangulation.h"
 #include "TupleText.h"
@@ -211,12 +212,15 @@ public:
 
     void run() {
         TextLineReader scratch(kScratchName);
+        ProgressMeter meter("Writing tuples", scratch.fileSize());
         std::string line;
         while (scratch.readLine(line)) {
             if (holdsObject(line)) {
                 writeObject(scratch.lineNumber(), parsePolygonLine(objectText(line)));
             }
+            meter.update(scratch.bytesRead());
         }
+        meter.finish();
         reportExtraValues();
     }
 
