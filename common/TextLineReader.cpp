@@ -1,5 +1,7 @@
 #include "TextLineReader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -29,6 +31,7 @@ bool TextLineReader::refill() {
     if (endOfFile_) {
         return false;
     }
+    consumedBefore_ += filled_;
     position_ = 0;
     filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     if (filled_ < buffer_.size()) {
@@ -71,6 +74,14 @@ bool TextLineReader::readLine(std::string& line) {
     ++lineNumber_;
     lastEndedWithLineFeed_ = false;
     return true;
+}
+
+unsigned long long TextLineReader::fileSize() const {
+    struct stat status {};
+    if (::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return 0;
+    }
+    return static_cast<unsigned long long>(status.st_size);
 }
 
 bool fileIsReadable(const std::string& path) {

@@ -26,6 +26,9 @@ public:
     // Whether the line last read was ended by a line feed (not by the end of the file).
     bool lastLineEndedWithLineFeed() const { return lastEndedWithLineFeed_; }
     const std::string& path() const { return path_; }
+    // Bytes taken from the file so far, line ends included, and the file's size.
+    unsigned long long bytesRead() const { return consumedBefore_ + position_; }
+    unsigned long long fileSize() const;
 
 private:
     bool refill();
@@ -35,6 +38,7 @@ private:
     std::vector<char> buffer_;
     size_t position_ = 0;
     size_t filled_ = 0;
+    unsigned long long consumedBefore_ = 0;  // bytes of the buffers before this one
     bool endOfFile_ = false;
     long long lineNumber_ = 0;
     bool lastEndedWithLineFeed_ = false;

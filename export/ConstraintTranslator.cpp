@@ -1,10 +1,13 @@
 #include "ConstraintTranslator.h"
 
+#include <cmath>
 #include <ostream>
 
+#include "CoincidentVertices.h"
 #include "NumberFormat.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "TextLineReader.h"
 #include "TupleReader.h"
 #include "VarqError.h"
@@ -49,11 +52,18 @@ TranslationSummary ConstraintTranslator::translate() {
     groupStarted_ = false;
     valuesExhausted_ = false;
     TupleReader tuples(tokenStreamName);
+    ProgressMeter meter("Translating", tuples.file().fileSize());
     TextLineReader values(valueFileName);
     OutputFile output(outputName);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
+        meter.update(tuples.file().bytesRead());
+        if (!tuple.idIsInteger) {
+            // objects are told apart by their ids: such tuples join the object of id 0
+            warn(kMalformedTuple,
+                 describeTuple(tuple, tokenStreamName) + ": its id is not an integer; read as 0");
+        }
         if (!groupStarted_ || tuple.id != currentId_) {
             finishGroup(values, output);
             groupStarted_ = true;
@@ -68,6 +78,7 @@ TranslationSummary ConstraintTranslator::translate() {
     }
     finishGroup(values, output);
     output.close();
+    meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
     // values are paired with objects by order: say so when the counts differ
@@ -85,6 +96,7 @@ TranslationSummary ConstraintTranslator::translate() {
                          << " more warnings of this kind not shown\n";
         }
     }
+    countWarnings(summary_.valueLines != summary_.groups);
     progress_ << "Conversion Process Done\n" << std::flush;
     return summary_;
 }
@@ -103,8 +115,18 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
         return;
     }
     Triangle triangle;
+    bool finite = true;
     for (int m = 0; m < 3; ++m) {
         triangle.lines[m] = tuple.halfPlanes[m];
+        const BoundaryLine& line = triangle.lines[m];
+        finite = finite && std::isfinite(line.a) && std::isfinite(line.b) && std::isfinite(line.c);
+    }
+    if (!finite) {
+        // a number written with more digits than a double can hold
+        ++summary_.skippedTuples;
+        warn(kMalformedTuple,
+             describeTuple(tuple, tokenFile) + ": a number beyond the range of a double; skipped");
+        return;
     }
     const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
                         solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
@@ -142,7 +164,8 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         warn(kEmptyObject, message);
         return;
     }
-    const AssembledPolygon polygon = assembler_.assemble(triangles_);
+    AssembledPolygon polygon = assembler_.assemble(triangles_);
+    weldCoincidentVertices(polygon);
     triangles_.clear();
     summary_.unplacedVertices += polygon.unplacedVertices;
     if (polygon.openChains > 0) {
@@ -167,6 +190,22 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
     appendObjectLine(objectLine_, polygon, valueLine_);
     output.write(objectLine_);
     ++summary_.objects;
+}
+
+void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
+    const char* const names[4] = {"malformed tuple", "tuple of parallel lines", "object without area",
+                                  "open ring"};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (warningCounts_[kind] > 0) {
+            summary_.warnings[names[kind]] = warningCounts_[kind];
+        }
+    }
+    if (summary_.unplacedVertices > 0) {
+        summary_.warnings["vertex whose error bound exceeds 1e-9 of its object's extent"] = summary_.unplacedVertices;
+    }
+    if (valueLinesDiffer) {
+        summary_.warnings["value line count differing from the object count"] = 1;
+    }
 }
 
 void ConstraintTranslator::warn(int kind, const std::string& message) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Diagnostics.h"
 #include "PolygonAssembler.h"
 
 namespace varq {
@@ -21,6 +22,7 @@ struct TranslationSummary {
     long long groups = 0;             // objects read (runs of tuples with one id)
     long long valueLines = 0;         // lines of def.imd
     long long openChains = 0;         // boundary pieces that did not close into a ring
+    WarningCounts warnings;           // every warning of the pass, by kind
 };
 
 // Reads the token stream file second.imd and the value lines of def.imd,
@@ -42,6 +44,7 @@ private:
     void addTuple(const Tuple& tuple, const std::string& tokenFile);
     void finishGroup(TextLineReader& values, OutputFile& output);
     void warn(int kind, const std::string& message);
+    void countWarnings(bool valueLinesDiffer);
 
     std::ostream& progress_;
     std::ostream& diagnostics_;

@@ -29,15 +29,11 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
     return place + " unexpected " + checker.failedToken();
 }
 
-void warnAboutTranslation(const TranslationSummary& summary, std::ostream& diagnostics) {
-    if (summary.skippedTuples > 0) {
-        diagnostics << "warning: " << summary.skippedTuples
-                    << " tuple(s) skipped: not exactly three usable half-planes" << std::endl;
-    }
-    if (summary.unplacedVertices > 0) {
-        diagnostics << "warning: " << summary.unplacedVertices
-                    << " vertex(es) could not be placed within 1e-9 of their object's extent" << std::endl;
-    }
+// The run's closing line on standard error: what was read and written, and
+// the warnings by kind.
+void printSummary(const TranslationSummary& summary, std::ostream& diagnostics) {
+    diagnostics << "varqexport: " << summary.groups << " objects read, " << summary.objects << " written, "
+                << summary.triangles << " triangles; " << describeWarnings(summary.warnings) << std::endl;
 }
 
 // The coordinate system (<base>.prj) and text encoding (<base>.cpg) of the
@@ -73,7 +69,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     copyCoordinateSystemAndEncoding(mainFileName, outputName);
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
-    warnAboutTranslation(summary, diagnostics);
+    printSummary(summary, diagnostics);
     return 0;
 }
 

@@ -80,7 +80,7 @@ bool TupleReader::next(Tuple& tuple) {
         }
         token = token_;
     }
-    readLeadingInteger(idTest[2], tuple.id);
+    tuple.idIsInteger = readLeadingInteger(idTest[2], tuple.id);
     if (idTest[1] != "=" || idTest[3] != ",") {
         tuple.wellFormed = false;
     }

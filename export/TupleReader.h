@@ -16,6 +16,7 @@ struct Tuple {
     long long ordinal = 0;        // the tuple's number in the file, from 1
     long long firstTokenLine = 0; // line of second.imd holding its first token
     bool wellFormed = true;       // false when a half-plane does not have its four tokens
+    bool idIsInteger = true;      // false when the id's value holds no digits (it reads as 0)
 };
 
 // Reads tuples from the token stream file second.imd, one token per line, a
@@ -35,6 +36,7 @@ public:
 
     bool truncated() const { return truncated_; }
     const std::string& path() const { return reader_.path(); }
+    const TextLineReader& file() const { return reader_; }
 
 private:
     bool readToken();

@@ -1,16 +1,21 @@
 #include "ConstraintWriter.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
 
 #include "CompanionWriter.h"
+#include "Diagnostics.h"
 #include "FileCopy.h"
 #include "FileStem.h"
+#include "NumberFormat.h"
 #include "ObjectIds.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "TextLineReader.h"
 #include "Triangulation.h"
 #include "TupleText.h"
@@ -45,6 +50,63 @@ void checkOutputName(const std::string& outputName, const std::vector<std::strin
         }
     }
 }
+
+// The three files of the set are written under temporary names beside their
+// own and renamed into place only when all are complete, so a failed run (a
+// full disk, say) leaves no half-written set and no old set mixed with a new
+// one. Temporaries not put in place are removed. A name that is there and is
+// not a plain file (a device such as /dev/null, a link, a pipe) is written
+// directly: renaming over it would replace the device or the link itself.
+class PendingFiles {
+public:
+    explicit PendingFiles(const std::vector<std::string>& finalPaths) {
+        for (const std::string& path : finalPaths) {
+            std::error_code error;
+            const auto status = std::filesystem::symlink_status(path, error);
+            const bool direct =
+                !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+            files_.push_back({path, direct ? path : path + ".part"});
+        }
+    }
+    ~PendingFiles() {
+        if (!placed_) {
+            for (const File& file : files_) {
+                if (file.writing != file.final) {
+                    std::remove(file.writing.c_str());
+                }
+            }
+        }
+    }
+    PendingFiles(const PendingFiles&) = delete;
+    PendingFiles& operator=(const PendingFiles&) = delete;
+
+    // The name to write the file of `finalPath` (one of those given) under.
+    const std::string& writingPath(const std::string& finalPath) const {
+        for (const File& file : files_) {
+            if (file.final == finalPath) {
+                return file.writing;
+            }
+        }
+        return finalPath;
+    }
+
+    void putInPlace() {
+        for (const File& file : files_) {
+            if (file.writing != file.final && std::rename(file.writing.c_str(), file.final.c_str()) != 0) {
+                throw VarqError(kProgramName + describeFileError("cannot put in place", file.final, errno));
+            }
+        }
+        placed_ = true;
+    }
+
+private:
+    struct File {
+        std::string final;
+        std::string writing;
+    };
+    std::vector<File> files_;
+    bool placed_ = false;
+};
 
 // The final character of the last object line: the "." that ends the data
 // becomes ";", so that every object line ends with ";".
@@ -141,7 +203,7 @@ namespace {
 class ObjectPass {
 public:
     ObjectPass(const std::string& effPath, OutputFile& mainFile, CompanionWriter& companions,
-               std::ostream& diagnostics, WriterSummary& summary)
+               Diagnostics& diagnostics, WriterSummary& summary)
         : effPath_(effPath),
           mainFile_(mainFile),
           companions_(companions),
@@ -150,55 +212,79 @@ public:
 
     void run() {
         TextLineReader scratch(kScratchName);
+        ProgressMeter meter("Writing tuples", scratch.fileSize());
         std::string line;
         while (scratch.readLine(line)) {
             if (holdsObject(line)) {
                 writeObject(scratch.lineNumber(), parsePolygonLine(objectText(line)));
             }
+            meter.update(scratch.bytesRead());
         }
+        meter.finish();
         reportExtraValues();
     }
 
 private:
-    std::ostream& warn() {
-        return diagnostics_ << kProgramName << effPath_ << ':' << lineNumber_ << ": record "
-                            << summary_.objects << ": ";
+    // "varqimport: out.eff:12: record 12: <what>", the first few of each kind
+    void warn(const char* kind, const std::string& what) {
+        diagnostics_.warn(kind, effPath_ + ":" + std::to_string(lineNumber_) + ": record " +
+                                    std::to_string(summary_.objects) + ": " + what);
     }
 
     void writeObject(long long lineNumber, const PolygonLine& object) {
         lineNumber_ = lineNumber;
         ++summary_.objects;
-        cutIntoTriangles(object.vertices);
+        const bool cut = cutIntoTriangles(object.vertices);
+        const long long trianglesBefore = summary_.triangles;
         writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
+        if (cut && summary_.triangles == trianglesBefore) {
+            // no area, or corners too far out for the half-plane numbers to be finite
+            warn("object without tuples", "no triangle of it could be written; the object has no tuples");
+        }
         companions_.writeObject(object.values);
         if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
             firstLineWithExtraValues_ = lineNumber;
         }
     }
 
-    void cutIntoTriangles(const std::vector<Point2d>& vertices) {
+    // False when the object was not cut, for a reason already reported.
+    bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
         if (vertices.empty()) {
-            warn() << "no coordinates; the object has no triangles\n";
-            return;
+            warn("object without coordinates", "no coordinates; the object has no triangles");
+            return false;
         }
         if (!allFinite(vertices)) {
-            warn() << "coordinates that are not finite numbers; the object has no triangles\n";
-            return;
+            warn("object with coordinates that are not numbers",
+                 "coordinates that are not finite numbers; the object has no triangles");
+            return false;
         }
         bool unclosed = false;
         const auto rings = ringsToCut(vertices, unclosed);
         if (unclosed) {
-            warn() << "the last ring does not close; it is closed by repeating its first vertex\n";
+            warn("unclosed ring", "the last ring does not close; it is closed by repeating its first vertex");
         }
         TriangulationReport report;
         triangulateRecord(rings, triangles_, report);
+        reportTriangulation(report);
+        return true;
+    }
+
+    void reportTriangulation(const TriangulationReport& report) {
         if (report.droppedNeedles > 0) {
-            warn() << report.droppedNeedles << " needle tip(s) of zero width left out\n";
+            warn("needle left out", std::to_string(report.droppedNeedles) +
+                                        " zero-width needle tip(s) or too thin triangle(s) left out (area " +
+                                        formatGeneral15(report.droppedNeedleArea) + ")");
+        }
+        if (report.unbridgedHoles > 0) {
+            warn("hole not joined", std::to_string(report.unbridgedHoles) +
+                                        " hole(s) could not be joined to their ring and are covered");
         }
         if (report.uncoveredArea > 0.0) {
-            warn() << "an area of " << report.uncoveredArea
-                   << " could not be cut into triangles and is left out\n";
+            warn("area left out", "an area of " + formatGeneral15(report.uncoveredArea) +
+                                      " could not be cut into triangles and is left out");
+        } else if (std::isnan(report.uncoveredArea)) {
+            warn("area left out", "coordinates too large to measure its area; parts of it may be left out");
         }
     }
 
@@ -219,8 +305,9 @@ private:
     }
 
     void reportExtraValues() {
+        diagnostics_.countOnly("record with more values than fields", extraValueRecords_);
         if (extraValueRecords_ > 0) {
-            diagnostics_ << kProgramName << effPath_ << ": " << extraValueRecords_
+            diagnostics_.stream() << kProgramName << effPath_ << ": " << extraValueRecords_
                          << " record(s) have more values than " << kFieldListName
                          << " has field names (the first on line " << firstLineWithExtraValues_
                          << "); the extra values are left out\n";
@@ -230,7 +317,7 @@ private:
     const std::string& effPath_;
     OutputFile& mainFile_;
     CompanionWriter& companions_;
-    std::ostream& diagnostics_;
+    Diagnostics& diagnostics_;
     WriterSummary& summary_;
     long long lineNumber_ = 0;
     std::vector<Point2d> triangles_;
@@ -252,8 +339,9 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     // a missing polygon line file is reported before any output file is made
     TextLineReader eff(effPath);
 
-    OutputFile mainFile(outputName);
-    CompanionWriter companions(infoPath, defPath);
+    PendingFiles pending({outputName, defPath, infoPath});
+    OutputFile mainFile(pending.writingPath(outputName));
+    CompanionWriter companions(pending.writingPath(infoPath), pending.writingPath(defPath));
     companions.readFieldNames(kFieldListName);
 
     WriterSummary summary;
@@ -267,11 +355,14 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
-    ObjectPass(effPath, mainFile, companions, diagnostics_, summary).run();
+    Diagnostics warnings(diagnostics_, kProgramName);
+    ObjectPass(effPath, mainFile, companions, warnings, summary).run();
+    summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();
     mainFile.close();
     companions.finishValueFile();
+    pending.putInPlace();
 
     progress_ << "Result stored in " << base << " file\n\n" << std::flush;
     return summary;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Diagnostics.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -14,6 +15,7 @@ struct WriterSummary {
     long long objects = 0;
     long long triangles = 0;
     bool idsFromValues = false;  // ids are the fourth values, not sequence numbers
+    WarningCounts warnings;      // the warnings of the pass, by kind
 };
 
 // Reads the polygon line file `effPath` (one line per shapefile record) and
@@ -22,7 +24,10 @@ struct WriterSummary {
 // Temp$$$.dbf.fld in the current folder, and the scratch copy TempInput of
 // the polygon line file is left there too. Every record becomes one object:
 // one tuple per triangle of its area, its rule line, its value line and its
-// description line. The closing message goes to `progress` (standard
+// description line. The three files are written under temporary names
+// (the name and ".part") and renamed into place when all are complete; a
+// failure leaves none of them. A name that is not a plain file (a device,
+// a link) is written directly. The closing message goes to `progress` (standard
 // output), warnings and notices to `diagnostics`. Throws VarqError on a file
 // that cannot be read or written.
 class ConstraintWriter {

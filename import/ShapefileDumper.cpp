@@ -12,7 +12,9 @@
 #include "AttributeValues.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "RecordRings.h"
+#include "TextLineReader.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -86,9 +88,12 @@ public:
     DumpSummary run() {
         summary_.records = shapes_->nRecords;
         warnOnRecordCounts();
+        ProgressMeter meter("Reading shapefile", static_cast<unsigned long long>(shapes_->nRecords));
         for (int record = 0; record < shapes_->nRecords; ++record) {
             writeRecord(record);
+            meter.update(static_cast<unsigned long long>(record) + 1);
         }
+        meter.finish();
         if (summary_.lines > 0) {
             eff_.put('.');
         }
@@ -193,6 +198,7 @@ private:
                          << "': " << plural(summary_.skippedRecords, "record", "records")
                          << " without geometry skipped\n";
         }
+        summary_.degenerateRings = rings_.degenerate;
         if (rings_.degenerate > 0) {
             diagnostics_ << "warning: shapefile '" << shapefile_
                          << "': " << plural(rings_.degenerate, "ring", "rings")
@@ -228,6 +234,19 @@ ShapeHandle openShapes(const std::string& shapefile, SAHooks& hooks, std::ostrea
     return shapes;
 }
 
+// Whether the attribute table is there to be read. shapelib strips the name's
+// extension and tries <base>.dbf, then <base>.DBF: errno tells about the last
+// try only, so it says "No such file" of a .dbf that is there but damaged.
+bool attributeTableExists(const std::string& shapefile) {
+    std::string base = shapefile;
+    const size_t dot = base.rfind('.');
+    const size_t separator = base.find_last_of("/\\");
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
+        base.erase(dot);
+    }
+    return fileIsReadable(base + ".dbf") || fileIsReadable(base + ".DBF");
+}
+
 TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream& progress) {
     lastLibraryMessage.clear();
     errno = 0;
@@ -236,7 +255,9 @@ TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream
         const int error = errno;
         progress << "Unable to open DBF for shapefile '" << shapefile << "'\n" << std::flush;
         std::string detail = takeLibraryMessage();
-        if (detail.empty() && error != 0) {
+        if (detail.empty() && attributeTableExists(shapefile)) {
+            detail = ": the .dbf file is unreadable or corrupt";
+        } else if (detail.empty() && error != 0) {
             detail = std::string(": ") + std::strerror(error);
         }
         throw VarqError("cannot open the attribute table of shapefile '" + shapefile + "'" + detail);

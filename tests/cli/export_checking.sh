@@ -135,7 +135,8 @@ printf '%s\n' County '(' id , x , y ')' :- id = 1 , 0.25x -y '<=' 2.5 , 4x -y '<
     >expected
 head -n 28 run/second.imd | cmp -s - expected || fail "second.imd: first tuple differs"
 tail -c 4 run/second.imd | cmp -s - <(printf '\0\n\0\n') || fail "second.imd does not end with two NUL lines"
-grep -q warning err && fail "valid file set warned: $(cat err)"
+grep -q "^warning" err && fail "valid file set warned: $(cat err)"
+grep -qx "varqexport: 3 objects read, 3 written, 4 triangles; no warnings" err || fail "summary line: $(cat err)"
 
 # --- any size, any line length ----------------------------------------------------
 rm -rf data && mkdir data

@@ -36,6 +36,8 @@ TEST(TextFilesTest, ReadsLinesOfAnyLengthAndBothLineEnds) {
     EXPECT_FALSE(reader.lastLineEndedWithLineFeed());
     EXPECT_EQ(reader.lineNumber(), 4);
     EXPECT_FALSE(reader.readLine(line));
+    EXPECT_EQ(reader.bytesRead(), reader.fileSize());
+    EXPECT_EQ(reader.fileSize(), 7 + longLine.size() + 2 + 4);
     std::remove(path.c_str());
 }
 

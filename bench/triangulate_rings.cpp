@@ -1,0 +1,105 @@
+// triangulate_rings: times the project's triangulation alone on every record of a shapefile.
+//
+// Reads each record's rings (closed, as the import hands them over), then calls
+// triangulateRecord on it; only the time inside those calls is counted. Prints one line:
+//   seconds=<time in triangulation> records=<n> vertices=<n> triangles=<n> dropped_needles=<n>
+//   uncovered_area=<area>
+//
+// usage: triangulate_rings <shapefile>
+
+#include <shapefil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Point2d.h"
+#include "Triangulation.h"
+
+namespace {
+
+using ShpHandle = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
+using ShpObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
+using Rings = std::vector<std::vector<varq::Point2d>>;
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+    Clock::duration time{};
+    long long records = 0;
+    long long vertices = 0;
+    long long triangles = 0;
+    varq::TriangulationReport report;
+};
+
+// the record's parts as closed rings; false for a record without geometry
+bool readRings(SHPHandle shp, int record, Rings& rings, const std::string& path) {
+    ShpObject object(SHPReadObject(shp, record), &SHPDestroyObject);
+    if (!object) throw std::runtime_error(path + ": cannot read record " + std::to_string(record + 1));
+    rings.clear();
+    for (int part = 0; part < object->nParts; ++part) {
+        int first = object->panPartStart[part];
+        int end = part + 1 < object->nParts ? object->panPartStart[part + 1] : object->nVertices;
+        if (first < 0 || end > object->nVertices || end <= first) continue;
+        std::vector<varq::Point2d> ring;
+        ring.reserve(static_cast<size_t>(end - first) + 1);
+        for (int i = first; i < end; ++i) ring.push_back({object->padfX[i], object->padfY[i]});
+        if (ring.front() != ring.back()) ring.push_back(ring.front());
+        rings.push_back(std::move(ring));
+    }
+    return !rings.empty();
+}
+
+void triangulateTimed(const Rings& rings, std::vector<varq::Point2d>& triangles, Totals& totals) {
+    triangles.clear();
+    varq::TriangulationReport report;
+    Clock::time_point start = Clock::now();
+    varq::triangulateRecord(rings, triangles, report);
+    totals.time += Clock::now() - start;
+    totals.triangles += static_cast<long long>(triangles.size() / 3);
+    totals.report.droppedNeedles += report.droppedNeedles;
+    totals.report.uncoveredArea += report.uncoveredArea;
+}
+
+Totals triangulateShapefile(const std::string& path) {
+    ShpHandle shp(SHPOpen(path.c_str(), "rb"), &SHPClose);
+    if (!shp) throw std::runtime_error("cannot open shapefile '" + path + "'");
+    int count = 0;
+    SHPGetInfo(shp.get(), &count, nullptr, nullptr, nullptr);
+    Totals totals;
+    Rings rings;
+    std::vector<varq::Point2d> triangles;
+    for (int record = 0; record < count; ++record) {
+        if (!readRings(shp.get(), record, rings, path)) continue;
+        for (const auto& ring : rings) totals.vertices += static_cast<long long>(ring.size()) - 1;
+        ++totals.records;
+        triangulateTimed(rings, triangles, totals);
+    }
+    return totals;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: triangulate_rings <shapefile>\n";
+        return 2;
+    }
+    try {
+        Totals totals = triangulateShapefile(argv[1]);
+        double seconds = std::chrono::duration<double>(totals.time).count();
+        std::printf(
+            "seconds=%.6f records=%lld vertices=%lld triangles=%lld dropped_needles=%lld "
+            "uncovered_area=%.17g\n",
+            seconds, totals.records, totals.vertices, totals.triangles, totals.report.droppedNeedles,
+            totals.report.uncoveredArea);
+    } catch (const std::exception& error) {
+        std::cerr << "triangulate_rings: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+// Fuzzes the translation of an export: the input is a token stream file
+// (second.imd, one token a line, as the scanner writes it), read into tuples,
+// solved into triangles and assembled into each object's rings, then written
+// as polygon lines. Any token stream (tuples cut off, missing or extra
+// half-planes, parallel lines, huge or tiny numbers, ids in any order) must
+// end in a written file or a VarqError, never a crash or a hang, and every
+// coordinate written must be a finite number.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "ConstraintTranslator.h"
+#include "VarqError.h"
+
+namespace {
+
+const std::string& scratchFolder() {
+    static const std::string folder = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/varq_assembly_fuzz_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        return pattern + "/";
+    }();
+    return folder;
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size)) {
+        std::abort();
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string folder = scratchFolder();
+    writeFile(folder + "second.imd", data, size);
+    static const char values[] = "a,1;\nb,2;\nc,3.\n";
+    writeFile(folder + "def.imd", reinterpret_cast<const uint8_t*>(values), sizeof values - 1);
+
+    std::ostringstream progress;
+    std::ostringstream diagnostics;
+    varq::ConstraintTranslator translator(progress, diagnostics);
+    translator.tokenStreamName = folder + "second.imd";
+    translator.valueFileName = folder + "def.imd";
+    translator.outputName = folder + "output.eff.imd";
+    try {
+        translator.translate();
+    } catch (const varq::VarqError&) {
+        return 0;
+    }
+    // the values are "a,1" and the like: "inf" or "nan" can only be a coordinate
+    std::ifstream output(translator.outputName, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    if (written.find("inf") != std::string::npos || written.find("nan") != std::string::npos) {
+        std::abort();
+    }
+    return 0;
+}
