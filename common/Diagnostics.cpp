@@ -21,15 +21,16 @@ void addWarnings(WarningCounts& counts, const WarningCounts& more) {
     }
 }
 
-Diagnostics::Diagnostics(std::ostream& out, int shownPerKind) : out_(out), shownPerKind_(shownPerKind) {}
+Diagnostics::Diagnostics(std::ostream& out, std::string prefix, int shownPerKind)
+    : out_(out), prefix_(std::move(prefix)), shownPerKind_(shownPerKind) {}
 
 void Diagnostics::warn(const std::string& kind, const std::string& message) {
     const long long seen = ++counts_[kind];
     if (seen <= shownPerKind_) {
-        out_ << "warning: " << message << std::endl;
+        out_ << prefix_ << message << '\n';
     }
     if (seen == shownPerKind_ + 1) {
-        out_ << "warning: further warnings of this kind (" << kind << ") are only counted" << std::endl;
+        out_ << prefix_ << "further warnings of this kind (" << kind << ") are only counted\n";
     }
 }
 

@@ -20,9 +20,10 @@ void addWarnings(WarningCounts& counts, const WarningCounts& more);
 // line gives the counts of every kind.
 class Diagnostics {
 public:
-    explicit Diagnostics(std::ostream& out, int shownPerKind = 5);
+    // Each warning printed starts with `prefix`.
+    explicit Diagnostics(std::ostream& out, std::string prefix = "warning: ", int shownPerKind = 5);
 
-    // Prints "warning: <message>" unless this kind has been shown often enough.
+    // Prints prefix and message unless this kind has been shown often enough.
     void warn(const std::string& kind, const std::string& message);
     // Prints "note: <message>" every time, counted with no kind.
     void note(const std::string& message);
@@ -39,6 +40,7 @@ public:
 
 private:
     std::ostream& out_;
+    std::string prefix_;
     int shownPerKind_;
     WarningCounts counts_;
 };

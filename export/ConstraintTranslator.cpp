@@ -204,7 +204,7 @@ void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
         }
     }
     if (summary_.unplacedVertices > 0) {
-        summary_.warnings["vertex not surely within 1e-9 of its object's extent"] = summary_.unplacedVertices;
+        summary_.warnings["vertex whose error bound exceeds 1e-9 of its object's extent"] = summary_.unplacedVertices;
     }
     if (valueLinesDiffer) {
         summary_.warnings["value line count differing from the object count"] = 1;

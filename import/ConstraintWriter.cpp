@@ -8,11 +8,14 @@
 #include <system_error>
 
 #include "CompanionWriter.h"
+#include "Diagnostics.h"
 #include "FileCopy.h"
 #include "FileStem.h"
+#include "NumberFormat.h"
 #include "ObjectIds.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "TextLineReader.h"
 #include "Triangulation.h"
 #include "TupleText.h"
@@ -200,7 +203,7 @@ namespace {
 class ObjectPass {
 public:
     ObjectPass(const std::string& effPath, OutputFile& mainFile, CompanionWriter& companions,
-               std::ostream& diagnostics, WriterSummary& summary)
+               Diagnostics& diagnostics, WriterSummary& summary)
         : effPath_(effPath),
           mainFile_(mainFile),
           companions_(companions),
@@ -209,19 +212,23 @@ public:
 
     void run() {
         TextLineReader scratch(kScratchName);
+        ProgressMeter meter("Writing tuples", scratch.fileSize());
         std::string line;
         while (scratch.readLine(line)) {
             if (holdsObject(line)) {
                 writeObject(scratch.lineNumber(), parsePolygonLine(objectText(line)));
             }
+            meter.update(scratch.bytesRead());
         }
+        meter.finish();
         reportExtraValues();
     }
 
 private:
-    std::ostream& warn() {
-        return diagnostics_ << kProgramName << effPath_ << ':' << lineNumber_ << ": record "
-                            << summary_.objects << ": ";
+    // "varqimport: out.eff:12: record 12: <what>", the first few of each kind
+    void warn(const char* kind, const std::string& what) {
+        diagnostics_.warn(kind, effPath_ + ":" + std::to_string(lineNumber_) + ": record " +
+                                    std::to_string(summary_.objects) + ": " + what);
     }
 
     void writeObject(long long lineNumber, const PolygonLine& object) {
@@ -232,7 +239,7 @@ private:
         writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
         if (cut && summary_.triangles == trianglesBefore) {
             // no area, or corners too far out for the half-plane numbers to be finite
-            warn() << "no triangle of it could be written; the object has no tuples\n";
+            warn("object without tuples", "no triangle of it could be written; the object has no tuples");
         }
         companions_.writeObject(object.values);
         if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
@@ -244,30 +251,41 @@ private:
     bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
         if (vertices.empty()) {
-            warn() << "no coordinates; the object has no triangles\n";
+            warn("object without coordinates", "no coordinates; the object has no triangles");
             return false;
         }
         if (!allFinite(vertices)) {
-            warn() << "coordinates that are not finite numbers; the object has no triangles\n";
+            warn("object with coordinates that are not numbers",
+                 "coordinates that are not finite numbers; the object has no triangles");
             return false;
         }
         bool unclosed = false;
         const auto rings = ringsToCut(vertices, unclosed);
         if (unclosed) {
-            warn() << "the last ring does not close; it is closed by repeating its first vertex\n";
+            warn("unclosed ring", "the last ring does not close; it is closed by repeating its first vertex");
         }
         TriangulationReport report;
         triangulateRecord(rings, triangles_, report);
+        reportTriangulation(report);
+        return true;
+    }
+
+    void reportTriangulation(const TriangulationReport& report) {
         if (report.droppedNeedles > 0) {
-            warn() << report.droppedNeedles << " needle tip(s) of zero width left out\n";
+            warn("needle left out", std::to_string(report.droppedNeedles) +
+                                        " zero-width needle tip(s) or too thin triangle(s) left out (area " +
+                                        formatGeneral15(report.droppedNeedleArea) + ")");
+        }
+        if (report.unbridgedHoles > 0) {
+            warn("hole not joined", std::to_string(report.unbridgedHoles) +
+                                        " hole(s) could not be joined to their ring and are covered");
         }
         if (report.uncoveredArea > 0.0) {
-            warn() << "an area of " << report.uncoveredArea
-                   << " could not be cut into triangles and is left out\n";
+            warn("area left out", "an area of " + formatGeneral15(report.uncoveredArea) +
+                                      " could not be cut into triangles and is left out");
         } else if (std::isnan(report.uncoveredArea)) {
-            warn() << "coordinates too large to measure its area; parts of it may be left out\n";
+            warn("area left out", "coordinates too large to measure its area; parts of it may be left out");
         }
-        return true;
     }
 
     void writeTuples(long long id) {
@@ -287,8 +305,9 @@ private:
     }
 
     void reportExtraValues() {
+        diagnostics_.countOnly("record with more values than fields", extraValueRecords_);
         if (extraValueRecords_ > 0) {
-            diagnostics_ << kProgramName << effPath_ << ": " << extraValueRecords_
+            diagnostics_.stream() << kProgramName << effPath_ << ": " << extraValueRecords_
                          << " record(s) have more values than " << kFieldListName
                          << " has field names (the first on line " << firstLineWithExtraValues_
                          << "); the extra values are left out\n";
@@ -298,7 +317,7 @@ private:
     const std::string& effPath_;
     OutputFile& mainFile_;
     CompanionWriter& companions_;
-    std::ostream& diagnostics_;
+    Diagnostics& diagnostics_;
     WriterSummary& summary_;
     long long lineNumber_ = 0;
     std::vector<Point2d> triangles_;
@@ -336,7 +355,9 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
-    ObjectPass(effPath, mainFile, companions, diagnostics_, summary).run();
+    Diagnostics warnings(diagnostics_, kProgramName);
+    ObjectPass(effPath, mainFile, companions, warnings, summary).run();
+    summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();
     mainFile.close();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Diagnostics.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -14,6 +15,7 @@ struct WriterSummary {
     long long objects = 0;
     long long triangles = 0;
     bool idsFromValues = false;  // ids are the fourth values, not sequence numbers
+    WarningCounts warnings;      // the warnings of the pass, by kind
 };
 
 // Reads the polygon line file `effPath` (one line per shapefile record) and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -16,6 +17,10 @@ namespace {
 constexpr double kSineLevels[] = {1e-2, 1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
                                   1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
 constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
+// the same, squared (compared with squared cross products over squared lengths)
+constexpr double kSquaredSineLevels[] = {
+    1e-2 * 1e-2, 1e-3 * 1e-3,   1e-4 * 1e-4,   1e-5 * 1e-5,   1e-6 * 1e-6,   1e-7 * 1e-7,   1e-8 * 1e-8,
+    1e-9 * 1e-9, 1e-10 * 1e-10, 1e-11 * 1e-11, 1e-12 * 1e-12, 1e-13 * 1e-13, 1e-14 * 1e-14, 0.0};
 
 // A spike whose two edges meet at an angle with a sine below this has no width
 // that fifteen-digit boundary lines could hold: its tip is dropped.
@@ -25,10 +30,13 @@ constexpr double kNeedleSine = 1e-10;
 constexpr double kCrossRounding = 4e-16;
 
 constexpr int32_t kNone = -1;
+// an ear refused for the shape of its diagonal rather than for a corner in it
+constexpr int32_t kRefused = -2;
 
-// Rings of up to this many corners test an ear against all their corners: an
-// index would cost more than it saves.
-constexpr size_t kSmallRing = 64;
+// Rings of up to this many corners test an ear against their reflex corners
+// sorted by x (those within the ear's x range): an index would cost more than
+// it saves.
+constexpr size_t kSmallRing = 256;
 
 double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
@@ -73,6 +81,48 @@ bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double 
     return cross * cross >= minSine * minSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
+// The turn at a corner, for both questions asked of it after a cut.
+struct Turn {
+    double cross;    // of the two edges
+    double bound;    // the rounding bound of the cross product
+    double lengths;  // the product of the two edges' squared lengths
+
+    Turn(double ax, double ay, double bx, double by, double cx, double cy) {
+        const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+        cross = crossOf(ux, uy, vx, vy);
+        bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
+        lengths = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+    }
+    // reflex, or too close to straight to tell; not exactly straight
+    bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
+    // the first level whose threshold the turn reaches (kLevelCount: none)
+    int8_t firstLevel() const {
+        if (!(cross > bound)) {
+            return kLevelCount;
+        }
+        // most corners turn clearly; the others search the levels by halves
+        // (the last level, 0, admits every counter-clockwise turn)
+        const double squared = cross * cross;
+        if (squared >= kSquaredSineLevels[0] * lengths) {
+            return 0;
+        }
+        int low = 1, high = kLevelCount - 1;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (squared >= kSquaredSineLevels[middle] * lengths) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return static_cast<int8_t>(low);
+    }
+    // a needle tip: the edges go out and come back at (nearly) no angle
+    bool isNeedle(double dot) const {
+        return dot < 0.0 && cross * cross <= kNeedleSine * kNeedleSine * lengths;
+    }
+};
+
 // True when b is the tip of a spike of (nearly) no width: the ring goes out
 // to b and comes straight back.
 bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double cy) {
@@ -85,13 +135,13 @@ bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double c
     return cross * cross <= kNeedleSine * kNeedleSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
-// The ear clipping of one ring, on a doubly linked list of its corners.
+}  // namespace
+
+// The ear clipping of one ring, on a doubly linked list of its corners. Its
+// storage is kept from ring to ring.
 class RingClipper {
 public:
-    RingClipper(std::vector<Point2d>& result, TriangulationReport& report)
-        : result_(result), report_(report) {}
-
-    bool run(const std::vector<Point2d>& contour);
+    bool run(const Point2d* corners, size_t n, std::vector<Point2d>& result, TriangulationReport& report);
 
 private:
     struct Node {
@@ -99,11 +149,23 @@ private:
         double y = 0.0;
         int32_t prev = kNone;
         int32_t next = kNone;
-        int32_t candPrev = kNone;  // list of current candidate tips, in ring order
+        // the list of current candidate tips (in ring order), or else the list
+        // of candidates waiting for the same blocking corner
+        int32_t candPrev = kNone;
         int32_t candNext = kNone;
+        int32_t parkedOn = kNone;  // the corner that blocked this candidate's ear
+        int32_t parked = kNone;    // one of the candidates this corner blocks
         bool candidate = false;
         bool removed = false;
-        bool emitted = false;  // a corner of a triangle already cut
+        bool emitted = false;   // a corner of a triangle already cut
+        bool mayBlock = false;  // reflex (or too close to straight to tell)
+        int32_t slot = -1;      // in the list of reflex corners
+        int8_t firstLevel = 0;  // the first threshold level its turn reaches
+    };
+    struct Blocker {
+        double x;
+        double y;
+        int32_t id;
     };
     struct Piece {
         int32_t start;
@@ -113,15 +175,25 @@ private:
     Node& at(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
     bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
 
-    bool buildRing(const std::vector<Point2d>& contour);
+    bool buildRing(const Point2d* corners, size_t n);
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
-    bool isCandidate(int32_t i);
-    bool isEar(int32_t tip);
+    Turn turnAt(int32_t i);
+    bool isCandidate(int32_t i) { return at(i).firstLevel <= level_; }
+    void dropBlocker(int32_t i);
+    bool noteTurns(int32_t start);
+    int32_t findBlocker(int32_t tip);
+    const Blocker* firstBlockerFrom(double x) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     int32_t cutEar(int32_t tip, int32_t& count);
     void unlinkNode(int32_t i, int32_t& count);
+    void retire(int32_t i, int32_t& count, int32_t ghost);
+    void park(int32_t i, int32_t blocker);
+    void unpark(int32_t i);
+    void releaseParked(int32_t r, int32_t ghost);
+    void unparkPiece(int32_t start);
+    void endPiece(int32_t anchor);
     void dropNeedle(int32_t i, int32_t& count);
     void noteDroppedTip(int32_t i);
     bool isSliver(int32_t a, int32_t b, int32_t c);
@@ -144,32 +216,47 @@ private:
     bool crossesRing(int32_t a, int32_t b);
     int32_t copyNode(int32_t i);
 
-    std::vector<Point2d>& result_;
-    TriangulationReport& report_;
+    std::vector<Point2d>* result_ = nullptr;
+    TriangulationReport* report_ = nullptr;
     std::vector<Node> nodes_;
     std::vector<Piece> pieces_;
+    std::vector<int32_t> work_;      // corners to look at again while cleaning a piece
+    std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
+    std::vector<Point2d> positions_;
+    ZOrderIndex index_;
+    bool indexed_ = false;
     int32_t candHead_ = kNone;
     int64_t candCount_ = 0;
+    int64_t parkedCount_ = 0;
     int level_ = 0;
-    std::unique_ptr<ZOrderIndex> index_;
     int64_t recoveryBudget_ = kRecoveryBudget;
     int64_t workBudget_ = kWorkBase;
 };
 
-bool RingClipper::run(const std::vector<Point2d>& contour) {
-    if (!buildRing(contour)) {
+bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& result,
+                      TriangulationReport& report) {
+    result_ = &result;
+    report_ = &report;
+    pieces_.clear();
+    candHead_ = kNone;
+    candCount_ = 0;
+    parkedCount_ = 0;
+    level_ = 0;
+    indexed_ = false;
+    if (!buildRing(corners, n)) {
         return false;
     }
-    const size_t resultSize = result_.size();
-    result_.reserve(resultSize + 3 * nodes_.size());
+    const size_t resultSize = result.size();
+    result.reserve(resultSize + 3 * nodes_.size());
     if (nodes_.size() > kSmallRing) {
-        std::vector<Point2d> positions;
-        positions.reserve(nodes_.size());
+        positions_.clear();
         for (const Node& node : nodes_) {
-            positions.push_back({node.x, node.y});
+            positions_.push_back({node.x, node.y});
         }
-        index_ = std::make_unique<ZOrderIndex>(positions);
+        index_.build(positions_);
+        indexed_ = true;
     }
+    recoveryBudget_ = kRecoveryBudget;
     workBudget_ = kWorkBase + kWorkPerCorner * static_cast<int64_t>(nodes_.size());
     pieces_.push_back({0, static_cast<int32_t>(nodes_.size())});
     bool complete = true;
@@ -178,25 +265,25 @@ bool RingClipper::run(const std::vector<Point2d>& contour) {
         pieces_.pop_back();
         complete = clipPiece(piece) && complete;
     }
-    return complete && result_.size() > resultSize;
+    return complete && result.size() > resultSize;
 }
 
 // Links the corners in counter-clockwise working order (reversed when the
 // ring's area is not positive), merging consecutive repeats.
-bool RingClipper::buildRing(const std::vector<Point2d>& contour) {
-    const size_t n = contour.size();
+bool RingClipper::buildRing(const Point2d* corners, size_t n) {
+    nodes_.clear();
     if (n < 3) {
         return false;
     }
-    for (const Point2d& p : contour) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+    for (size_t k = 0; k < n; ++k) {
+        if (!std::isfinite(corners[k].x) || !std::isfinite(corners[k].y)) {
             return false;
         }
     }
-    const bool forward = EarClipper::signedArea(contour) > 0.0;
+    const bool forward = EarClipper::signedArea(corners, n) > 0.0;
     nodes_.reserve(n);
     for (size_t k = 0; k < n; ++k) {
-        const Point2d& p = contour[forward ? k : n - 1 - k];
+        const Point2d& p = corners[forward ? k : n - 1 - k];
         if (!nodes_.empty() && nodes_.back().x == p.x && nodes_.back().y == p.y) {
             continue;
         }
@@ -224,8 +311,10 @@ void RingClipper::unlinkNode(int32_t i, int32_t& count) {
     Node& node = at(i);
     at(node.prev).next = node.next;
     at(node.next).prev = node.prev;
-    if (index_) {
-        index_->remove(i);
+    if (node.mayBlock) {
+        dropBlocker(i);
+    } else if (indexed_) {
+        index_.remove(i);
     }
     node.removed = true;
     --count;
@@ -241,8 +330,8 @@ void RingClipper::noteDroppedTip(int32_t i) {
     // of a fully cut lobe) or has a twin at its position (the end of a bridge)
     // loses neither area nor a corner
     if (area > 0.0 || (!b.emitted && !hasTwin(i))) {
-        report_.droppedNeedles += 1;
-        report_.droppedNeedleArea += area;
+        report_->droppedNeedles += 1;
+        report_->droppedNeedleArea += area;
     }
 }
 
@@ -261,18 +350,16 @@ bool RingClipper::isSliver(int32_t a, int32_t b, int32_t c) {
     return !(cross * cross > kNeedleSine * kNeedleSine * std::max({pq * qr, qr * rp, rp * pq}));
 }
 
-// Another corner still in the ring lies at corner i's position.
+// Another corner still in the ring lies at corner i's position (a walk round
+// the ring: only zero-area spikes, rare outside damaged rings, ask).
 bool RingClipper::hasTwin(int32_t i) {
-    const double x = at(i).x, y = at(i).y;
-    if (!index_) {
-        for (int32_t r = at(i).next; r != i; r = at(r).next) {
-            if (samePosition(r, i)) {
-                return true;
-            }
+    for (int32_t r = at(i).next; r != i; r = at(r).next) {
+        --workBudget_;
+        if (samePosition(r, i)) {
+            return true;
         }
-        return false;
     }
-    return !index_->visitBox(x, y, x, y, i, [&](int32_t r) { return r == i; });
+    return false;
 }
 
 void RingClipper::dropNeedle(int32_t i, int32_t& count) {
@@ -286,8 +373,8 @@ void RingClipper::dropNeedle(int32_t i, int32_t& count) {
 // Merges repeated corners and drops needle tips over a whole piece; returns a
 // corner still in it.
 int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
-    std::vector<int32_t> work;
-    work.reserve(static_cast<size_t>(count));
+    std::vector<int32_t>& work = work_;
+    work.clear();
     int32_t i = start;
     for (int32_t k = 0; k < count; ++k, i = at(i).next) {
         work.push_back(i);
@@ -317,11 +404,144 @@ int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
     return alive;
 }
 
-bool RingClipper::isCandidate(int32_t i) {
+Turn RingClipper::turnAt(int32_t i) {
     const Node& a = at(at(i).prev);
     const Node& b = at(i);
     const Node& c = at(at(i).next);
-    return turnsAtLeast(a.x, a.y, b.x, b.y, c.x, c.y, kSineLevels[level_]);
+    return Turn(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+// Corner i no longer blocks: it left the ring or turned convex.
+void RingClipper::dropBlocker(int32_t i) {
+    Node& node = at(i);
+    node.mayBlock = false;
+    if (indexed_) {
+        index_.remove(i);
+    } else if (node.slot >= 0) {
+        // stays in its place, with a position no box holds
+        blockers_[static_cast<size_t>(node.slot)].y = std::numeric_limits<double>::quiet_NaN();
+        node.slot = -1;
+    }
+}
+
+// Notes the turn of every corner of the piece: the levels at which it is a
+// candidate, and whether it may block ears (the others leave the index). Only
+// a reflex corner can lie in the way of an ear of a simple ring (in an ear's
+// triangle that holds corners of the ring, the one farthest from the diagonal
+// is reflex), or a corner on the diagonal whose neighbours run along it (that
+// ear is refused before any corner is looked at). Corners too close to
+// straight to tell count as reflex; exactly straight ones do not. Returns
+// false when the piece has a repeated corner or a needle tip to clean first.
+bool RingClipper::noteTurns(int32_t start) {
+    for (const Blocker& blocker : blockers_) {
+        at(blocker.id).slot = -1;
+    }
+    blockers_.clear();
+    int32_t i = start;
+    do {
+        Node& b = at(i);
+        const Node& a = at(b.prev);
+        const Node& c = at(b.next);
+        const Turn turn(a.x, a.y, b.x, b.y, c.x, c.y);
+        if ((b.x == c.x && b.y == c.y) ||
+            turn.isNeedle((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y))) {
+            return false;
+        }
+        b.firstLevel = turn.firstLevel();
+        b.mayBlock = turn.mayBlock();
+        if (b.mayBlock && !indexed_) {
+            blockers_.push_back({b.x, b.y, i});
+        }
+        i = b.next;
+    } while (i != start);
+    if (indexed_) {
+        // only now that the piece is known clean
+        do {
+            if (!at(i).mayBlock) {
+                index_.remove(i);
+            }
+            i = at(i).next;
+        } while (i != start);
+    }
+    // sorted by x, so an ear looks only at those within its box's x range
+    std::sort(blockers_.begin(), blockers_.end(),
+              [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
+    for (size_t k = 0; k < blockers_.size(); ++k) {
+        at(blockers_[k].id).slot = static_cast<int32_t>(k);
+    }
+    return true;
+}
+
+// Candidate i waits, out of the candidates, until corner `blocker` leaves the
+// ring or stops being reflex, or until its own neighbours change: until then
+// its ear stays blocked.
+void RingClipper::park(int32_t i, int32_t blocker) {
+    removeCandidate(i);
+    Node& node = at(i);
+    const int32_t head = at(blocker).parked;
+    if (head == kNone) {
+        node.candPrev = node.candNext = i;
+        at(blocker).parked = i;
+    } else {
+        const int32_t next = at(head).candNext;
+        node.candPrev = head;
+        node.candNext = next;
+        at(head).candNext = i;
+        at(next).candPrev = i;
+    }
+    node.parkedOn = blocker;
+    ++parkedCount_;
+}
+
+void RingClipper::unpark(int32_t i) {
+    Node& node = at(i);
+    Node& blocker = at(node.parkedOn);
+    at(node.candPrev).candNext = node.candNext;
+    at(node.candNext).candPrev = node.candPrev;
+    if (blocker.parked == i) {
+        blocker.parked = node.candNext == i ? kNone : node.candNext;
+    }
+    node.parkedOn = kNone;
+    --parkedCount_;
+}
+
+// The candidates that corner r blocked are tried again, next after `ghost`
+// (the tip being cut, still in the candidate list).
+void RingClipper::releaseParked(int32_t r, int32_t ghost) {
+    while (at(r).parked != kNone) {
+        const int32_t i = at(r).parked;
+        unpark(i);
+        if (!at(i).removed && isCandidate(i)) {
+            insertCandidateAfter(i, ghost);
+        }
+    }
+}
+
+// Ends every wait in the piece (it is done, or about to be split).
+void RingClipper::unparkPiece(int32_t start) {
+    if (parkedCount_ == 0) {
+        return;
+    }
+    int32_t i = start;
+    do {
+        if (at(i).parkedOn != kNone) {
+            unpark(i);
+        }
+        i = at(i).next;
+    } while (i != start);
+}
+
+// Takes corner i out of the ring while tip `ghost` is being cut, with the
+// waits it was part of.
+void RingClipper::retire(int32_t i, int32_t& count, int32_t ghost) {
+    if (at(i).candidate && i != ghost) {
+        removeCandidate(i);
+    }
+    if (at(i).parkedOn != kNone) {
+        unpark(i);
+    }
+    unlinkNode(i, count);
+    releaseParked(i, ghost);
 }
 
 void RingClipper::clearCandidates() {
@@ -343,7 +563,7 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
     int32_t last = kNone;
     int32_t i = from;
     do {
-        if (isCandidate(i)) {
+        if (at(i).parkedOn == kNone && isCandidate(i)) {
             if (last == kNone) {
                 candHead_ = i;
                 at(i).candPrev = at(i).candNext = i;
@@ -389,6 +609,15 @@ void RingClipper::removeCandidate(int32_t i) {
 // candidate goes just before (or after) the cut tip `ghost`, which is still in
 // the list and sits where i belongs in ring order.
 void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
+    if (at(i).parkedOn != kNone) {
+        unpark(i);  // its ear has changed
+    }
+    const Turn turn = turnAt(i);
+    if (at(i).mayBlock && !turn.mayBlock()) {
+        dropBlocker(i);
+        releaseParked(i, ghost);
+    }
+    at(i).firstLevel = turn.firstLevel();
     const bool now = isCandidate(i);
     if (now == at(i).candidate) {
         return;
@@ -410,10 +639,11 @@ bool RingClipper::blocks(int32_t r, int32_t a, int32_t b, int32_t c) {
     return EarClipper::insideTriangle(at(a).x, at(a).y, at(b).x, at(b).y, at(c).x, at(c).y, p.x, p.y);
 }
 
-// The candidate tip's triangle is empty: no other corner inside it or on its
-// boundary, looking only at corners whose z-order key lies in its box's range
-// (in a small ring, at all of its corners).
-bool RingClipper::isEar(int32_t tip) {
+// A reflex corner inside the candidate tip's triangle or on its boundary
+// (kNone when there is none: the tip is an ear), looking only at corners whose
+// z-order key lies in its box's range (in a small ring, at all of its
+// corners); kRefused when the ear's diagonal is refused.
+int32_t RingClipper::findBlocker(int32_t tip) {
     const int32_t a = at(tip).prev, c = at(tip).next;
     const Node& na = at(a);
     const Node& nb = at(tip);
@@ -424,24 +654,47 @@ bool RingClipper::isEar(int32_t tip) {
     const Node& afterC = at(nc.next);
     if (na.prev != c && (isNeedleTip(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) ||
                          isNeedleTip(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
-        return false;
+        return kRefused;
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
-    if (!index_) {
-        // a small ring: every other corner of the piece
-        for (int32_t r = nc.next; r != a; r = at(r).next) {
-            const Node& p = at(r);
-            if (p.x >= minTx && p.x <= maxTx && p.y >= minTy && p.y <= maxTy && blocks(r, a, tip, c)) {
-                return false;
+    if (!indexed_) {
+        // a small ring: every reflex corner of the piece
+        const Blocker* p = firstBlockerFrom(minTx);
+        const Blocker* end = blockers_.data() + blockers_.size();
+        for (; p != end && p->x <= maxTx; ++p) {
+            if (p->y >= minTy && p->y <= maxTy && blocks(p->id, a, tip, c)) {
+                return p->id;
             }
         }
-        return true;
+        return kNone;
     }
-    return index_->visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
+    int32_t blocker = kNone;
+    index_.visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
         --workBudget_;
-        return !blocks(r, a, tip, c);
+        if (blocks(r, a, tip, c)) {
+            blocker = r;
+            return false;
+        }
+        return true;
     });
+    return blocker;
+}
+
+// The first reflex corner of the list (sorted by x) whose x is at least `x`:
+// a binary search whose steps are chosen without branching.
+const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x) const {
+    const Blocker* base = blockers_.data();
+    size_t size = blockers_.size();
+    if (size == 0) {
+        return base;
+    }
+    while (size > 1) {
+        const size_t half = size / 2;
+        base = base[half].x < x ? base + half : base;
+        size -= half;
+    }
+    return base + (base->x < x ? 1 : 0);
 }
 
 // Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
@@ -455,28 +708,27 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         noteDroppedTip(tip);
     } else {
         for (const int32_t corner : {left, tip, right}) {
-            result_.push_back({at(corner).x, at(corner).y});
+            result_->push_back({at(corner).x, at(corner).y});
             at(corner).emitted = true;
         }
     }
-    unlinkNode(tip, count);
+    retire(tip, count, tip);
     while (count >= 3) {
         if (samePosition(left, right)) {
             const int32_t next = at(right).next;
-            if (at(right).candidate) {
-                removeCandidate(right);
-            }
-            unlinkNode(right, count);
+            retire(right, count, tip);
             right = next;
         } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y, at(right).x,
                                at(right).y)) {
             const int32_t prev = at(left).prev;
-            dropNeedle(left, count);
+            noteDroppedTip(left);
+            retire(left, count, tip);
             left = prev;
         } else if (isNeedleTip(at(left).x, at(left).y, at(right).x, at(right).y, at(at(right).next).x,
                                at(at(right).next).y)) {
             const int32_t next = at(right).next;
-            dropNeedle(right, count);
+            noteDroppedTip(right);
+            retire(right, count, tip);
             right = next;
         } else {
             break;
@@ -499,36 +751,49 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
 
 bool RingClipper::clipPiece(Piece piece) {
     int32_t count = piece.count;
-    int32_t anchor = cleanPiece(piece.start, count);
-    if (count < 3) {
-        return true;
+    int32_t anchor = piece.start;
+    if (!noteTurns(anchor)) {
+        anchor = cleanPiece(anchor, count);
+        if (count < 3) {
+            return true;
+        }
+        noteTurns(anchor);
     }
     level_ = 0;
     int32_t tip = rebuildCandidates(anchor);
     int64_t failures = 0;
     int64_t cutsSinceLowered = -1;  // -1: at the first level
+    int64_t cutsBeforeRaise = 0;
     while (count >= 3) {
         if (workBudget_ < 0) {
-            clearCandidates();
-            report_.uncoveredArea += 0.5 * std::fabs(twiceArea(anchor));
+            endPiece(anchor);
+            report_->uncoveredArea += 0.5 * std::fabs(twiceArea(anchor));
             return false;
         }
         if (candCount_ == 0 || failures >= candCount_) {
             // a full sweep found no ear: admit corners that turn less
             if (level_ + 1 == kLevelCount) {
-                clearCandidates();
+                endPiece(anchor);
                 return recover(anchor, count);
             }
             ++level_;
-            tip = rebuildCandidates(tip == kNone ? anchor : tip);
+            tip = rebuildCandidates(tip == kNone || at(tip).removed ? anchor : tip);
             failures = 0;
+            // about one round of the walk at this level: every other corner cut
             cutsSinceLowered = 0;
+            cutsBeforeRaise = count / 2 + 8;
             continue;
         }
-        if (!isEar(tip)) {
-            ++failures;
+        const int32_t blocker = findBlocker(tip);
+        if (blocker != kNone) {
+            const int32_t next = at(tip).candNext;
+            if (blocker == kRefused) {
+                ++failures;
+            } else {
+                park(tip, blocker);
+            }
             --workBudget_;
-            tip = at(tip).candNext;
+            tip = next;
             continue;
         }
         anchor = at(tip).prev;
@@ -538,14 +803,20 @@ bool RingClipper::clipPiece(Piece piece) {
         }
         failures = 0;
         // after about one round at a lowered level, prefer clear turns again
-        if (cutsSinceLowered >= 0 && ++cutsSinceLowered > count / 2 + 8 && count >= 3) {
+        if (cutsSinceLowered >= 0 && ++cutsSinceLowered > cutsBeforeRaise && count >= 3) {
             level_ = 0;
             tip = rebuildCandidates(tip == kNone ? anchor : tip);
             cutsSinceLowered = -1;
         }
     }
-    clearCandidates();
+    endPiece(anchor);
     return true;
+}
+
+// Clears the candidates and the waits of a piece that is done or given up.
+void RingClipper::endPiece(int32_t anchor) {
+    clearCandidates();
+    unparkPiece(anchor);
 }
 
 // No ear is left: cut the piece in two where it touches itself, or else along a
@@ -553,10 +824,10 @@ bool RingClipper::clipPiece(Piece piece) {
 // piece's area is reported as left out.
 bool RingClipper::recover(int32_t start, int32_t count) {
     if (splitAtTouch(start, count) || splitAtDiagonal(start, count)) {
-        report_.splitRings += 1;
+        report_->splitRings += 1;
         return true;
     }
-    report_.uncoveredArea += 0.5 * std::fabs(twiceArea(start));
+    report_->uncoveredArea += 0.5 * std::fabs(twiceArea(start));
     return false;
 }
 
@@ -662,10 +933,11 @@ bool RingClipper::splitAtDiagonal(int32_t start, int32_t count) {
 int32_t RingClipper::copyNode(int32_t i) {
     Node copy = at(i);
     copy.candidate = false;
+    copy.slot = -1;
     nodes_.push_back(copy);
     const auto id = static_cast<int32_t>(nodes_.size() - 1);
-    if (index_) {
-        index_->insert(id, {copy.x, copy.y});
+    if (indexed_) {
+        index_.insert(id, {copy.x, copy.y});
     }
     return id;
 }
@@ -734,15 +1006,27 @@ bool RingClipper::crossesRing(int32_t a, int32_t b) {
     return false;
 }
 
-}  // namespace
+EarClipper::EarClipper() : report_(&ownReport_), clipper_(std::make_unique<RingClipper>()) {}
+
+EarClipper::EarClipper(TriangulationReport& report)
+    : report_(&report), clipper_(std::make_unique<RingClipper>()) {}
+
+EarClipper::~EarClipper() = default;
 
 bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result) {
-    RingClipper clipper(result, report_);
-    return clipper.run(contour);
+    return clipper_->run(contour.data(), contour.size(), result, *report_);
+}
+
+bool EarClipper::triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
+                             TriangulationReport& report) {
+    return clipper_->run(corners, count, result, report);
 }
 
 double EarClipper::signedArea(const std::vector<Point2d>& contour) {
-    const size_t n = contour.size();
+    return signedArea(contour.data(), contour.size());
+}
+
+double EarClipper::signedArea(const Point2d* contour, size_t n) {
     if (n == 0) {
         return 0.0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "Point2d.h"
@@ -18,15 +19,20 @@ namespace varq {
 // must reach the current threshold. The threshold starts at 1e-2 and is lowered
 // one decade at a time, down to any strictly positive turn, only when a full
 // sweep of the candidates finds no ear (and it goes back to 1e-2 after about
-// one round of cuts at a lower one); so nearly straight corners are cut last,
+// one round of the walk at a lower one: half as many cuts as the ring had
+// corners when the threshold was lowered); so nearly straight corners are cut last,
 // once earlier cuts have given them a diagonal, and few triangles are slivers
 // that their three boundary lines could not bring back. Collinear corners are
 // never tips and never deleted. An ear whose diagonal would run along the
 // ring's next edge is refused (it would leave a spike).
 //
 // For speed on rings of millions of corners, the current candidate tips form a
-// linked list of their own (straight runs are passed over in one step), and the
-// emptiness test looks only at corners near the ear through a z-order index.
+// linked list of their own (straight runs are passed over in one step); a
+// candidate whose ear is blocked leaves the list and waits for its blocking
+// corner to go (or for its own neighbours to change), so an ear walk does not
+// try the same blocked ears round after round; and the emptiness test looks
+// only at reflex corners (in a simple ring, an ear's triangle that holds any
+// corner holds a reflex one) near the ear through a z-order index.
 //
 // Damaged rings: consecutive repeated corners are merged (no area and no corner
 // position is lost); zero-width spikes (needles: edges meeting at an angle
@@ -37,9 +43,17 @@ namespace varq {
 // inside it. Area that still cannot be cut is added to the report, and so is
 // what is left when a ring (one that crosses itself everywhere) has used up
 // the effort allowed for its size.
+class RingClipper;
+
 class EarClipper {
 public:
-    explicit EarClipper(TriangulationReport& report) : report_(report) {}
+    // A clipper that keeps its storage from ring to ring; the one-argument
+    // `triangulate` reports to `report` (or, without it, to a report of its own).
+    EarClipper();
+    explicit EarClipper(TriangulationReport& report);
+    ~EarClipper();
+    EarClipper(const EarClipper&) = delete;
+    EarClipper& operator=(const EarClipper&) = delete;
 
     // Appends three corners per triangle to `result` (never clearing it), each
     // triangle counter-clockwise. The ring is `contour`, first corner not
@@ -48,8 +62,13 @@ public:
     // or when some of it could not be cut (what was cut stays in `result`).
     bool triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result);
 
+    // The same on `count` corners in place, reporting to `report`.
+    bool triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
+                     TriangulationReport& report);
+
     // Shoelace area, positive for counter-clockwise corners (y axis up).
     static double signedArea(const std::vector<Point2d>& contour);
+    static double signedArea(const Point2d* contour, size_t n);
 
     // True when P lies inside triangle A, B, C (counter-clockwise) or on its
     // boundary.
@@ -70,7 +89,9 @@ public:
                       const std::vector<size_t>& order, double minSine = 1e-2);
 
 private:
-    TriangulationReport& report_;
+    TriangulationReport ownReport_;
+    TriangulationReport* report_;
+    std::unique_ptr<RingClipper> clipper_;
 };
 
 }  // namespace varq

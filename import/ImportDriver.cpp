@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ConstraintWriter.h"
+#include "Diagnostics.h"
 #include "FileStem.h"
 #include "OutputFile.h"
 #include "ShapefileCompanions.h"
@@ -38,13 +39,25 @@ void copyFieldList(const std::string& fieldListPath) {
     target.close();
 }
 
+// The run's closing line on standard error: what was read and written, and
+// the warnings by kind.
+void printSummary(const DumpSummary& dump, const WriterSummary& writer) {
+    WarningCounts warnings = writer.warnings;
+    warnings["record without geometry"] += dump.skippedRecords;
+    warnings["record without attribute values"] += dump.recordsWithoutValues;
+    warnings["ring of fewer than three corners"] += dump.degenerateRings;
+    std::cerr << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "
+              << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
+}
+
 int importShapefile(const std::string& shapefile, const std::string& outputName) {
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
-    dumpShapefile(shapefile, effPath, std::cout, std::cerr);
+    const DumpSummary dump = dumpShapefile(shapefile, effPath, std::cout, std::cerr);
     copyFieldList(effPath + ".fld");
     copyShapefileCompanions(shapefile, outputName);
-    ConstraintWriter(std::cout, std::cerr).writeDatabase(effPath, outputName);
+    const WriterSummary writer = ConstraintWriter(std::cout, std::cerr).writeDatabase(effPath, outputName);
+    printSummary(dump, writer);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "AttributeValues.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "ProgressMeter.h"
 #include "RecordRings.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
@@ -87,9 +88,12 @@ public:
     DumpSummary run() {
         summary_.records = shapes_->nRecords;
         warnOnRecordCounts();
+        ProgressMeter meter("Reading shapefile", static_cast<unsigned long long>(shapes_->nRecords));
         for (int record = 0; record < shapes_->nRecords; ++record) {
             writeRecord(record);
+            meter.update(static_cast<unsigned long long>(record) + 1);
         }
+        meter.finish();
         if (summary_.lines > 0) {
             eff_.put('.');
         }
@@ -194,6 +198,7 @@ private:
                          << "': " << plural(summary_.skippedRecords, "record", "records")
                          << " without geometry skipped\n";
         }
+        summary_.degenerateRings = rings_.degenerate;
         if (rings_.degenerate > 0) {
             diagnostics_ << "warning: shapefile '" << shapefile_
                          << "': " << plural(rings_.degenerate, "ring", "rings")

@@ -11,6 +11,7 @@ struct DumpSummary {
     long long lines = 0;                 // lines written to the polygon line file
     long long skippedRecords = 0;        // records without geometry
     long long recordsWithoutValues = 0;  // records beyond the attribute table's count
+    long long degenerateRings = 0;       // rings of fewer than three corners left out
     unsigned long long bytes = 0;        // as the timing line counts them
 };
 

@@ -1,6 +1,7 @@
 #include "Triangulation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "EarClipper.h"
 #include "HoleBridge.h"
@@ -30,16 +31,27 @@ std::vector<Point2d> oriented(const std::vector<Point2d>& ring, bool counterCloc
 
 void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vector<Point2d>& triangles,
                        TriangulationReport& report) {
+    // one clipper per thread, whose storage serves record after record
+    thread_local EarClipper clipper;
+    if (rings.size() == 1) {
+        // a lone ring goes in as it came, less its closing corner, when it has
+        // an area (what the classification would find)
+        const std::vector<Point2d>& ring = rings[0];
+        const size_t n = ring.size() > 1 && ring.back() == ring.front() ? ring.size() - 1 : ring.size();
+        if (n >= 3 && std::fabs(EarClipper::signedArea(ring.data(), n)) > 0.0) {
+            clipper.triangulate(ring.data(), n, triangles, report);
+        }
+        return;
+    }
     std::vector<std::vector<Point2d>> open;
     open.reserve(rings.size());
     for (const auto& ring : rings) {
         open.push_back(openRing(ring));
     }
-    EarClipper clipper(report);
     for (const RingGroup& group : RingClassifier::classify(open)) {
         if (group.holes.empty()) {
             // a plain ring goes in as it came: the clipper orients it itself
-            clipper.triangulate(open[group.outer], triangles);
+            clipper.triangulate(open[group.outer].data(), open[group.outer].size(), triangles, report);
             continue;
         }
         std::vector<std::vector<Point2d>> holes;
@@ -47,7 +59,7 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
             holes.push_back(oriented(open[hole], false));
         }
         const auto joined = HoleBridge::join(oriented(open[group.outer], true), holes, report.unbridgedHoles);
-        clipper.triangulate(joined, triangles);
+        clipper.triangulate(joined.data(), joined.size(), triangles, report);
     }
 }
 

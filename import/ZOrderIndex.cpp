@@ -21,7 +21,9 @@ uint32_t loadZeroOnes(uint32_t value, int bit) { return (value & ~(1u << bit)) |
 
 }  // namespace
 
-ZOrderIndex::ZOrderIndex(const std::vector<Point2d>& points) : alive_(points.size(), 1) {
+void ZOrderIndex::build(const std::vector<Point2d>& points) {
+    alive_.assign(points.size(), 1);
+    removedInEntries_ = 0;
     double maxX = points.empty() ? 0.0 : points[0].x, maxY = points.empty() ? 0.0 : points[0].y;
     minX_ = maxX;
     minY_ = maxY;
@@ -33,6 +35,7 @@ ZOrderIndex::ZOrderIndex(const std::vector<Point2d>& points) : alive_(points.siz
     }
     const double size = std::max(maxX - minX_, maxY - minY_);
     scale_ = size > 0.0 && std::isfinite(size) ? kCells / size : 0.0;
+    entries_.clear();
     entries_.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         const Point2d& p = points[i];
@@ -80,11 +83,16 @@ size_t ZOrderIndex::firstAtLeast(size_t from, uint32_t key) const {
     return lowerBound(from, std::min(end, entries_.size()), key);
 }
 
-// The first entry whose key is at least `key`, searched from `hint`: galloping
-// backward when the hint's key is at least `key`, forward otherwise.
+// The first entry whose key is at least `key`, searched from `hint` (any
+// position: a removed point's entry may be gone): galloping backward when the
+// hint's key is at least `key`, forward otherwise.
 size_t ZOrderIndex::firstAtLeastBefore(size_t hint, uint32_t key) const {
-    if (hint >= entries_.size() || entries_[hint].key < key) {
-        return firstAtLeast(std::min(hint, entries_.size()), key);
+    if (entries_.empty()) {
+        return 0;
+    }
+    hint = std::min(hint, entries_.size() - 1);
+    if (entries_[hint].key < key) {
+        return firstAtLeast(hint, key);
     }
     size_t step = 1, begin = hint;
     while (begin > 0 && entries_[begin - 1].key >= key) {

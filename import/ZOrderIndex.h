@@ -16,7 +16,11 @@ namespace varq {
 // does not. Removed points are skipped and purged once they are the majority.
 class ZOrderIndex {
 public:
-    explicit ZOrderIndex(const std::vector<Point2d>& points);
+    ZOrderIndex() = default;
+    explicit ZOrderIndex(const std::vector<Point2d>& points) { build(points); }
+
+    // Indexes `points` afresh (ids are their positions), keeping the storage.
+    void build(const std::vector<Point2d>& points);
 
     void remove(int32_t id);
 
@@ -70,7 +74,7 @@ private:
 
 template <typename Visit>
 bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit) {
-    if (removedInEntries_ > 1024 && 2 * removedInEntries_ > entries_.size()) {
+    if (removedInEntries_ > 32 && 2 * removedInEntries_ > entries_.size()) {
         purge();
     }
     const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);

@@ -26,9 +26,15 @@ def run(*arguments):
     return subprocess.run([VARQIMPORT, *arguments], capture_output=True, timeout=300)
 
 
+SUMMARY = re.compile(rb"varqimport: \d+ records read, \d+ objects written, \d+ triangles; "
+                     rb"(no warnings|warnings: .+)\n\Z")
+
+
 def check_completed(result, what):
     check(result.returncode == 0,
           f"{what}: status {result.returncode}, stderr {result.stderr[-300:]!r}")
+    check(SUMMARY.search(result.stderr) is not None,
+          f"{what}: no summary line at the end of stderr: {result.stderr[-300:]!r}")
 
 
 VERTEX = re.compile(rb"\(([^,()]*),([^,()]*)\)")

@@ -9,7 +9,7 @@ namespace {
 
 TEST(DiagnosticsTest, ShowsTheFirstFewOfAKindThenCounts) {
     std::ostringstream out;
-    Diagnostics diagnostics(out, 2);
+    Diagnostics diagnostics(out, "warning: ", 2);
     for (int i = 0; i < 5; ++i) {
         diagnostics.warn("skipped tuple", "tuple " + std::to_string(i));
     }

@@ -171,6 +171,45 @@ TEST(TriangulationTest, LargeGeneratedRingIsCutCompletely) {
     EXPECT_EQ(report.uncoveredArea, 0.0);
 }
 
+// Large valid rings that once were left partly uncut: a convex ring whose
+// corners all turn by less than the first thresholds, a comb whose spine ends
+// as a long straight run that only a fan of thin triangles can cut, and a band
+// winding outwards whose ears come only at its two ends.
+TEST(TriangulationTest, LargeValidRingsAreCutWhole) {
+    const double pi = std::acos(-1.0);
+    Ring circle;
+    for (int k = 0; k < 100000; ++k) {
+        circle.push_back({1000 * std::cos(-2 * pi * k / 100000), 1000 * std::sin(-2 * pi * k / 100000)});
+    }
+    Ring comb{{0, 0}};
+    for (int tooth = 0; tooth < 20000; ++tooth) {
+        comb.push_back({2.0 * tooth + 1, 10});
+        comb.push_back({2.0 * tooth + 2, 0.5});
+    }
+    comb.push_back({40001, 0});
+    Ring spiral, outside;
+    for (int step = 0; step < 25000; ++step) {
+        const double angle = 0.01 * step, radius = 1 + angle;
+        spiral.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+        outside.push_back({(radius + 0.5) * std::cos(angle), (radius + 0.5) * std::sin(angle)});
+    }
+    spiral.insert(spiral.end(), outside.rbegin(), outside.rend());
+    const struct {
+        const char* name;
+        const Ring& ring;
+    } cases[] = {{"circle", circle}, {"comb", comb}, {"spiral", spiral}};
+    for (const auto& c : cases) {
+        TriangulationReport report;
+        const auto triangles = triangulate({closed(c.ring)}, report);
+        const double area = std::fabs(EarClipper::signedArea(c.ring));
+        EXPECT_EQ(triangles.size(), 3 * (c.ring.size() - 2)) << c.name;
+        EXPECT_NEAR(sumOfAreas(triangles), area, 1e-9 * area) << c.name;
+        EXPECT_EQ(report.uncoveredArea, 0.0) << c.name;
+        EXPECT_EQ(report.droppedNeedles, 0) << c.name;
+        EXPECT_EQ(report.splitRings, 0) << c.name;
+    }
+}
+
 TEST(TriangulationTest, NoTriangleHoldsACornerOfTheRing) {
     // checked against every corner, without the index the clipper uses
     const Ring ring = generatedRing(150, 4, 11);

@@ -63,5 +63,28 @@ TEST(ZOrderIndexTest, VisitsExactlyThePointsInTheBox) {
     }
 }
 
+TEST(ZOrderIndexTest, SearchMayStartNearAPointAlreadyRemoved) {
+    // after most points are removed the entries are purged; a search that
+    // starts from a removed point's old entry still finds what is in the box
+    std::vector<Point2d> points;
+    for (int i = 0; i < 4000; ++i) {
+        points.push_back({static_cast<double>(i % 64), static_cast<double>(i / 64)});
+    }
+    ZOrderIndex index(points);
+    for (int32_t id = 0; id < 4000; ++id) {
+        if (id != 5) {
+            index.remove(id);
+        }
+    }
+    for (const int32_t near : {3999, 2000, 5}) {
+        std::vector<int32_t> seen;
+        index.visitBox(0, 0, 10, 10, near, [&](int32_t id) {
+            seen.push_back(id);
+            return true;
+        });
+        EXPECT_EQ(seen, std::vector<int32_t>{5}) << near;
+    }
+}
+
 }  // namespace
 }  // namespace varq
