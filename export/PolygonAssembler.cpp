@@ -423,7 +423,8 @@ void PolygonAssembler::sweepOpenEdges() {
             members.clear();
             rest.clear();
             for (int id : remaining) {
-                (liesOnLine(id, reference) ? members : rest).push_back(id);
+                // the reference always goes with its own line, so that what remains shrinks
+                (id == reference || liesOnLine(id, reference) ? members : rest).push_back(id);
             }
             resolveJunctions(members, reference);
             remaining.swap(rest);
