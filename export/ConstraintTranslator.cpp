@@ -1,6 +1,8 @@
 #include "ConstraintTranslator.h"
 
 #include <cmath>
+#include <algorithm>
+#include <array>
 #include <ostream>
 
 #include "CoincidentVertices.h"
@@ -16,9 +18,33 @@ namespace varq {
 
 namespace {
 
-enum WarningKind { kMalformedTuple = 0, kParallelLines = 1, kEmptyObject = 2, kOpenRing = 3 };
+enum WarningKind {
+    kMalformedTuple = 0,
+    kParallelLines = 1,
+    kEmptyObject = 2,
+    kOpenRing = 3,
+    kDuplicateTriangle = 4,
+    kWarningKinds = 5
+};
 // Each kind of warning is printed this many times; the rest are only counted.
 constexpr long long kWarningsShown = 5;
+
+// A triangle's three lines, in an order of their own: the same triangle
+// written with its half-planes in another order has the same key.
+ConstraintTranslator::TriangleKey triangleKey(const Triangle& triangle) {
+    std::array<std::array<double, 3>, 3> lines;
+    for (int m = 0; m < 3; ++m) {
+        lines[m] = {triangle.lines[m].a, triangle.lines[m].b, triangle.lines[m].c};
+    }
+    std::sort(lines.begin(), lines.end());
+    ConstraintTranslator::TriangleKey key;
+    for (int m = 0; m < 3; ++m) {
+        for (int k = 0; k < 3; ++k) {
+            key[3 * m + k] = lines[m][k] + 0.0;
+        }
+    }
+    return key;
+}
 
 std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
     std::string text = "tuple ";
@@ -93,7 +119,7 @@ TranslationSummary ConstraintTranslator::translate() {
                      << " value lines for " << summary_.groups
                      << " objects; values are paired with objects in order\n";
     }
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < kWarningKinds; ++kind) {
         if (warningCounts_[kind] > kWarningsShown) {
             diagnostics_ << "warning: " << warningCounts_[kind] - kWarningsShown
                          << " more warnings of this kind not shown\n";
@@ -146,12 +172,20 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
                                  ": its lines are too nearly parallel to place its corners; skipped");
         return;
     }
+    if (!seenTriangles_.insert(triangleKey(triangle)).second) {
+        // the object is the union of its triangles: a copy adds nothing
+        ++summary_.skippedTuples;
+        warn(kDuplicateTriangle,
+             describeTuple(tuple, tokenFile) + ": the same triangle as an earlier tuple of its object; skipped");
+        return;
+    }
     triangles_.push_back(triangle);
     ++summary_.triangles;
 }
 
 // Assembles the group collected so far and writes it with its line of def.imd.
 void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& output) {
+    seenTriangles_.clear();
     if (!groupStarted_) {
         return;
     }
@@ -196,9 +230,9 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
 }
 
 void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
-    const char* const names[4] = {"malformed tuple", "tuple of parallel lines", "object without area",
-                                  "open ring"};
-    for (int kind = 0; kind < 4; ++kind) {
+    const char* const names[kWarningKinds] = {"malformed tuple", "tuple of parallel lines",
+                                              "object without area", "open ring", "duplicate triangle"};
+    for (int kind = 0; kind < kWarningKinds; ++kind) {
         if (warningCounts_[kind] > 0) {
             summary_.warnings[names[kind]] = warningCounts_[kind];
         }
@@ -209,6 +243,14 @@ void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
     if (valueLinesDiffer) {
         summary_.warnings["value line count differing from the object count"] = 1;
     }
+}
+
+size_t ConstraintTranslator::TriangleKeyHash::operator()(const TriangleKey& key) const {
+    size_t hash = 0;
+    for (double value : key) {
+        hash = hash * 1000003u ^ std::hash<double>()(value);
+    }
+    return hash;
 }
 
 void ConstraintTranslator::warn(int kind, const std::string& message) {

@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 #include <string>
+#include <array>
+#include <unordered_set>
 #include <vector>
 
 #include "Diagnostics.h"
@@ -32,6 +34,12 @@ struct TranslationSummary {
 // (standard error). Throws VarqError on a file that cannot be read or written.
 class ConstraintTranslator {
 public:
+    // The three lines of a triangle, a, b, c each, in a fixed order.
+    using TriangleKey = std::array<double, 9>;
+    struct TriangleKeyHash {
+        size_t operator()(const TriangleKey& key) const;
+    };
+
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
     TranslationSummary translate();
 
@@ -51,12 +59,13 @@ private:
     TranslationSummary summary_;
     PolygonAssembler assembler_;
     std::vector<Triangle> triangles_;  // the group being collected
+    std::unordered_set<TriangleKey, TriangleKeyHash> seenTriangles_;  // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;
     bool valuesExhausted_ = false;
     std::string valueLine_;
     std::string objectLine_;
-    long long warningCounts_[4] = {0, 0, 0, 0};
+    long long warningCounts_[5] = {0, 0, 0, 0, 0};
 };
 
 // Appends one object line: every ring vertex as "(x,y)," then the value text.

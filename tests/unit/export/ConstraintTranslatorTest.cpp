@@ -188,6 +188,18 @@ TEST(Translate, SkipsDegenerateTuplesWithAWarning) {
     EXPECT_NE(t.diagnostics.find("2 half-planes"), std::string::npos);
 }
 
+TEST(Translate, KeepsOneCopyOfATriangleWrittenAgain) {
+    ScratchFolder folder;
+    TupleText reordered = kOneTriangle;
+    std::swap(reordered.halfPlanes[0], reordered.halfPlanes[2]);
+    const Translation t = translateTuples(folder, {kOneTriangle, kOneTriangle, reordered}, "v.\n");
+    EXPECT_EQ(t.output, "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),v.");
+    EXPECT_EQ(t.summary.triangles, 1);
+    EXPECT_EQ(t.summary.warnings.at("duplicate triangle"), 2);
+    EXPECT_NE(t.diagnostics.find("tuple 2 (id 3"), std::string::npos) << t.diagnostics;
+    EXPECT_NE(t.diagnostics.find("same triangle"), std::string::npos);
+}
+
 TEST(Translate, SkipsATriangleItCannotPlaceAndClosesTheJunctionItLeaves) {
     ScratchFolder folder;
     // B lies on the line from A to C: on one side two triangles meet at B, on
