@@ -46,8 +46,9 @@ std::string withoutCarriageReturns(std::string_view line) {
     return text;
 }
 
-// The pieces of a line, split at every ','.
-std::vector<std::string_view> splitPieces(std::string_view text) {
+}  // namespace
+
+std::vector<std::string_view> splitAtCommas(std::string_view text) {
     std::vector<std::string_view> pieces;
     size_t start = 0;
     for (;;) {
@@ -60,6 +61,8 @@ std::vector<std::string_view> splitPieces(std::string_view text) {
         start = comma + 1;
     }
 }
+
+namespace {
 
 bool has(std::string_view piece, char c) { return piece.find(c) != std::string_view::npos; }
 
@@ -160,7 +163,7 @@ std::string polygonLineFault(std::string_view line) {
     if (!has(text, '(')) {
         return "No coordinate information found";
     }
-    const std::vector<std::string_view> pieces = splitPieces(text);
+    const std::vector<std::string_view> pieces = splitAtCommas(text);
     size_t first = 0;
     while (first < pieces.size() && pieces[first].empty()) {
         ++first;
@@ -220,7 +223,7 @@ void cutPolygonLine(std::string_view line, LinePieces& cut) {
     if (text.empty()) {
         return;
     }
-    cut.pieces = splitPieces(text);
+    cut.pieces = splitAtCommas(text);
     std::vector<std::string_view>& pieces = cut.pieces;
     if (cut.terminator == 0 && pieces.size() > 1 && pieces.back().empty()) {
         pieces.pop_back();

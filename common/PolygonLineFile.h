@@ -30,6 +30,9 @@ void appendEscapedValue(std::string& out, std::string_view value);
 // Decodes exactly those eight escapes; any other '%' stays as it is.
 std::string decodeValue(std::string_view value);
 
+// The pieces of a text split at every ',' (n commas give n + 1 pieces, empty ones included).
+std::vector<std::string_view> splitAtCommas(std::string_view text);
+
 // Appends "(x,y)" with both numbers as coordinates (appendCoordinate).
 void appendVertex(std::string& out, double x, double y);
 

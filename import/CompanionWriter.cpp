@@ -1,5 +1,7 @@
 #include "CompanionWriter.h"
 
+#include "PolygonLineFile.h"
+
 #include "NumberFormat.h"
 #include "TextLineReader.h"
 
@@ -15,17 +17,8 @@ const std::string& valueOrEmpty(const std::vector<std::string>& values, size_t i
 }  // namespace
 
 std::vector<std::string> splitFieldList(std::string_view list) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = list.find(',', start);
-        if (comma == std::string_view::npos) {
-            names.emplace_back(list.substr(start));
-            return names;
-        }
-        names.emplace_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
+    const std::vector<std::string_view> pieces = splitAtCommas(list);
+    return std::vector<std::string>(pieces.begin(), pieces.end());
 }
 
 std::vector<std::string> readFieldList(const std::string& path) {
