@@ -182,6 +182,7 @@ private:
     Turn turnAt(int32_t i);
     bool isCandidate(int32_t i) { return at(i).firstLevel <= level_; }
     void dropBlocker(int32_t i);
+    void compactBlockers();
     bool noteTurns(int32_t start);
     int32_t findBlocker(int32_t tip);
     const Blocker* firstBlockerFrom(double x) const;
@@ -222,6 +223,7 @@ private:
     std::vector<Piece> pieces_;
     std::vector<int32_t> work_;      // corners to look at again while cleaning a piece
     std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
+    size_t goneBlockers_ = 0;        // those of them that no longer block
     std::vector<Point2d> positions_;
     ZOrderIndex index_;
     bool indexed_ = false;
@@ -421,7 +423,25 @@ void RingClipper::dropBlocker(int32_t i) {
         // stays in its place, with a position no box holds
         blockers_[static_cast<size_t>(node.slot)].y = std::numeric_limits<double>::quiet_NaN();
         node.slot = -1;
+        // an ear's scan steps over the gone ones: close the gaps once they are many
+        if (++goneBlockers_ * 4 > blockers_.size()) {
+            compactBlockers();
+        }
     }
+}
+
+// Drops the corners that no longer block from the list, keeping its order.
+void RingClipper::compactBlockers() {
+    size_t kept = 0;
+    for (size_t k = 0; k < blockers_.size(); ++k) {
+        const Blocker& blocker = blockers_[k];
+        if (!std::isnan(blocker.y)) {
+            at(blocker.id).slot = static_cast<int32_t>(kept);
+            blockers_[kept++] = blocker;
+        }
+    }
+    blockers_.resize(kept);
+    goneBlockers_ = 0;
 }
 
 // Notes the turn of every corner of the piece: the levels at which it is a
@@ -437,6 +457,7 @@ bool RingClipper::noteTurns(int32_t start) {
         at(blocker.id).slot = -1;
     }
     blockers_.clear();
+    goneBlockers_ = 0;
     int32_t i = start;
     do {
         Node& b = at(i);
