@@ -124,6 +124,34 @@ struct Turn {
 };
 
 // True when b is the tip of a spike of (nearly) no width: the ring goes out
+// to b and comes straight back. The same test without an early way out.
+bool isNeedleTipAlways(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+    const double cross = crossOf(ux, uy, vx, vy);
+    return (ux * vx + uy * vy < 0.0) &
+           (cross * cross <= kNeedleSine * kNeedleSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy)));
+}
+
+// An ear's triangle a, b, c (counter-clockwise) asked whether a corner blocks
+// it: lies inside it or on its boundary, at none of its corners' positions.
+// The same arithmetic as EarClipper::insideTriangle, every test made in full.
+struct EarTriangle {
+    double ax, ay, bx, by, cx, cy;
+    double abx, aby, bcx, bcy, cax, cay;
+
+    EarTriangle(double ax0, double ay0, double bx0, double by0, double cx0, double cy0)
+        : ax(ax0), ay(ay0), bx(bx0), by(by0), cx(cx0), cy(cy0), abx(bx0 - ax0), aby(by0 - ay0),
+          bcx(cx0 - bx0), bcy(cy0 - by0), cax(ax0 - cx0), cay(ay0 - cy0) {}
+
+    bool holds(double px, double py) const {
+        const bool atCorner =
+            ((px == ax) & (py == ay)) | ((px == bx) & (py == by)) | ((px == cx) & (py == cy));
+        return !atCorner & (crossOf(bcx, bcy, px - bx, py - by) >= 0.0) &
+               (crossOf(abx, aby, px - ax, py - ay) >= 0.0) & (crossOf(cax, cay, px - cx, py - cy) >= 0.0);
+    }
+};
+
+// True when b is the tip of a spike of (nearly) no width: the ring goes out
 // to b and comes straight back.
 bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double cy) {
     const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
@@ -671,20 +699,23 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     const Node& nc = at(c);
     // an ear whose diagonal runs along the next edge of the ring would leave a
     // spike behind (and the corners along it would be lost)
+    // (both tests made in full: cheaper than a branch that goes either way)
     const Node& beforeA = at(na.prev);
     const Node& afterC = at(nc.next);
-    if (na.prev != c && (isNeedleTip(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) ||
-                         isNeedleTip(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
+    if (na.prev != c && (isNeedleTipAlways(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) |
+                         isNeedleTipAlways(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
         return kRefused;
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
     if (!indexed_) {
-        // a small ring: every reflex corner of the piece
+        // a small ring: every reflex corner of the piece within the box's x
+        // range, each tested in full without branching (few of them block)
+        const EarTriangle ear(na.x, na.y, nb.x, nb.y, nc.x, nc.y);
         const Blocker* p = firstBlockerFrom(minTx);
         const Blocker* end = blockers_.data() + blockers_.size();
         for (; p != end && p->x <= maxTx; ++p) {
-            if (p->y >= minTy && p->y <= maxTy && blocks(p->id, a, tip, c)) {
+            if ((p->y >= minTy) & (p->y <= maxTy) & ear.holds(p->x, p->y)) {
                 return p->id;
             }
         }
