@@ -81,17 +81,20 @@ bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double 
     return cross * cross >= minSine * minSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
-// The turn at a corner, for both questions asked of it after a cut.
+// The turn at a corner, for the questions asked of it after a cut.
 struct Turn {
-    double cross;    // of the two edges
-    double bound;    // the rounding bound of the cross product
-    double lengths;  // the product of the two edges' squared lengths
+    double cross = 0.0;    // of the two edges
+    double bound = 0.0;    // the rounding bound of the cross product
+    double lengths = 0.0;  // the product of the two edges' squared lengths
+    double dot = 0.0;      // of the two edges
 
+    Turn() = default;
     Turn(double ax, double ay, double bx, double by, double cx, double cy) {
         const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
         cross = crossOf(ux, uy, vx, vy);
         bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
         lengths = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+        dot = ux * vx + uy * vy;
     }
     // reflex, or too close to straight to tell; not exactly straight
     bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
@@ -118,19 +121,9 @@ struct Turn {
         return static_cast<int8_t>(low);
     }
     // a needle tip: the edges go out and come back at (nearly) no angle
-    bool isNeedle(double dot) const {
-        return dot < 0.0 && cross * cross <= kNeedleSine * kNeedleSine * lengths;
-    }
+    // (isNeedleTip's test on the same corners; both parts made in full)
+    bool isNeedle() const { return (dot < 0.0) & (cross * cross <= kNeedleSine * kNeedleSine * lengths); }
 };
-
-// True when b is the tip of a spike of (nearly) no width: the ring goes out
-// to b and comes straight back. The same test without an early way out.
-bool isNeedleTipAlways(double ax, double ay, double bx, double by, double cx, double cy) {
-    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
-    const double cross = crossOf(ux, uy, vx, vy);
-    return (ux * vx + uy * vy < 0.0) &
-           (cross * cross <= kNeedleSine * kNeedleSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy)));
-}
 
 // An ear's triangle a, b, c (counter-clockwise) asked whether a corner blocks
 // it: lies inside it or on its boundary, at none of its corners' positions.
@@ -207,7 +200,6 @@ private:
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
-    Turn turnAt(int32_t i);
     bool isCandidate(int32_t i) { return at(i).firstLevel <= level_; }
     void dropBlocker(int32_t i);
     void compactBlockers();
@@ -233,7 +225,7 @@ private:
     void insertCandidateBefore(int32_t i, int32_t before);
     void insertCandidateAfter(int32_t i, int32_t after);
     void removeCandidate(int32_t i);
-    void updateCandidate(int32_t i, int32_t ghost, bool before);
+    void updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn);
 
     bool recover(int32_t start, int32_t count);
     double twiceArea(int32_t start);
@@ -255,6 +247,9 @@ private:
     std::vector<Point2d> positions_;
     ZOrderIndex index_;
     bool indexed_ = false;
+    // the turns of the candidate ear's two other corners once it is cut
+    Turn leftTurn_;
+    Turn rightTurn_;
     int32_t candHead_ = kNone;
     int64_t candCount_ = 0;
     int64_t parkedCount_ = 0;
@@ -434,13 +429,6 @@ int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
     return alive;
 }
 
-Turn RingClipper::turnAt(int32_t i) {
-    const Node& a = at(at(i).prev);
-    const Node& b = at(i);
-    const Node& c = at(at(i).next);
-    return Turn(a.x, a.y, b.x, b.y, c.x, c.y);
-}
-
 // Corner i no longer blocks: it left the ring or turned convex.
 void RingClipper::dropBlocker(int32_t i) {
     Node& node = at(i);
@@ -493,7 +481,7 @@ bool RingClipper::noteTurns(int32_t start) {
         const Node& c = at(b.next);
         const Turn turn(a.x, a.y, b.x, b.y, c.x, c.y);
         if ((b.x == c.x && b.y == c.y) ||
-            turn.isNeedle((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y))) {
+            turn.isNeedle()) {
             return false;
         }
         b.firstLevel = turn.firstLevel();
@@ -654,14 +642,14 @@ void RingClipper::removeCandidate(int32_t i) {
     --candCount_;
 }
 
-// Brings corner i's candidacy up to date after its neighbours changed; a new
+// Brings corner i's candidacy up to date after its neighbours changed (`turn`
+// is its new turn); a new
 // candidate goes just before (or after) the cut tip `ghost`, which is still in
 // the list and sits where i belongs in ring order.
-void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
+void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn) {
     if (at(i).parkedOn != kNone) {
         unpark(i);  // its ear has changed
     }
-    const Turn turn = turnAt(i);
     if (at(i).mayBlock && !turn.mayBlock()) {
         dropBlocker(i);
         releaseParked(i, ghost);
@@ -699,11 +687,13 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     const Node& nc = at(c);
     // an ear whose diagonal runs along the next edge of the ring would leave a
     // spike behind (and the corners along it would be lost)
-    // (both tests made in full: cheaper than a branch that goes either way)
+    // (the turns a and c would have after the cut, kept for it; both tests
+    // made in full: cheaper than a branch that goes either way)
     const Node& beforeA = at(na.prev);
     const Node& afterC = at(nc.next);
-    if (na.prev != c && (isNeedleTipAlways(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) |
-                         isNeedleTipAlways(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
+    leftTurn_ = Turn(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y);
+    rightTurn_ = Turn(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y);
+    if (na.prev != c && (leftTurn_.isNeedle() | rightTurn_.isNeedle())) {
         return kRefused;
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
@@ -749,11 +739,13 @@ const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x) const {
     return base + (base->x < x ? 1 : 0);
 }
 
-// Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
-// merged, a needle tip made is dropped) and returns the next candidate to try:
-// the first one after the corner that followed the tip.
+// Cuts the ear at `tip` (just found by findBlocker), brings its two
+// neighbours' candidacy up to date and returns the next candidate to try: the
+// first one after the corner that followed the tip. The cut leaves no repeat
+// or needle tip to settle: the ear's tip turns, so its neighbours lie apart,
+// and an ear that would make a needle tip of either of them was refused.
 int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
-    int32_t left = at(tip).prev, right = at(tip).next;
+    const int32_t left = at(tip).prev, right = at(tip).next;
     if (isSliver(left, tip, right)) {
         // no three boundary lines could hold this triangle: its tip goes
         // as a needle's would
@@ -765,30 +757,9 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         }
     }
     retire(tip, count, tip);
-    while (count >= 3) {
-        if (samePosition(left, right)) {
-            const int32_t next = at(right).next;
-            retire(right, count, tip);
-            right = next;
-        } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y, at(right).x,
-                               at(right).y)) {
-            const int32_t prev = at(left).prev;
-            noteDroppedTip(left);
-            retire(left, count, tip);
-            left = prev;
-        } else if (isNeedleTip(at(left).x, at(left).y, at(right).x, at(right).y, at(at(right).next).x,
-                               at(at(right).next).y)) {
-            const int32_t next = at(right).next;
-            noteDroppedTip(right);
-            retire(right, count, tip);
-            right = next;
-        } else {
-            break;
-        }
-    }
     if (count >= 3) {
-        updateCandidate(left, tip, true);
-        updateCandidate(right, tip, false);
+        updateCandidate(left, tip, true, leftTurn_);
+        updateCandidate(right, tip, false, rightTurn_);
     }
     int32_t next = at(tip).candNext;
     removeCandidate(tip);
