@@ -17,6 +17,9 @@ namespace {
 constexpr double kSineLevels[] = {1e-2, 1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
                                   1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
 constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
+// a corner's first level not worked out yet: one past the first (a corner
+// noted so is never a candidate until it is worked out)
+constexpr int8_t kLevelUnknown = kLevelCount + 1;
 // the same, squared (compared with squared cross products over squared lengths)
 constexpr double kSquaredSineLevels[] = {
     1e-2 * 1e-2, 1e-3 * 1e-3,   1e-4 * 1e-4,   1e-5 * 1e-5,   1e-6 * 1e-6,   1e-7 * 1e-7,   1e-8 * 1e-8,
@@ -98,6 +101,13 @@ struct Turn {
     }
     // reflex, or too close to straight to tell; not exactly straight
     bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
+    // 0 when the turn reaches the first level's threshold, kLevelCount when it
+    // reaches none, kLevelUnknown otherwise; without branching
+    int8_t firstLevelOrUnknown() const {
+        const bool turns = cross > bound;
+        const bool clear = cross * cross >= kSquaredSineLevels[0] * lengths;
+        return static_cast<int8_t>(turns ? (clear ? 0 : kLevelUnknown) : kLevelCount);
+    }
     // the first level whose threshold the turn reaches (kLevelCount: none)
     int8_t firstLevel() const {
         if (!(cross > bound)) {
@@ -204,6 +214,7 @@ private:
     void dropBlocker(int32_t i);
     void compactBlockers();
     bool noteTurns(int32_t start);
+    void settleLevel(int32_t i);
     int32_t findBlocker(int32_t tip);
     const Blocker* firstBlockerFrom(double x) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
@@ -242,6 +253,8 @@ private:
     std::vector<Node> nodes_;
     std::vector<Piece> pieces_;
     std::vector<int32_t> work_;      // corners to look at again while cleaning a piece
+    std::vector<Blocker> stagedBlockers_;  // noteTurns' scratch lists, as long as nodes_
+    std::vector<int32_t> stagedCandidates_;
     std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
     size_t goneBlockers_ = 0;        // those of them that no longer block
     std::vector<Point2d> positions_;
@@ -460,35 +473,50 @@ void RingClipper::compactBlockers() {
     goneBlockers_ = 0;
 }
 
-// Notes the turn of every corner of the piece: the levels at which it is a
-// candidate, and whether it may block ears (the others leave the index). Only
-// a reflex corner can lie in the way of an ear of a simple ring (in an ear's
-// triangle that holds corners of the ring, the one farthest from the diagonal
-// is reflex), or a corner on the diagonal whose neighbours run along it (that
-// ear is refused before any corner is looked at). Corners too close to
-// straight to tell count as reflex; exactly straight ones do not. Returns
-// false when the piece has a repeated corner or a needle tip to clean first.
+// Notes the turn of every corner of the piece: whether it is a candidate at
+// the first level (other levels are worked out when the walk gets to them),
+// and whether it may block ears (the others leave the index). Only a reflex
+// corner can lie in the way of an ear of a simple ring (in an ear's triangle
+// that holds corners of the ring, the one farthest from the diagonal is
+// reflex), or a corner on the diagonal whose neighbours run along it (that ear
+// is refused before any corner is looked at). Corners too close to straight
+// to tell count as reflex; exactly straight ones do not. Collects the
+// candidates at the first level, in ring order from `start`. Returns false
+// when the piece has a repeated corner or a needle tip to clean first.
 bool RingClipper::noteTurns(int32_t start) {
     for (const Blocker& blocker : blockers_) {
         at(blocker.id).slot = -1;
     }
     blockers_.clear();
     goneBlockers_ = 0;
+    clearCandidates();
+    // both lists are written without branching: every corner goes in at the
+    // list's end, which moves on only for those that belong
+    if (stagedBlockers_.size() < nodes_.size()) {
+        stagedBlockers_.resize(nodes_.size());
+        stagedCandidates_.resize(nodes_.size());
+    }
+    Blocker* blockers = stagedBlockers_.data();
+    int32_t* candidates = stagedCandidates_.data();
+    size_t blockerCount = 0, candidateCount = 0;
+    const size_t blockerStep = indexed_ ? 0 : 1;
     int32_t i = start;
+    int64_t corners = 0;
     do {
         Node& b = at(i);
         const Node& a = at(b.prev);
         const Node& c = at(b.next);
         const Turn turn(a.x, a.y, b.x, b.y, c.x, c.y);
-        if ((b.x == c.x && b.y == c.y) ||
-            turn.isNeedle()) {
+        if ((b.x == c.x && b.y == c.y) || turn.isNeedle()) {
             return false;
         }
-        b.firstLevel = turn.firstLevel();
+        b.firstLevel = turn.firstLevelOrUnknown();
         b.mayBlock = turn.mayBlock();
-        if (b.mayBlock && !indexed_) {
-            blockers_.push_back({b.x, b.y, i});
-        }
+        blockers[blockerCount] = {b.x, b.y, i};
+        blockerCount += b.mayBlock ? blockerStep : 0;
+        candidates[candidateCount] = i;
+        candidateCount += (b.firstLevel == 0) & (b.parkedOn == kNone) ? 1 : 0;
+        ++corners;
         i = b.next;
     } while (i != start);
     if (indexed_) {
@@ -501,12 +529,35 @@ bool RingClipper::noteTurns(int32_t start) {
         } while (i != start);
     }
     // sorted by x, so an ear looks only at those within its box's x range
+    blockers_.assign(blockers, blockers + blockerCount);
     std::sort(blockers_.begin(), blockers_.end(),
               [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
     for (size_t k = 0; k < blockers_.size(); ++k) {
         at(blockers_[k].id).slot = static_cast<int32_t>(k);
     }
+    // the candidate list, closed into a circle
+    for (size_t k = 0; k < candidateCount; ++k) {
+        Node& node = at(candidates[k]);
+        node.candPrev = candidates[k == 0 ? candidateCount - 1 : k - 1];
+        node.candNext = candidates[k + 1 == candidateCount ? 0 : k + 1];
+        node.candidate = true;
+    }
+    candHead_ = candidateCount == 0 ? kNone : candidates[0];
+    candCount_ = static_cast<int64_t>(candidateCount);
+    // what a walk collecting them would cost
+    workBudget_ -= 1 + corners;
     return true;
+}
+
+// Works out the first level of corner i when noteTurns left it unknown (its
+// neighbours are still those it had then).
+void RingClipper::settleLevel(int32_t i) {
+    Node& b = at(i);
+    if (b.firstLevel == kLevelUnknown) {
+        const Node& a = at(b.prev);
+        const Node& c = at(b.next);
+        b.firstLevel = Turn(a.x, a.y, b.x, b.y, c.x, c.y).firstLevel();
+    }
 }
 
 // Candidate i waits, out of the candidates, until corner `blocker` leaves the
@@ -600,6 +651,9 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
     int32_t last = kNone;
     int32_t i = from;
     do {
+        if (level_ > 0) {
+            settleLevel(i);
+        }
         if (at(i).parkedOn == kNone && isCandidate(i)) {
             if (last == kNone) {
                 candHead_ = i;
@@ -783,7 +837,7 @@ bool RingClipper::clipPiece(Piece piece) {
         noteTurns(anchor);
     }
     level_ = 0;
-    int32_t tip = rebuildCandidates(anchor);
+    int32_t tip = candHead_;  // noteTurns collected the candidates
     int64_t failures = 0;
     int64_t cutsSinceLowered = -1;  // -1: at the first level
     int64_t cutsBeforeRaise = 0;
