@@ -216,7 +216,7 @@ private:
     bool noteTurns(int32_t start);
     void settleLevel(int32_t i);
     int32_t findBlocker(int32_t tip);
-    const Blocker* firstBlockerFrom(double x) const;
+    const Blocker* firstBlockerFrom(double x, int32_t slot) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     int32_t cutEar(int32_t tip, int32_t& count);
     void unlinkNode(int32_t i, int32_t& count);
@@ -313,12 +313,18 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n) {
     if (n < 3) {
         return false;
     }
-    for (size_t k = 0; k < n; ++k) {
-        if (!std::isfinite(corners[k].x) || !std::isfinite(corners[k].y)) {
-            return false;
-        }
+    // finite corners and the orientation in one pass (signedArea's sum)
+    const double ox = corners[0].x, oy = corners[0].y;
+    double sum = 0.0;
+    bool finite = true;
+    for (size_t q = 0, p = n - 1; q < n; p = q++) {
+        finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
+        sum += crossOf(corners[p].x - ox, corners[p].y - oy, corners[q].x - ox, corners[q].y - oy);
     }
-    const bool forward = EarClipper::signedArea(corners, n) > 0.0;
+    if (!finite) {
+        return false;
+    }
+    const bool forward = sum * 0.5 > 0.0;
     nodes_.reserve(n);
     for (size_t k = 0; k < n; ++k) {
         const Point2d& p = corners[forward ? k : n - 1 - k];
@@ -459,15 +465,17 @@ void RingClipper::dropBlocker(int32_t i) {
     }
 }
 
-// Drops the corners that no longer block from the list, keeping its order.
+// Drops the corners that no longer block from the list, keeping its order
+// (every entry is copied down, without branching; the list's end moves on only
+// past those that still block).
 void RingClipper::compactBlockers() {
     size_t kept = 0;
     for (size_t k = 0; k < blockers_.size(); ++k) {
-        const Blocker& blocker = blockers_[k];
-        if (!std::isnan(blocker.y)) {
-            at(blocker.id).slot = static_cast<int32_t>(kept);
-            blockers_[kept++] = blocker;
-        }
+        const Blocker blocker = blockers_[k];
+        const bool blocks = !std::isnan(blocker.y);
+        at(blocker.id).slot = blocks ? static_cast<int32_t>(kept) : -1;
+        blockers_[kept] = blocker;
+        kept += blocks ? 1 : 0;
     }
     blockers_.resize(kept);
     goneBlockers_ = 0;
@@ -756,7 +764,7 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         // a small ring: every reflex corner of the piece within the box's x
         // range, each tested in full without branching (few of them block)
         const EarTriangle ear(na.x, na.y, nb.x, nb.y, nc.x, nc.y);
-        const Blocker* p = firstBlockerFrom(minTx);
+        const Blocker* p = firstBlockerFrom(minTx, na.x == minTx ? na.slot : nc.x == minTx ? nc.slot : -1);
         const Blocker* end = blockers_.data() + blockers_.size();
         for (; p != end && p->x <= maxTx; ++p) {
             if ((p->y >= minTy) & (p->y <= maxTy) & ear.holds(p->x, p->y)) {
@@ -777,9 +785,18 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     return blocker;
 }
 
-// The first reflex corner of the list (sorted by x) whose x is at least `x`:
-// a binary search whose steps are chosen without branching.
-const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x) const {
+// The first reflex corner of the list (sorted by x) whose x is at least `x`.
+// When `slot` holds one at x (the ear's leftmost corner is often reflex), only
+// those before it at the same x lie between; otherwise a binary search whose
+// steps are chosen without branching.
+const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x, int32_t slot) const {
+    if (slot >= 0) {
+        const Blocker* first = blockers_.data() + slot;
+        while (first != blockers_.data() && first[-1].x >= x) {
+            --first;
+        }
+        return first;
+    }
     const Blocker* base = blockers_.data();
     size_t size = blockers_.size();
     if (size == 0) {
