@@ -716,7 +716,8 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before, const T
         dropBlocker(i);
         releaseParked(i, ghost);
     }
-    at(i).firstLevel = turn.firstLevel();
+    // (at the first level, finer levels are worked out when the walk lowers it)
+    at(i).firstLevel = level_ == 0 ? turn.firstLevelOrUnknown() : turn.firstLevel();
     const bool now = isCandidate(i);
     if (now == at(i).candidate) {
         return;
