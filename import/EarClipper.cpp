@@ -325,17 +325,19 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n) {
         return false;
     }
     const bool forward = sum * 0.5 > 0.0;
-    nodes_.reserve(n);
+    // made in place (a node built aside and copied in stalls on its own stores)
+    nodes_.resize(n);
+    size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
         const Point2d& p = corners[forward ? k : n - 1 - k];
-        if (!nodes_.empty() && nodes_.back().x == p.x && nodes_.back().y == p.y) {
+        if (kept > 0 && nodes_[kept - 1].x == p.x && nodes_[kept - 1].y == p.y) {
             continue;
         }
-        Node node;
-        node.x = p.x;
-        node.y = p.y;
-        nodes_.push_back(node);
+        nodes_[kept].x = p.x;
+        nodes_[kept].y = p.y;
+        ++kept;
     }
+    nodes_.resize(kept);
     while (nodes_.size() > 1 && nodes_.back().x == nodes_.front().x && nodes_.back().y == nodes_.front().y) {
         nodes_.pop_back();
     }
