@@ -143,8 +143,18 @@ struct EarTriangle {
     double abx, aby, bcx, bcy, cax, cay;
 
     EarTriangle(double ax0, double ay0, double bx0, double by0, double cx0, double cy0)
-        : ax(ax0), ay(ay0), bx(bx0), by(by0), cx(cx0), cy(cy0), abx(bx0 - ax0), aby(by0 - ay0),
-          bcx(cx0 - bx0), bcy(cy0 - by0), cax(ax0 - cx0), cay(ay0 - cy0) {}
+        : ax(ax0),
+          ay(ay0),
+          bx(bx0),
+          by(by0),
+          cx(cx0),
+          cy(cy0),
+          abx(bx0 - ax0),
+          aby(by0 - ay0),
+          bcx(cx0 - bx0),
+          bcy(cy0 - by0),
+          cax(ax0 - cx0),
+          cay(ay0 - cy0) {}
 
     bool holds(double px, double py) const {
         const bool atCorner =
@@ -252,7 +262,7 @@ private:
     TriangulationReport* report_ = nullptr;
     std::vector<Node> nodes_;
     std::vector<Piece> pieces_;
-    std::vector<int32_t> work_;      // corners to look at again while cleaning a piece
+    std::vector<int32_t> work_;            // corners to look at again while cleaning a piece
     std::vector<Blocker> stagedBlockers_;  // noteTurns' scratch lists, as long as nodes_
     std::vector<int32_t> stagedCandidates_;
     std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
