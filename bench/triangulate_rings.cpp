@@ -4,13 +4,17 @@
 // triangulateRecord on it; only the time inside those calls is counted. Prints one line:
 //   seconds=<time in triangulation> records=<n> vertices=<n> triangles=<n> dropped_needles=<n>
 //   uncovered_area=<area>
+// With --digest, the line ends with digest=<hex>: a hash of every triangle's coordinates in
+// order (computed outside the timed calls), to check that a change of speed cut the same triangles.
 //
-// usage: triangulate_rings <shapefile>
+// usage: triangulate_rings [--digest] <shapefile>
 
 #include <shapefil.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -34,7 +38,21 @@ struct Totals {
     long long vertices = 0;
     long long triangles = 0;
     varq::TriangulationReport report;
+    bool digesting = false;
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a over the coordinates' bytes
 };
+
+void addToDigest(const std::vector<varq::Point2d>& triangles, uint64_t& digest) {
+    for (const varq::Point2d& p : triangles) {
+        for (double value : {p.x, p.y}) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            for (int k = 0; k < 8; ++k) {
+                digest = (digest ^ ((bits >> (8 * k)) & 0xFFu)) * 1099511628211ull;
+            }
+        }
+    }
+}
 
 // the record's parts as closed rings; false for a record without geometry
 bool readRings(SHPHandle shp, int record, Rings& rings, const std::string& path) {
@@ -63,14 +81,16 @@ void triangulateTimed(const Rings& rings, std::vector<varq::Point2d>& triangles,
     totals.triangles += static_cast<long long>(triangles.size() / 3);
     totals.report.droppedNeedles += report.droppedNeedles;
     totals.report.uncoveredArea += report.uncoveredArea;
+    if (totals.digesting) addToDigest(triangles, totals.digest);
 }
 
-Totals triangulateShapefile(const std::string& path) {
+Totals triangulateShapefile(const std::string& path, bool digesting) {
     ShpHandle shp(SHPOpen(path.c_str(), "rb"), &SHPClose);
     if (!shp) throw std::runtime_error("cannot open shapefile '" + path + "'");
     int count = 0;
     SHPGetInfo(shp.get(), &count, nullptr, nullptr, nullptr);
     Totals totals;
+    totals.digesting = digesting;
     Rings rings;
     std::vector<varq::Point2d> triangles;
     for (int record = 0; record < count; ++record) {
@@ -85,18 +105,21 @@ Totals triangulateShapefile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: triangulate_rings <shapefile>\n";
+    const bool digesting = argc == 3 && std::strcmp(argv[1], "--digest") == 0;
+    if (argc != 2 && !digesting) {
+        std::cerr << "usage: triangulate_rings [--digest] <shapefile>\n";
         return 2;
     }
     try {
-        Totals totals = triangulateShapefile(argv[1]);
+        Totals totals = triangulateShapefile(argv[argc - 1], digesting);
         double seconds = std::chrono::duration<double>(totals.time).count();
         std::printf(
             "seconds=%.6f records=%lld vertices=%lld triangles=%lld dropped_needles=%lld "
-            "uncovered_area=%.17g\n",
+            "uncovered_area=%.17g",
             seconds, totals.records, totals.vertices, totals.triangles, totals.report.droppedNeedles,
             totals.report.uncoveredArea);
+        if (digesting) std::printf(" digest=%016llx", static_cast<unsigned long long>(totals.digest));
+        std::printf("\n");
     } catch (const std::exception& error) {
         std::cerr << "triangulate_rings: " << error.what() << "\n";
         return 1;

@@ -17,6 +17,9 @@ namespace {
 constexpr double kSineLevels[] = {1e-2, 1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
                                   1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 0.0};
 constexpr int kLevelCount = static_cast<int>(sizeof(kSineLevels) / sizeof(kSineLevels[0]));
+// a corner's first level not worked out yet: one past the first (a corner
+// noted so is never a candidate until it is worked out)
+constexpr int8_t kLevelUnknown = kLevelCount + 1;
 // the same, squared (compared with squared cross products over squared lengths)
 constexpr double kSquaredSineLevels[] = {
     1e-2 * 1e-2, 1e-3 * 1e-3,   1e-4 * 1e-4,   1e-5 * 1e-5,   1e-6 * 1e-6,   1e-7 * 1e-7,   1e-8 * 1e-8,
@@ -81,20 +84,30 @@ bool turnsAtLeast(double ax, double ay, double bx, double by, double cx, double 
     return cross * cross >= minSine * minSine * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
-// The turn at a corner, for both questions asked of it after a cut.
+// The turn at a corner, for the questions asked of it after a cut.
 struct Turn {
-    double cross;    // of the two edges
-    double bound;    // the rounding bound of the cross product
-    double lengths;  // the product of the two edges' squared lengths
+    double cross = 0.0;    // of the two edges
+    double bound = 0.0;    // the rounding bound of the cross product
+    double lengths = 0.0;  // the product of the two edges' squared lengths
+    double dot = 0.0;      // of the two edges
 
+    Turn() = default;
     Turn(double ax, double ay, double bx, double by, double cx, double cy) {
         const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
         cross = crossOf(ux, uy, vx, vy);
         bound = kCrossRounding * (std::fabs(ux * vy) + std::fabs(uy * vx));
         lengths = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+        dot = ux * vx + uy * vy;
     }
     // reflex, or too close to straight to tell; not exactly straight
     bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
+    // 0 when the turn reaches the first level's threshold, kLevelCount when it
+    // reaches none, kLevelUnknown otherwise; without branching
+    int8_t firstLevelOrUnknown() const {
+        const bool turns = cross > bound;
+        const bool clear = cross * cross >= kSquaredSineLevels[0] * lengths;
+        return static_cast<int8_t>(turns ? (clear ? 0 : kLevelUnknown) : kLevelCount);
+    }
     // the first level whose threshold the turn reaches (kLevelCount: none)
     int8_t firstLevel() const {
         if (!(cross > bound)) {
@@ -118,8 +131,36 @@ struct Turn {
         return static_cast<int8_t>(low);
     }
     // a needle tip: the edges go out and come back at (nearly) no angle
-    bool isNeedle(double dot) const {
-        return dot < 0.0 && cross * cross <= kNeedleSine * kNeedleSine * lengths;
+    // (isNeedleTip's test on the same corners; both parts made in full)
+    bool isNeedle() const { return (dot < 0.0) & (cross * cross <= kNeedleSine * kNeedleSine * lengths); }
+};
+
+// An ear's triangle a, b, c (counter-clockwise) asked whether a corner blocks
+// it: lies inside it or on its boundary, at none of its corners' positions.
+// The same arithmetic as EarClipper::insideTriangle, every test made in full.
+struct EarTriangle {
+    double ax, ay, bx, by, cx, cy;
+    double abx, aby, bcx, bcy, cax, cay;
+
+    EarTriangle(double ax0, double ay0, double bx0, double by0, double cx0, double cy0)
+        : ax(ax0),
+          ay(ay0),
+          bx(bx0),
+          by(by0),
+          cx(cx0),
+          cy(cy0),
+          abx(bx0 - ax0),
+          aby(by0 - ay0),
+          bcx(cx0 - bx0),
+          bcy(cy0 - by0),
+          cax(ax0 - cx0),
+          cay(ay0 - cy0) {}
+
+    bool holds(double px, double py) const {
+        const bool atCorner =
+            ((px == ax) & (py == ay)) | ((px == bx) & (py == by)) | ((px == cx) & (py == cy));
+        return !atCorner & (crossOf(bcx, bcy, px - bx, py - by) >= 0.0) &
+               (crossOf(abx, aby, px - ax, py - ay) >= 0.0) & (crossOf(cax, cay, px - cx, py - cy) >= 0.0);
     }
 };
 
@@ -179,12 +220,13 @@ private:
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
-    Turn turnAt(int32_t i);
     bool isCandidate(int32_t i) { return at(i).firstLevel <= level_; }
     void dropBlocker(int32_t i);
+    void compactBlockers();
     bool noteTurns(int32_t start);
+    void settleLevel(int32_t i);
     int32_t findBlocker(int32_t tip);
-    const Blocker* firstBlockerFrom(double x) const;
+    const Blocker* firstBlockerFrom(double x, int32_t slot) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     int32_t cutEar(int32_t tip, int32_t& count);
     void unlinkNode(int32_t i, int32_t& count);
@@ -204,7 +246,7 @@ private:
     void insertCandidateBefore(int32_t i, int32_t before);
     void insertCandidateAfter(int32_t i, int32_t after);
     void removeCandidate(int32_t i);
-    void updateCandidate(int32_t i, int32_t ghost, bool before);
+    void updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn);
 
     bool recover(int32_t start, int32_t count);
     double twiceArea(int32_t start);
@@ -220,11 +262,17 @@ private:
     TriangulationReport* report_ = nullptr;
     std::vector<Node> nodes_;
     std::vector<Piece> pieces_;
-    std::vector<int32_t> work_;      // corners to look at again while cleaning a piece
+    std::vector<int32_t> work_;            // corners to look at again while cleaning a piece
+    std::vector<Blocker> stagedBlockers_;  // noteTurns' scratch lists, as long as nodes_
+    std::vector<int32_t> stagedCandidates_;
     std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
+    size_t goneBlockers_ = 0;        // those of them that no longer block
     std::vector<Point2d> positions_;
     ZOrderIndex index_;
     bool indexed_ = false;
+    // the turns of the candidate ear's two other corners once it is cut
+    Turn leftTurn_;
+    Turn rightTurn_;
     int32_t candHead_ = kNone;
     int64_t candCount_ = 0;
     int64_t parkedCount_ = 0;
@@ -275,23 +323,31 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n) {
     if (n < 3) {
         return false;
     }
-    for (size_t k = 0; k < n; ++k) {
-        if (!std::isfinite(corners[k].x) || !std::isfinite(corners[k].y)) {
-            return false;
-        }
+    // finite corners and the orientation in one pass (signedArea's sum)
+    const double ox = corners[0].x, oy = corners[0].y;
+    double sum = 0.0;
+    bool finite = true;
+    for (size_t q = 0, p = n - 1; q < n; p = q++) {
+        finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
+        sum += crossOf(corners[p].x - ox, corners[p].y - oy, corners[q].x - ox, corners[q].y - oy);
     }
-    const bool forward = EarClipper::signedArea(corners, n) > 0.0;
-    nodes_.reserve(n);
+    if (!finite) {
+        return false;
+    }
+    const bool forward = sum * 0.5 > 0.0;
+    // made in place (a node built aside and copied in stalls on its own stores)
+    nodes_.resize(n);
+    size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
         const Point2d& p = corners[forward ? k : n - 1 - k];
-        if (!nodes_.empty() && nodes_.back().x == p.x && nodes_.back().y == p.y) {
+        if (kept > 0 && nodes_[kept - 1].x == p.x && nodes_[kept - 1].y == p.y) {
             continue;
         }
-        Node node;
-        node.x = p.x;
-        node.y = p.y;
-        nodes_.push_back(node);
+        nodes_[kept].x = p.x;
+        nodes_[kept].y = p.y;
+        ++kept;
     }
+    nodes_.resize(kept);
     while (nodes_.size() > 1 && nodes_.back().x == nodes_.front().x && nodes_.back().y == nodes_.front().y) {
         nodes_.pop_back();
     }
@@ -404,13 +460,6 @@ int32_t RingClipper::cleanPiece(int32_t start, int32_t& count) {
     return alive;
 }
 
-Turn RingClipper::turnAt(int32_t i) {
-    const Node& a = at(at(i).prev);
-    const Node& b = at(i);
-    const Node& c = at(at(i).next);
-    return Turn(a.x, a.y, b.x, b.y, c.x, c.y);
-}
-
 // Corner i no longer blocks: it left the ring or turned convex.
 void RingClipper::dropBlocker(int32_t i) {
     Node& node = at(i);
@@ -421,37 +470,73 @@ void RingClipper::dropBlocker(int32_t i) {
         // stays in its place, with a position no box holds
         blockers_[static_cast<size_t>(node.slot)].y = std::numeric_limits<double>::quiet_NaN();
         node.slot = -1;
+        // an ear's scan steps over the gone ones: close the gaps once they are many
+        if (++goneBlockers_ * 4 > blockers_.size()) {
+            compactBlockers();
+        }
     }
 }
 
-// Notes the turn of every corner of the piece: the levels at which it is a
-// candidate, and whether it may block ears (the others leave the index). Only
-// a reflex corner can lie in the way of an ear of a simple ring (in an ear's
-// triangle that holds corners of the ring, the one farthest from the diagonal
-// is reflex), or a corner on the diagonal whose neighbours run along it (that
-// ear is refused before any corner is looked at). Corners too close to
-// straight to tell count as reflex; exactly straight ones do not. Returns
-// false when the piece has a repeated corner or a needle tip to clean first.
+// Drops the corners that no longer block from the list, keeping its order
+// (every entry is copied down, without branching; the list's end moves on only
+// past those that still block).
+void RingClipper::compactBlockers() {
+    size_t kept = 0;
+    for (size_t k = 0; k < blockers_.size(); ++k) {
+        const Blocker blocker = blockers_[k];
+        const bool blocks = !std::isnan(blocker.y);
+        at(blocker.id).slot = blocks ? static_cast<int32_t>(kept) : -1;
+        blockers_[kept] = blocker;
+        kept += blocks ? 1 : 0;
+    }
+    blockers_.resize(kept);
+    goneBlockers_ = 0;
+}
+
+// Notes the turn of every corner of the piece: whether it is a candidate at
+// the first level (other levels are worked out when the walk gets to them),
+// and whether it may block ears (the others leave the index). Only a reflex
+// corner can lie in the way of an ear of a simple ring (in an ear's triangle
+// that holds corners of the ring, the one farthest from the diagonal is
+// reflex), or a corner on the diagonal whose neighbours run along it (that ear
+// is refused before any corner is looked at). Corners too close to straight
+// to tell count as reflex; exactly straight ones do not. Collects the
+// candidates at the first level, in ring order from `start`. Returns false
+// when the piece has a repeated corner or a needle tip to clean first.
 bool RingClipper::noteTurns(int32_t start) {
     for (const Blocker& blocker : blockers_) {
         at(blocker.id).slot = -1;
     }
     blockers_.clear();
+    goneBlockers_ = 0;
+    clearCandidates();
+    // both lists are written without branching: every corner goes in at the
+    // list's end, which moves on only for those that belong
+    if (stagedBlockers_.size() < nodes_.size()) {
+        stagedBlockers_.resize(nodes_.size());
+        stagedCandidates_.resize(nodes_.size());
+    }
+    Blocker* blockers = stagedBlockers_.data();
+    int32_t* candidates = stagedCandidates_.data();
+    size_t blockerCount = 0, candidateCount = 0;
+    const size_t blockerStep = indexed_ ? 0 : 1;
     int32_t i = start;
+    int64_t corners = 0;
     do {
         Node& b = at(i);
         const Node& a = at(b.prev);
         const Node& c = at(b.next);
         const Turn turn(a.x, a.y, b.x, b.y, c.x, c.y);
-        if ((b.x == c.x && b.y == c.y) ||
-            turn.isNeedle((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y))) {
+        if ((b.x == c.x && b.y == c.y) || turn.isNeedle()) {
             return false;
         }
-        b.firstLevel = turn.firstLevel();
+        b.firstLevel = turn.firstLevelOrUnknown();
         b.mayBlock = turn.mayBlock();
-        if (b.mayBlock && !indexed_) {
-            blockers_.push_back({b.x, b.y, i});
-        }
+        blockers[blockerCount] = {b.x, b.y, i};
+        blockerCount += b.mayBlock ? blockerStep : 0;
+        candidates[candidateCount] = i;
+        candidateCount += (b.firstLevel == 0) & (b.parkedOn == kNone) ? 1 : 0;
+        ++corners;
         i = b.next;
     } while (i != start);
     if (indexed_) {
@@ -464,12 +549,35 @@ bool RingClipper::noteTurns(int32_t start) {
         } while (i != start);
     }
     // sorted by x, so an ear looks only at those within its box's x range
+    blockers_.assign(blockers, blockers + blockerCount);
     std::sort(blockers_.begin(), blockers_.end(),
               [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
     for (size_t k = 0; k < blockers_.size(); ++k) {
         at(blockers_[k].id).slot = static_cast<int32_t>(k);
     }
+    // the candidate list, closed into a circle
+    for (size_t k = 0; k < candidateCount; ++k) {
+        Node& node = at(candidates[k]);
+        node.candPrev = candidates[k == 0 ? candidateCount - 1 : k - 1];
+        node.candNext = candidates[k + 1 == candidateCount ? 0 : k + 1];
+        node.candidate = true;
+    }
+    candHead_ = candidateCount == 0 ? kNone : candidates[0];
+    candCount_ = static_cast<int64_t>(candidateCount);
+    // what a walk collecting them would cost
+    workBudget_ -= 1 + corners;
     return true;
+}
+
+// Works out the first level of corner i when noteTurns left it unknown (its
+// neighbours are still those it had then).
+void RingClipper::settleLevel(int32_t i) {
+    Node& b = at(i);
+    if (b.firstLevel == kLevelUnknown) {
+        const Node& a = at(b.prev);
+        const Node& c = at(b.next);
+        b.firstLevel = Turn(a.x, a.y, b.x, b.y, c.x, c.y).firstLevel();
+    }
 }
 
 // Candidate i waits, out of the candidates, until corner `blocker` leaves the
@@ -563,6 +671,9 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
     int32_t last = kNone;
     int32_t i = from;
     do {
+        if (level_ > 0) {
+            settleLevel(i);
+        }
         if (at(i).parkedOn == kNone && isCandidate(i)) {
             if (last == kNone) {
                 candHead_ = i;
@@ -605,19 +716,20 @@ void RingClipper::removeCandidate(int32_t i) {
     --candCount_;
 }
 
-// Brings corner i's candidacy up to date after its neighbours changed; a new
+// Brings corner i's candidacy up to date after its neighbours changed (`turn`
+// is its new turn); a new
 // candidate goes just before (or after) the cut tip `ghost`, which is still in
 // the list and sits where i belongs in ring order.
-void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before) {
+void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn) {
     if (at(i).parkedOn != kNone) {
         unpark(i);  // its ear has changed
     }
-    const Turn turn = turnAt(i);
     if (at(i).mayBlock && !turn.mayBlock()) {
         dropBlocker(i);
         releaseParked(i, ghost);
     }
-    at(i).firstLevel = turn.firstLevel();
+    // (at the first level, finer levels are worked out when the walk lowers it)
+    at(i).firstLevel = level_ == 0 ? turn.firstLevelOrUnknown() : turn.firstLevel();
     const bool now = isCandidate(i);
     if (now == at(i).candidate) {
         return;
@@ -650,20 +762,25 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     const Node& nc = at(c);
     // an ear whose diagonal runs along the next edge of the ring would leave a
     // spike behind (and the corners along it would be lost)
+    // (the turns a and c would have after the cut, kept for it; both tests
+    // made in full: cheaper than a branch that goes either way)
     const Node& beforeA = at(na.prev);
     const Node& afterC = at(nc.next);
-    if (na.prev != c && (isNeedleTip(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y) ||
-                         isNeedleTip(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y))) {
+    leftTurn_ = Turn(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y);
+    rightTurn_ = Turn(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y);
+    if (na.prev != c && (leftTurn_.isNeedle() | rightTurn_.isNeedle())) {
         return kRefused;
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
     if (!indexed_) {
-        // a small ring: every reflex corner of the piece
-        const Blocker* p = firstBlockerFrom(minTx);
+        // a small ring: every reflex corner of the piece within the box's x
+        // range, each tested in full without branching (few of them block)
+        const EarTriangle ear(na.x, na.y, nb.x, nb.y, nc.x, nc.y);
+        const Blocker* p = firstBlockerFrom(minTx, na.x == minTx ? na.slot : nc.x == minTx ? nc.slot : -1);
         const Blocker* end = blockers_.data() + blockers_.size();
         for (; p != end && p->x <= maxTx; ++p) {
-            if (p->y >= minTy && p->y <= maxTy && blocks(p->id, a, tip, c)) {
+            if ((p->y >= minTy) & (p->y <= maxTy) & ear.holds(p->x, p->y)) {
                 return p->id;
             }
         }
@@ -681,9 +798,18 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     return blocker;
 }
 
-// The first reflex corner of the list (sorted by x) whose x is at least `x`:
-// a binary search whose steps are chosen without branching.
-const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x) const {
+// The first reflex corner of the list (sorted by x) whose x is at least `x`.
+// When `slot` holds one at x (the ear's leftmost corner is often reflex), only
+// those before it at the same x lie between; otherwise a binary search whose
+// steps are chosen without branching.
+const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x, int32_t slot) const {
+    if (slot >= 0) {
+        const Blocker* first = blockers_.data() + slot;
+        while (first != blockers_.data() && first[-1].x >= x) {
+            --first;
+        }
+        return first;
+    }
     const Blocker* base = blockers_.data();
     size_t size = blockers_.size();
     if (size == 0) {
@@ -697,11 +823,13 @@ const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x) const {
     return base + (base->x < x ? 1 : 0);
 }
 
-// Cuts the ear at `tip`, settles its two neighbours (a repeat made adjacent is
-// merged, a needle tip made is dropped) and returns the next candidate to try:
-// the first one after the corner that followed the tip.
+// Cuts the ear at `tip` (just found by findBlocker), brings its two
+// neighbours' candidacy up to date and returns the next candidate to try: the
+// first one after the corner that followed the tip. The cut leaves no repeat
+// or needle tip to settle: the ear's tip turns, so its neighbours lie apart,
+// and an ear that would make a needle tip of either of them was refused.
 int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
-    int32_t left = at(tip).prev, right = at(tip).next;
+    const int32_t left = at(tip).prev, right = at(tip).next;
     if (isSliver(left, tip, right)) {
         // no three boundary lines could hold this triangle: its tip goes
         // as a needle's would
@@ -713,30 +841,9 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         }
     }
     retire(tip, count, tip);
-    while (count >= 3) {
-        if (samePosition(left, right)) {
-            const int32_t next = at(right).next;
-            retire(right, count, tip);
-            right = next;
-        } else if (isNeedleTip(at(at(left).prev).x, at(at(left).prev).y, at(left).x, at(left).y, at(right).x,
-                               at(right).y)) {
-            const int32_t prev = at(left).prev;
-            noteDroppedTip(left);
-            retire(left, count, tip);
-            left = prev;
-        } else if (isNeedleTip(at(left).x, at(left).y, at(right).x, at(right).y, at(at(right).next).x,
-                               at(at(right).next).y)) {
-            const int32_t next = at(right).next;
-            noteDroppedTip(right);
-            retire(right, count, tip);
-            right = next;
-        } else {
-            break;
-        }
-    }
     if (count >= 3) {
-        updateCandidate(left, tip, true);
-        updateCandidate(right, tip, false);
+        updateCandidate(left, tip, true, leftTurn_);
+        updateCandidate(right, tip, false, rightTurn_);
     }
     int32_t next = at(tip).candNext;
     removeCandidate(tip);
@@ -760,7 +867,7 @@ bool RingClipper::clipPiece(Piece piece) {
         noteTurns(anchor);
     }
     level_ = 0;
-    int32_t tip = rebuildCandidates(anchor);
+    int32_t tip = candHead_;  // noteTurns collected the candidates
     int64_t failures = 0;
     int64_t cutsSinceLowered = -1;  // -1: at the first level
     int64_t cutsBeforeRaise = 0;
