@@ -148,7 +148,7 @@ steps = {
     "export": "varqexport vs ogr2ogr CSV->shp",
     "triangulation": "triangulation alone vs earcut",
 }
-# (ratio at most, our peak memory below in MB), from issue 7
+# the performance targets: (ratio at most, our peak memory below in MB)
 targets = {
     ("A", "import"): (1.0, 100), ("A", "export"): (1.5, 100),
     ("C", "import"): (None, 500), ("C", "export"): (None, 500),
