@@ -15,12 +15,6 @@ std::string describeWarnings(const WarningCounts& counts) {
     return text.empty() ? "no warnings" : text;
 }
 
-void addWarnings(WarningCounts& counts, const WarningCounts& more) {
-    for (const auto& [kind, seen] : more) {
-        counts[kind] += seen;
-    }
-}
-
 Diagnostics::Diagnostics(std::ostream& out, std::string prefix, int shownPerKind)
     : out_(out), prefix_(std::move(prefix)), shownPerKind_(shownPerKind) {}
 
@@ -34,8 +28,6 @@ void Diagnostics::warn(const std::string& kind, const std::string& message) {
     }
 }
 
-void Diagnostics::note(const std::string& message) { out_ << "note: " << message << std::endl; }
-
 void Diagnostics::countOnly(const std::string& kind, long long howMany) {
     if (howMany > 0) {
         counts_[kind] += howMany;
@@ -46,15 +38,5 @@ long long Diagnostics::count(const std::string& kind) const {
     const auto found = counts_.find(kind);
     return found == counts_.end() ? 0 : found->second;
 }
-
-long long Diagnostics::total() const {
-    long long sum = 0;
-    for (const auto& entry : counts_) {
-        sum += entry.second;
-    }
-    return sum;
-}
-
-std::string Diagnostics::summary() const { return describeWarnings(counts_); }
 
 }  // namespace varq

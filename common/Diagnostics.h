@@ -12,9 +12,6 @@ using WarningCounts = std::map<std::string, long long>;
 // "no warnings", or "warnings: 3 skipped tuple, 12 needle tip"
 std::string describeWarnings(const WarningCounts& counts);
 
-// Adds the counts of `more` to `counts`.
-void addWarnings(WarningCounts& counts, const WarningCounts& more);
-
 // Warnings of one run on standard error. Each kind of warning is printed the
 // first few times it occurs and then only counted; the run's closing summary
 // line gives the counts of every kind.
@@ -25,17 +22,12 @@ public:
 
     // Prints prefix and message unless this kind has been shown often enough.
     void warn(const std::string& kind, const std::string& message);
-    // Prints "note: <message>" every time, counted with no kind.
-    void note(const std::string& message);
 
     // Counts warnings that were reported some other way (a single line for many).
     void countOnly(const std::string& kind, long long howMany);
 
     long long count(const std::string& kind) const;
     const WarningCounts& counts() const { return counts_; }
-    long long total() const;
-    // "no warnings", or "warnings: 3 skipped tuple, 12 needle tip"
-    std::string summary() const;
     std::ostream& stream() { return out_; }
 
 private:

@@ -25,4 +25,17 @@ std::string companionPath(std::string_view path, std::string_view extension) {
     return directoryPart(path) + fileStem(path) + std::string(extension);
 }
 
+std::string shapefileSetName(std::string_view shapefile) {
+    // the extension is the text after the last '.' of the name, wherever the name has one
+    for (size_t i = shapefile.size(); i-- > 1;) {
+        if (shapefile[i] == '/' || shapefile[i] == '\\') {
+            break;
+        }
+        if (shapefile[i] == '.') {
+            return std::string(shapefile.substr(0, i));
+        }
+    }
+    return std::string(shapefile);
+}
+
 }  // namespace varq

@@ -19,4 +19,10 @@ std::string directoryPart(std::string_view path);
 //   companionPath("./data/counties.txt", ".def") -> "./data/counties.def"
 std::string companionPath(std::string_view path, std::string_view extension);
 
+// The name of a shapefile set without the extension shapelib removes before
+// adding its own (the text from the last '.' that comes after every '/' and
+// '\\'): "data/sids.shp" -> "data/sids", "sids" -> "sids", "out.d/roads" ->
+// "out.d/roads".
+std::string shapefileSetName(std::string_view shapefile);
+
 }  // namespace varq

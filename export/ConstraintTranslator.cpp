@@ -18,16 +18,12 @@ namespace varq {
 
 namespace {
 
-enum WarningKind {
-    kMalformedTuple = 0,
-    kParallelLines = 1,
-    kEmptyObject = 2,
-    kOpenRing = 3,
-    kDuplicateTriangle = 4,
-    kWarningKinds = 5
-};
-// Each kind of warning is printed this many times; the rest are only counted.
-constexpr long long kWarningsShown = 5;
+// the kinds of warning, as the run's summary names them
+const char* const kMalformedTuple = "malformed tuple";
+const char* const kParallelLines = "tuple of parallel lines";
+const char* const kEmptyObject = "object without area";
+const char* const kOpenRing = "open ring";
+const char* const kDuplicateTriangle = "duplicate triangle";
 
 // A triangle's three lines, in an order of their own: the same triangle
 // written with its half-planes in another order has the same key.
@@ -60,7 +56,7 @@ std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
 }  // namespace
 
 ConstraintTranslator::ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics)
-    : progress_(progress), diagnostics_(diagnostics) {}
+    : progress_(progress), diagnostics_(diagnostics), warnings_(diagnostics) {}
 
 void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values) {
     for (const auto& ring : polygon.rings) {
@@ -118,12 +114,6 @@ TranslationSummary ConstraintTranslator::translate() {
         diagnostics_ << "warning: " << valueFileName << " has " << summary_.valueLines
                      << " value lines for " << summary_.groups
                      << " objects; values are paired with objects in order\n";
-    }
-    for (int kind = 0; kind < kWarningKinds; ++kind) {
-        if (warningCounts_[kind] > kWarningsShown) {
-            diagnostics_ << "warning: " << warningCounts_[kind] - kWarningsShown
-                         << " more warnings of this kind not shown\n";
-        }
     }
     countWarnings(summary_.valueLines != summary_.groups);
     progress_ << "Conversion Process Done\n" << std::flush;
@@ -230,13 +220,7 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
 }
 
 void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
-    const char* const names[kWarningKinds] = {"malformed tuple", "tuple of parallel lines",
-                                              "object without area", "open ring", "duplicate triangle"};
-    for (int kind = 0; kind < kWarningKinds; ++kind) {
-        if (warningCounts_[kind] > 0) {
-            summary_.warnings[names[kind]] = warningCounts_[kind];
-        }
-    }
+    summary_.warnings = warnings_.counts();
     if (summary_.unplacedVertices > 0) {
         summary_.warnings["vertex whose error bound exceeds 1e-9 of its object's extent"] = summary_.unplacedVertices;
     }
@@ -253,10 +237,8 @@ size_t ConstraintTranslator::TriangleKeyHash::operator()(const TriangleKey& key)
     return hash;
 }
 
-void ConstraintTranslator::warn(int kind, const std::string& message) {
-    if (++warningCounts_[kind] <= kWarningsShown) {
-        diagnostics_ << "warning: " << message << '\n';
-    }
+void ConstraintTranslator::warn(const char* kind, const std::string& message) {
+    warnings_.warn(kind, message);
 }
 
 }  // namespace varq

@@ -51,11 +51,12 @@ public:
 private:
     void addTuple(const Tuple& tuple, const std::string& tokenFile);
     void finishGroup(TextLineReader& values, OutputFile& output);
-    void warn(int kind, const std::string& message);
+    void warn(const char* kind, const std::string& message);
     void countWarnings(bool valueLinesDiffer);
 
     std::ostream& progress_;
     std::ostream& diagnostics_;
+    Diagnostics warnings_;  // each kind shown a few times, then counted
     TranslationSummary summary_;
     PolygonAssembler assembler_;
     std::vector<Triangle> triangles_;  // the group being collected
@@ -65,7 +66,6 @@ private:
     bool valuesExhausted_ = false;
     std::string valueLine_;
     std::string objectLine_;
-    long long warningCounts_[5] = {0, 0, 0, 0, 0};
 };
 
 // Appends one object line: every ring vertex as "(x,y)," then the value text.

@@ -39,7 +39,7 @@ void printSummary(const TranslationSummary& summary, std::ostream& diagnostics) 
 // The coordinate system (<base>.prj) and text encoding (<base>.cpg) of the
 // file set travel to the shapefile set when the file set has them.
 void copyCoordinateSystemAndEncoding(const std::string& mainFileName, const std::string& outputName) {
-    const std::string outputBase = shapefileBaseName(outputName);
+    const std::string outputBase = shapefileSetName(outputName);
     for (const char* extension : {".prj", ".cpg"}) {
         copyFileIfPresent(companionPath(mainFileName, extension), outputBase + extension);
     }

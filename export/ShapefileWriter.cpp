@@ -14,6 +14,7 @@
 
 #include "AttributeColumns.h"
 #include "FieldNameTable.h"
+#include "FileStem.h"
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
 #include "TextLineReader.h"
@@ -29,30 +30,29 @@ bool gWriteFailed = false;
 int gWriteErrno = 0;
 std::string gLibraryMessage;
 
-SAOffset checkedWrite(void* data, SAOffset size, SAOffset count, SAFile file) {
-    const SAOffset written = gDefaultHooks.FWrite(data, size, count, file);
-    if (written != count) {
+// remembers the first sign of a failed write, with its errno
+void noteWriteFailure(bool failed) {
+    if (failed) {
         gWriteFailed = true;
         gWriteErrno = errno;
     }
+}
+
+SAOffset checkedWrite(void* data, SAOffset size, SAOffset count, SAFile file) {
+    const SAOffset written = gDefaultHooks.FWrite(data, size, count, file);
+    noteWriteFailure(written != count);
     return written;
 }
 
 int checkedFlush(SAFile file) {
     const int result = gDefaultHooks.FFlush(file);
-    if (result != 0) {
-        gWriteFailed = true;
-        gWriteErrno = errno;
-    }
+    noteWriteFailure(result != 0);
     return result;
 }
 
 int checkedClose(SAFile file) {
     const int result = gDefaultHooks.FClose(file);
-    if (result != 0) {
-        gWriteFailed = true;
-        gWriteErrno = errno;
-    }
+    noteWriteFailure(result != 0);
     return result;
 }
 
@@ -329,15 +329,6 @@ void renameIntoPlace(const std::string& temporaryBase, const std::string& output
 
 }  // namespace
 
-std::string shapefileBaseName(const std::string& outputName) {
-    const size_t dot = outputName.rfind('.');
-    const size_t separator = outputName.find_last_of("/\\");
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
-        return outputName;
-    }
-    return outputName.substr(0, dot);
-}
-
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     std::ostream& progress, std::ostream& diagnostics) {
     buildShapefile(polygonLineFileName, outputName, "DBF$$$.fld", progress, diagnostics);
@@ -353,7 +344,7 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
     const size_t fieldCount = std::max<size_t>(survey.columns.count(), 1);
     const std::vector<std::string> fieldNames = names.fieldNames(fieldCount, diagnostics);
 
-    const std::string outputBase = shapefileBaseName(outputName);
+    const std::string outputBase = shapefileSetName(outputName);
     std::string temporaryBase = outputBase + "_varqtmp";
     appendInteger(temporaryBase, static_cast<long long>(getpid()));
     TemporaryFiles temporary(temporaryBase);

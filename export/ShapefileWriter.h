@@ -22,9 +22,4 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics);
 
-// The name of the set without its extension: the output name without the text
-// from its last '.', when that '.' comes after every '/' and '\'.
-//   "roads.shp" -> "roads", "roads" -> "roads", "out.d/roads" -> "out.d/roads"
-std::string shapefileBaseName(const std::string& outputName);
-
 }  // namespace varq

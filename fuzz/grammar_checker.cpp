@@ -12,19 +12,9 @@
 #include <string>
 
 #include "GrammarChecker.h"
+#include "ScratchFolder.h"
 
 namespace {
-
-const std::string& scratchFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/varq-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        return std::string(pattern) + "/";
-    }();
-    return folder;
-}
 
 std::string readTail(const std::string& path, size_t length) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -47,8 +37,8 @@ std::string readTail(const std::string& path, size_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = scratchFolder() + "first.imd";
-    const std::string output = scratchFolder() + "second.imd";
+    const std::string input = fuzz::scratchFolder() + "first.imd";
+    const std::string output = fuzz::scratchFolder() + "second.imd";
     std::FILE* file = std::fopen(input.c_str(), "wb");
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
         std::abort();

@@ -15,21 +15,10 @@
 #include <string>
 
 #include "ConstraintTranslator.h"
+#include "ScratchFolder.h"
 #include "VarqError.h"
 
 namespace {
-
-const std::string& scratchFolder() {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/varq_assembly_fuzz_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern + "/";
-    }();
-    return folder;
-}
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -42,7 +31,7 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string folder = scratchFolder();
+    const std::string folder = fuzz::scratchFolder();
     writeFile(folder + "second.imd", data, size);
     static const char values[] = "a,1;\nb,2;\nc,3.\n";
     writeFile(folder + "def.imd", reinterpret_cast<const uint8_t*>(values), sizeof values - 1);

@@ -11,22 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "ShapefileDumper.h"
 #include "VarqError.h"
 
 namespace {
-
-const std::string& scratchFolder() {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/varq_dump_fuzz_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern + "/";
-    }();
-    return folder;
-}
 
 uint32_t readSize(const uint8_t* data) {
     return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
@@ -56,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 8;
     shpSize = shpSize < size ? shpSize : size;
     shxSize = shxSize < size - shpSize ? shxSize : size - shpSize;
-    const std::string base = scratchFolder() + "set";
+    const std::string base = fuzz::scratchFolder() + "set";
     writeFile(base + ".shp", data, shpSize);
     writeFile(base + ".shx", data + shpSize, shxSize);
     writeFile(base + ".dbf", data + shpSize + shxSize, size - shpSize - shxSize);
     std::ostringstream progress;
     std::ostringstream diagnostics;
     try {
-        varq::dumpShapefile(base, scratchFolder() + "out.eff", progress, diagnostics);
+        varq::dumpShapefile(base, fuzz::scratchFolder() + "out.eff", progress, diagnostics);
     } catch (const varq::VarqError&) {
     }
     return 0;

@@ -18,19 +18,6 @@ void copyCompanion(const std::string& setName, const std::string& outputName, co
 
 }  // namespace
 
-std::string shapefileSetName(std::string_view shapefile) {
-    // the extension is the text after the last '.' of the name, wherever the name has one
-    for (size_t i = shapefile.size(); i-- > 1;) {
-        if (shapefile[i] == '/' || shapefile[i] == '\\') {
-            break;
-        }
-        if (shapefile[i] == '.') {
-            return std::string(shapefile.substr(0, i));
-        }
-    }
-    return std::string(shapefile);
-}
-
 void copyShapefileCompanions(const std::string& shapefile, const std::string& outputName) {
     const std::string setName = shapefileSetName(shapefile);
     copyCompanion(setName, outputName, ".prj", ".PRJ");

@@ -5,10 +5,6 @@
 
 namespace varq {
 
-// The name of a shapefile set without the extension shapelib would remove
-// before adding its own: "data/sids.shp" -> "data/sids", "sids" -> "sids".
-std::string shapefileSetName(std::string_view shapefile);
-
 // Copies the coordinate system (.prj) and the text encoding (.cpg) of the
 // shapefile set, byte for byte, to the companions of the output main file
 // (<base>.prj and <base>.cpg beside it), each when the set has it. Throws

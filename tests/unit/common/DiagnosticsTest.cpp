@@ -20,13 +20,13 @@ TEST(DiagnosticsTest, ShowsTheFirstFewOfAKindThenCounts) {
     EXPECT_EQ(text.find("tuple 2"), std::string::npos);
     EXPECT_NE(text.find("warning: record 3\n"), std::string::npos);
     EXPECT_EQ(diagnostics.count("skipped tuple"), 5);
-    EXPECT_EQ(diagnostics.total(), 6);
-    EXPECT_EQ(diagnostics.summary(), "warnings: 1 needle tip, 5 skipped tuple");
+    EXPECT_EQ(diagnostics.count("needle tip"), 1);
+    EXPECT_EQ(describeWarnings(diagnostics.counts()), "warnings: 1 needle tip, 5 skipped tuple");
 }
 
 TEST(DiagnosticsTest, SummaryOfACleanRun) {
     std::ostringstream out;
-    EXPECT_EQ(Diagnostics(out).summary(), "no warnings");
+    EXPECT_EQ(describeWarnings(Diagnostics(out).counts()), "no warnings");
 }
 
 }  // namespace

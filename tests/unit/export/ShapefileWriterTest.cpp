@@ -1,3 +1,4 @@
+#include "FileStem.h"
 #include "ShapefileWriter.h"
 
 #include <gtest/gtest.h>
@@ -272,8 +273,8 @@ TEST(BuildShapefile, NamesTheSetWithOrWithoutItsExtension) {
         }
         EXPECT_EQ(filesIn(folder), 5u) << "no temporary file left";
     }
-    EXPECT_EQ(shapefileBaseName("out.d/roads"), "out.d/roads");
-    EXPECT_EQ(shapefileBaseName("a.b.shp"), "a.b");
+    EXPECT_EQ(shapefileSetName("out.d/roads"), "out.d/roads");
+    EXPECT_EQ(shapefileSetName("a.b.shp"), "a.b");
 }
 
 TEST(BuildShapefile, LeavesAnOldSetAloneWhenItFails) {

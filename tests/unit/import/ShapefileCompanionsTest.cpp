@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "FileCopy.h"
+#include "FileStem.h"
 #include "ShapefileCompanions.h"
 
 namespace varq {
