@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ByteChannel.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -21,6 +22,9 @@ TextLineReader::TextLineReader(std::string path) : path_(std::move(path)) {
     buffer_.resize(kReadBufferSize);
 }
 
+TextLineReader::TextLineReader(std::string name, ByteChannel& channel)
+    : path_(std::move(name)), channel_(&channel) {}
+
 TextLineReader::~TextLineReader() {
     if (file_ != nullptr) {
         std::fclose(file_);
@@ -33,6 +37,11 @@ bool TextLineReader::refill() {
     }
     consumedBefore_ += filled_;
     position_ = 0;
+    if (channel_ != nullptr) {
+        endOfFile_ = !channel_->receive(buffer_);
+        filled_ = endOfFile_ ? 0 : buffer_.size();
+        return filled_ > 0;
+    }
     filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     if (filled_ < buffer_.size()) {
         if (std::ferror(file_)) {
@@ -100,7 +109,7 @@ bool TextLineReader::readLineView(std::string_view& line) {
 
 unsigned long long TextLineReader::fileSize() const {
     struct stat status {};
-    if (::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (file_ == nullptr || ::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {
         return 0;
     }
     return static_cast<unsigned long long>(status.st_size);

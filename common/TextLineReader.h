@@ -7,6 +7,8 @@
 
 namespace varq {
 
+class ByteChannel;
+
 // Reads a text file line by line, lines of any length. A line ends at a line
 // feed; a carriage return just before the line feed belongs to the line end.
 // The last line of a file need not end with a line feed. Every read is
@@ -15,6 +17,10 @@ class TextLineReader {
 public:
     // Opens the file; throws VarqError ("cannot open 'path': ...") on failure.
     explicit TextLineReader(std::string path);
+    // Reads the bytes another thread sends through `channel`, as if they were
+    // the file `name` (which names it in messages); the reader is the
+    // channel's receiver.
+    TextLineReader(std::string name, ByteChannel& channel);
     ~TextLineReader();
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
@@ -30,7 +36,8 @@ public:
     // Whether the line last read was ended by a line feed (not by the end of the file).
     bool lastLineEndedWithLineFeed() const { return lastEndedWithLineFeed_; }
     const std::string& path() const { return path_; }
-    // Bytes taken from the file so far, line ends included, and the file's size.
+    // Bytes taken from the file so far, line ends included, and the file's size
+    // (0 when it is not known: a channel, or not a regular file).
     unsigned long long bytesRead() const { return consumedBefore_ + position_; }
     unsigned long long fileSize() const;
 
@@ -39,6 +46,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    ByteChannel* channel_ = nullptr;
     std::vector<char> buffer_;
     size_t position_ = 0;
     size_t filled_ = 0;

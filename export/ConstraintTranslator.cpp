@@ -69,11 +69,20 @@ void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const s
 }
 
 TranslationSummary ConstraintTranslator::translate() {
+    TupleReader tuples(tokenStreamName);
+    return translateTuples(tuples);
+}
+
+TranslationSummary ConstraintTranslator::translate(ByteChannel& tokenStream) {
+    TupleReader tuples(tokenStreamName, tokenStream);
+    return translateTuples(tuples);
+}
+
+TranslationSummary ConstraintTranslator::translateTuples(TupleReader& tuples) {
     summary_ = TranslationSummary();
     triangles_.clear();
     groupStarted_ = false;
     valuesExhausted_ = false;
-    TupleReader tuples(tokenStreamName);
     ProgressMeter meter("Translating", tuples.file().fileSize());
     TextLineReader values(valueFileName);
     OutputFile output(outputName);

@@ -11,9 +11,11 @@
 
 namespace varq {
 
+class ByteChannel;
 class OutputFile;
 class TextLineReader;
 struct Tuple;
+class TupleReader;
 
 // Figures of one translation, for the run's closing summary.
 struct TranslationSummary {
@@ -42,6 +44,9 @@ public:
 
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
     TranslationSummary translate();
+    // The same, reading the token stream from `tokenStream` as the checking
+    // pass sends it (a ChannelCancelled from it ends the translation).
+    TranslationSummary translate(ByteChannel& tokenStream);
 
     // The files, fixed for a run; tests may point them elsewhere.
     std::string tokenStreamName = "second.imd";
@@ -49,6 +54,7 @@ public:
     std::string outputName = "output.eff.imd";
 
 private:
+    TranslationSummary translateTuples(TupleReader& tuples);
     void addTuple(const Tuple& tuple, const std::string& tokenFile);
     void finishGroup(TextLineReader& values, OutputFile& output);
     void warn(const char* kind, const std::string& message);
