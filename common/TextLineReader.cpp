@@ -85,18 +85,12 @@ bool TextLineReader::readLine(std::string& line) {
     return true;
 }
 
-bool TextLineReader::readLineView(std::string_view& line) {
+bool TextLineReader::readLongLineView(std::string_view& line) {
     if (position_ < filled_) {
         const char* start = buffer_.data() + position_;
         const void* found = std::memchr(start, '\n', filled_ - position_);
         if (found != nullptr) {
-            line = std::string_view(start, static_cast<size_t>(static_cast<const char*>(found) - start));
-            position_ += line.size() + 1;
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
-            ++lineNumber_;
-            lastEndedWithLineFeed_ = true;
+            takeLine(line, start, static_cast<size_t>(static_cast<const char*>(found) - start));
             return true;
         }
     }

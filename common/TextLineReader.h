@@ -29,7 +29,19 @@ public:
     bool readLine(std::string& line);
     // The same, as a view into the reader's buffer (no copy when the line lies
     // whole in it); the view holds until the next read.
-    bool readLineView(std::string_view& line);
+    bool readLineView(std::string_view& line) {
+        // a short line (a token of the token stream) is found without a call
+        const char* start = buffer_.data() + position_;
+        const size_t available = filled_ - position_;
+        const size_t reach = available < kShortLine ? available : kShortLine;
+        for (size_t length = 0; length < reach; ++length) {
+            if (start[length] == '\n') {
+                takeLine(line, start, length);
+                return true;
+            }
+        }
+        return readLongLineView(line);
+    }
 
     // Number of the line last read, from 1; 0 before the first read.
     long long lineNumber() const { return lineNumber_; }
@@ -42,7 +54,18 @@ public:
     unsigned long long fileSize() const;
 
 private:
+    static constexpr size_t kShortLine = 24;
     bool refill();
+    bool readLongLineView(std::string_view& line);
+    void takeLine(std::string_view& line, const char* start, size_t length) {
+        line = std::string_view(start, length);
+        position_ += length + 1;
+        if (length > 0 && start[length - 1] == '\r') {
+            line.remove_suffix(1);
+        }
+        ++lineNumber_;
+        lastEndedWithLineFeed_ = true;
+    }
 
     std::string path_;
     std::FILE* file_ = nullptr;
