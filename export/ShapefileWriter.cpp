@@ -93,11 +93,11 @@ std::string lineFailure(const std::string& fileName, long long lineNumber, const
 
 // Shape type from the first line with a vertex: one vertex is a point, closed
 // rings a polygon, anything else a line.
-int shapeTypeOf(const PolygonLine& line) {
-    if (line.vertices.size() == 1) {
+int shapeTypeOf(const std::vector<Point2d>& vertices) {
+    if (vertices.size() == 1) {
         return SHPT_POINT;
     }
-    return allRingsClosed(splitRings(line.vertices)) ? SHPT_POLYGON : SHPT_ARC;
+    return allRingsClosed(splitRings(vertices)) ? SHPT_POLYGON : SHPT_ARC;
 }
 
 // Validates every line up to the one that ends the data, and surveys the
@@ -105,8 +105,9 @@ int shapeTypeOf(const PolygonLine& line) {
 FileSurvey surveyPolygonLineFile(const std::string& fileName, std::ostream& progress) {
     FileSurvey survey;
     TextLineReader reader(fileName);
-    std::string line;
-    while (reader.readLine(line)) {
+    std::string_view line;
+    PolygonLineView parsed;
+    while (reader.readLineView(line)) {
         if (line.empty()) {
             continue;
         }
@@ -118,19 +119,13 @@ FileSurvey surveyPolygonLineFile(const std::string& fileName, std::ostream& prog
             throw VarqError(lineFailure(fileName, reader.lineNumber(), fault + "; the file is not valid"));
         }
         // the vertices matter only until a line gives the shape type
-        std::vector<std::string> values;
-        if (!survey.typeChosen) {
-            PolygonLine parsed = parsePolygonLine(line);
-            if (!parsed.vertices.empty()) {
-                survey.shapeType = shapeTypeOf(parsed);
-                survey.typeChosen = true;
-            }
-            values = std::move(parsed.values);
-        } else {
-            values = polygonLineValues(line);
+        parsePolygonLine(line, parsed, !survey.typeChosen);
+        if (!survey.typeChosen && !parsed.vertices.empty()) {
+            survey.shapeType = shapeTypeOf(parsed.vertices);
+            survey.typeChosen = true;
         }
-        for (size_t q = 0; q < values.size(); ++q) {
-            survey.columns.add(q, decodeValue(values[q]));
+        for (size_t q = 0; q < parsed.values.size(); ++q) {
+            survey.columns.add(q, decodeValue(parsed.values[q]));
         }
         ++survey.records;
         if (lineEndsData(line)) {
@@ -197,16 +192,17 @@ public:
 
     void writeRecords() {
         TextLineReader reader(fileName_);
-        std::string line;
+        std::string_view line;
+        PolygonLineView parsed;
         long long record = 0;
-        while (reader.readLine(line)) {
+        while (reader.readLineView(line)) {
             if (line.empty()) {
                 continue;
             }
             lineNumber_ = reader.lineNumber();
-            const PolygonLine parsed = parsePolygonLine(line);
-            writeShape(parsed, record);
-            writeAttributes(parsed, record);
+            parsePolygonLine(line, parsed);
+            writeShape(parsed.vertices, record);
+            writeAttributes(parsed.values, record);
             ++record;
             if (lineEndsData(line) || record == survey_.records) {
                 break;
@@ -241,32 +237,47 @@ private:
         throw VarqError(lineFailure(fileName_, lineNumber_, text));
     }
 
-    void writeShape(const PolygonLine& line, long long record) {
-        std::vector<double> xs;
-        std::vector<double> ys;
-        std::vector<int> partStarts;
+    // the coordinates of a ring, closed by repeating its first vertex when a
+    // polygon's ring is open
+    void addPart(const Point2d* ring, size_t size) {
+        partStarts_.push_back(static_cast<int>(xs_.size()));
+        for (size_t i = 0; i < size; ++i) {
+            xs_.push_back(ring[i].x);
+            ys_.push_back(ring[i].y);
+        }
+        if (survey_.shapeType == SHPT_POLYGON && (size < 4 || ring[0] != ring[size - 1])) {
+            xs_.push_back(ring[0].x);
+            ys_.push_back(ring[0].y);
+            ++openRings_;
+        }
+    }
+
+    void writeShape(const std::vector<Point2d>& vertices, long long record) {
+        xs_.clear();
+        ys_.clear();
+        partStarts_.clear();
         int type = survey_.shapeType;
-        if (line.vertices.empty()) {
+        if (vertices.empty()) {
             type = SHPT_NULL;
         } else if (type == SHPT_POINT) {
-            xs.push_back(line.vertices.front().x);
-            ys.push_back(line.vertices.front().y);
+            xs_.push_back(vertices.front().x);
+            ys_.push_back(vertices.front().y);
         } else {
-            for (auto& ring : splitRings(line.vertices)) {
-                if (type == SHPT_POLYGON && (ring.size() < 4 || ring.front() != ring.back())) {
-                    ring.push_back(ring.front());
-                    ++openRings_;
-                }
-                partStarts.push_back(static_cast<int>(xs.size()));
-                for (const Point2d& vertex : ring) {
-                    xs.push_back(vertex.x);
-                    ys.push_back(vertex.y);
+            // the rings of splitRings: a ring ends where its first vertex comes back
+            size_t ringStart = 0;
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                if (i - ringStart >= 3 && vertices[i] == vertices[ringStart]) {
+                    addPart(vertices.data() + ringStart, i + 1 - ringStart);
+                    ringStart = i + 1;
                 }
             }
+            if (ringStart < vertices.size()) {
+                addPart(vertices.data() + ringStart, vertices.size() - ringStart);
+            }
         }
-        ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(partStarts.size()),
-                                          partStarts.empty() ? nullptr : partStarts.data(), nullptr,
-                                          static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr),
+        ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(partStarts_.size()),
+                                          partStarts_.empty() ? nullptr : partStarts_.data(), nullptr,
+                                          static_cast<int>(xs_.size()), xs_.data(), ys_.data(), nullptr, nullptr),
                           &SHPDestroyObject);
         if (!shape) {
             failRecord(record, "cannot make the shape");
@@ -277,11 +288,11 @@ private:
         }
     }
 
-    void writeAttributes(const PolygonLine& line, long long record) {
+    void writeAttributes(const std::vector<std::string_view>& values, long long record) {
         const int recordNumber = static_cast<int>(record);
         for (size_t q = 0; q < fieldNames_.size(); ++q) {
             const int field = static_cast<int>(q);
-            std::string value = q < line.values.size() ? decodeValue(line.values[q]) : std::string();
+            std::string value = q < values.size() ? decodeValue(values[q]) : std::string();
             int ok = 0;
             const FieldShape shape = survey_.columns.field(q);
             if (value.empty()) {
@@ -312,6 +323,10 @@ private:
     SAHooks hooks_;
     ShapeFile shp_;
     AttributeFile dbf_;
+    // one record's coordinates and ring starts, kept from record to record
+    std::vector<double> xs_;
+    std::vector<double> ys_;
+    std::vector<int> partStarts_;
     long long lineNumber_ = 0;
     long long openRings_ = 0;
     long long cutValues_ = 0;

@@ -83,21 +83,20 @@ public:
     const std::string& outputPath() const { return outputPath_; }
 
 private:
-    enum class State { error, start, afterColon, afterLess, afterGreater, inString, inWord, accept };
-
     void startReading();
     void readChar();
+    void passWhiteSpaceFrom(size_t position);
+    void passWhiteSpaceRun(size_t position);
     bool refillInput();
     void take();
-    template <typename Accept>
-    void takeRun(Accept continues);
+    void takeRun(unsigned char continuing);
+    TokenCode scanWord();
+    TokenCode takePair(char second, TokenCode pair, TokenCode single);
+    TokenCode scanString();
+    TokenCode scanEndOrFailure();
+    void rememberSpan(size_t start, size_t length);
+    void keepShownText();
     void rememberText(std::string_view text);
-    void finishToken();
-    State stepFromStart();
-    static State stateOpenedBy(char c);
-    State acceptPair(char second, TokenCode pair, TokenCode single);
-    State stepInString();
-    State stepInWord();
 
     std::string inputPath_;
     std::string outputPath_;
@@ -126,6 +125,10 @@ private:
     static constexpr size_t kShownTokenLength = 60;
     char shown_[kShownTokenLength] = {};
     size_t shownLength_ = 0;
+    // the token's characters after shown_ that still lie together in the read
+    // buffer: copied into shown_ only before the buffer is refilled
+    size_t pendingStart_ = 0;
+    size_t pendingLength_ = 0;
     bool tokenTextCut_ = false;
     char failedCharacter_ = 0;
 };
