@@ -26,6 +26,24 @@ struct DecimalDigits {
     bool exact = true;
 };
 
+constexpr uint64_t kPowersOfTenInteger[] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL};
+
 // Eight bytes as they stand in memory, the first in the lowest byte.
 uint64_t loadEightBytes(const char* bytes) {
     unsigned char b[8];
@@ -37,10 +55,12 @@ uint64_t loadEightBytes(const char* bytes) {
     return value;
 }
 
-// Whether eight bytes loaded by loadEightBytes are all digits: no byte drops
-// below '0' or rises above '9' (either sets its top bit).
-bool areEightDigits(uint64_t bytes) {
-    return (((bytes + 0x4646464646464646ULL) | (bytes - 0x3030303030303030ULL)) & 0x8080808080808080ULL) == 0;
+// The top bit of each of eight bytes loaded by loadEightBytes that is not a
+// digit: below '0' the subtraction, above '9' the addition sets it. Carries and
+// borrows run only from a byte that is not a digit to the bytes after it, so
+// the lowest flag marks the first byte that is not a digit.
+uint64_t nonDigitFlags(uint64_t bytes) {
+    return ((bytes + 0x4646464646464646ULL) | (bytes - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
 }
 
 // The value of eight digits loaded by loadEightBytes: pairs, then fours, then all eight.
@@ -51,17 +71,43 @@ uint64_t eightDigitsValue(uint64_t bytes) {
     return (((bytes & pairs) * 0x000F424000000064ULL) + (((bytes >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
 }
 
+// The value of the first `count` (1 to 7) of eight loaded bytes, all digits:
+// moved up past leading '0's.
+uint64_t leadingDigitsValue(uint64_t bytes, int count) {
+    const int unused = 8 * (8 - count);
+    return eightDigitsValue((bytes << unused) | (0x3030303030303030ULL >> (64 - unused)));
+}
+
 // Reads the digits from `p` on into `mantissa` (which wraps past 19 digits),
-// eight at a time while they last; returns where the digits end.
-inline const char* readDigits(const char* p, const char* end, uint64_t& mantissa) {
+// eight bytes at a time; returns where the digits end. Bytes are read only
+// within [begin, end): near the end, the last eight bytes of the text.
+inline const char* readDigits(const char* begin, const char* p, const char* end, uint64_t& mantissa) {
     uint64_t value = mantissa;
-    while (end - p >= 8) {
-        const uint64_t bytes = loadEightBytes(p);
-        if (!areEightDigits(bytes)) {
+    for (;;) {
+        uint64_t bytes = 0;
+        int available = 8;
+        if (end - p >= 8) {
+            bytes = loadEightBytes(p);
+        } else if (end - begin >= 8 && p != end) {
+            // the bytes from p to the end, with zero bytes (not digits) after them
+            available = static_cast<int>(end - p);
+            bytes = loadEightBytes(end - 8) >> (8 * (8 - available));
+        } else {
             break;
         }
-        value = value * 100000000 + eightDigitsValue(bytes);
-        p += 8;
+        const uint64_t flags = nonDigitFlags(bytes);
+        if (flags == 0 && available == 8) {
+            value = value * 100000000 + eightDigitsValue(bytes);
+            p += 8;
+            continue;
+        }
+        const int count = __builtin_ctzll(flags) >> 3;
+        if (count > 0) {
+            value = value * kPowersOfTenInteger[count] + leadingDigitsValue(bytes, count);
+            p += count;
+        }
+        mantissa = value;
+        return p;
     }
     for (; p != end && isDigit(*p); ++p) {
         value = value * 10 + static_cast<uint64_t>(*p - '0');
@@ -158,23 +204,6 @@ constexpr uint64_t kPowersOfFive[] = {1ULL,
                                       476837158203125ULL,
                                       2384185791015625ULL};
 
-constexpr uint64_t kPowersOfTenInteger[] = {1ULL,
-                                            10ULL,
-                                            100ULL,
-                                            1000ULL,
-                                            10000ULL,
-                                            100000ULL,
-                                            1000000ULL,
-                                            10000000ULL,
-                                            100000000ULL,
-                                            1000000000ULL,
-                                            10000000000ULL,
-                                            100000000000ULL,
-                                            1000000000000ULL,
-                                            10000000000000ULL,
-                                            100000000000000ULL,
-                                            1000000000000000ULL,
-                                            10000000000000000ULL};
 
 // A positive double rounded to `digits` significant decimal digits (1 to 15),
 // exactly as the decimal text of to_chars would hold them: value ≈ mantissa ·
@@ -239,69 +268,111 @@ double decimalValue(uint64_t mantissa, int scale) {
     return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
 }
 
+// Writes the decimal digits of a value at `out`; returns their end.
+char* writeDigits(char* out, uint64_t value) {
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char buffer[20];
+    char* p = buffer + sizeof buffer;
+    while (value >= 100) {
+        const size_t pair = static_cast<size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (value >= 10) {
+        *--p = kPairs[value * 2 + 1];
+        *--p = kPairs[value * 2];
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    const size_t count = static_cast<size_t>(buffer + sizeof buffer - p);
+    std::memcpy(out, p, count);
+    return out + count;
+}
+
 // Writes a positive value in to_chars' shortest fixed notation when its
-// shortest digits are found cheaply; false leaves it to to_chars. A double
+// shortest digits are found cheaply; nullptr leaves it to to_chars. A double
 // that reads back from its 15 significant digits has those digits as its
 // shortest form (the 15-digit steps are wider than the double's rounding
 // interval, so no other text of 15 digits or fewer reads back as it).
-bool appendShortestFixed(std::string& out, double magnitude) {
+char* writeShortestFixed(char* out, double magnitude) {
     uint64_t mantissa = 0;
     int scale = 0;
     if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
         decimalValue(mantissa, scale) != magnitude) {
-        return false;
+        return nullptr;
     }
     // the digits without trailing zeros after the point
     while (scale > 0 && mantissa % 10 == 0) {
         mantissa /= 10;
         --scale;
     }
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, mantissa);
-    const int count = static_cast<int>(written.ptr - digits);
+    char digits[20];
+    const int count = static_cast<int>(writeDigits(digits, mantissa) - digits);
     if (scale == 0) {
-        out.append(digits, static_cast<size_t>(count));
-    } else if (count > scale) {
-        out.append(digits, static_cast<size_t>(count - scale));
-        out += '.';
-        out.append(digits + (count - scale), static_cast<size_t>(scale));
-    } else {
-        out += "0.";
-        out.append(static_cast<size_t>(scale - count), '0');
-        out.append(digits, static_cast<size_t>(count));
+        std::memcpy(out, digits, static_cast<size_t>(count));
+        return out + count;
     }
-    return true;
+    if (count > scale) {
+        const int whole = count - scale;
+        std::memcpy(out, digits, static_cast<size_t>(whole));
+        out[whole] = '.';
+        std::memcpy(out + whole + 1, digits + whole, static_cast<size_t>(scale));
+        return out + count + 1;
+    }
+    out[0] = '0';
+    out[1] = '.';
+    std::memset(out + 2, '0', static_cast<size_t>(scale - count));
+    std::memcpy(out + 2 + (scale - count), digits, static_cast<size_t>(count));
+    return out + 2 + scale;
 }
 
 }  // namespace
 
-void appendCoordinate(std::string& out, double value) {
-    if (appendNonFinite(out, value)) {
-        return;
+char* writeCoordinate(char* out, double value) {
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    if (std::isinf(value)) {
+        if (value < 0) {
+            *out++ = '-';
+        }
+        std::memcpy(out, "inf", 3);
+        return out + 3;
     }
     if (value == 0.0) {
-        out += "0.0000";
-        return;
+        std::memcpy(out, "0.0000", 6);
+        return out + 6;
     }
-    const size_t start = out.size();
+    char* const start = out;
+    char* end = nullptr;
     if (value < 0.0) {
-        out += '-';
+        *out++ = '-';
     }
-    if (!appendShortestFixed(out, std::fabs(value))) {
-        out.resize(start);
-        char buffer[400];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-        out.append(buffer, static_cast<size_t>(result.ptr - buffer));
+    end = writeShortestFixed(out, std::fabs(value));
+    if (end == nullptr) {
+        end = std::to_chars(start, start + kCoordinateTextLimit, value, std::chars_format::fixed).ptr;
     }
-    const std::string_view text(out.data() + start, out.size() - start);
+    // at least four decimals
+    const std::string_view text(start, static_cast<size_t>(end - start));
     const size_t point = text.find('.');
     const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
     if (point == std::string_view::npos) {
-        out += '.';
+        *end++ = '.';
     }
-    if (decimals < 4) {
-        out.append(4 - decimals, '0');
+    for (size_t k = decimals; k < 4; ++k) {
+        *end++ = '0';
     }
+    return end;
+}
+
+void appendCoordinate(std::string& out, double value) {
+    char buffer[kCoordinateTextLimit];
+    out.append(buffer, static_cast<size_t>(writeCoordinate(buffer, value) - buffer));
 }
 
 std::string formatCoordinate(double value) {
@@ -386,11 +457,11 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
     DecimalDigits digits;
     uint64_t mantissa = 0;
     const char* const end = text.data() + text.size();
-    i = static_cast<size_t>(readDigits(text.data() + i, end, mantissa) - text.data());
+    i = static_cast<size_t>(readDigits(text.data(), text.data() + i, end, mantissa) - text.data());
     size_t digitCount = i - numberStart;
     if (i < text.size() && text[i] == '.') {
         const size_t fractionStart = ++i;
-        i = static_cast<size_t>(readDigits(text.data() + i, end, mantissa) - text.data());
+        i = static_cast<size_t>(readDigits(text.data(), text.data() + i, end, mantissa) - text.data());
         const size_t fractionDigits = i - fractionStart;
         digitCount += fractionDigits;
         digits.exponent = -static_cast<int>(std::min<size_t>(fractionDigits, 1000000));
