@@ -108,6 +108,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
     valuesExhausted_ = false;
     TextLineReader values(valueFileName);
     OutputFile output(outputName);
+    output.copyTo(outputCopy);
     // the token stream is read on a thread of its own while triangles are solved here
     TupleFeed tuples(reader);
     ProgressMeter meter("Translating", tuples.size());

@@ -49,6 +49,9 @@ public:
     std::string tokenStreamName = "second.imd";
     std::string valueFileName = "def.imd";
     std::string outputName = "output.eff.imd";
+    // When set, the output's bytes also go through this channel as they are
+    // written (the channel is not finished here).
+    ByteChannel* outputCopy = nullptr;
 
 private:
     TranslationSummary translateTuples(TupleReader& tuples);

@@ -15,6 +15,7 @@
 #include "InputStager.h"
 #include "PassThread.h"
 #include "ShapefileWriter.h"
+#include "TextLineReader.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -56,9 +57,11 @@ struct SideBySidePasses {
     DeferredOutput stagingOutput;
     DeferredOutput checkingOutput;
     DeferredOutput translationOutput;
+    DeferredOutput shapeOutput;
     std::exception_ptr stagingFailure;
     std::exception_ptr checkingFailure;
     std::exception_ptr translationFailure;
+    std::exception_ptr shapeFailure;
     bool checkerStarted = false;
     bool valid = false;
     bool translationCancelled = false;
@@ -66,11 +69,12 @@ struct SideBySidePasses {
     TranslationSummary summary;
 };
 
-// Staging, checking and translation run at once, each handing its file to the
-// next in memory as it writes it: staging on one thread, checking on this one,
-// translation on a third. The files come out as if the passes ran one after
-// another; the translation of a file that fails the check is dropped.
-void runSideBySide(const std::string& mainFileName, SideBySidePasses& run) {
+// Staging, checking, translation and the shapefile's first pass run at once,
+// each on a thread of its own (checking on this one), each handing its file
+// to the next in memory as it writes it. The files come out as if the passes
+// ran one after another; the translation of a file that fails the check, and
+// the shapes made from it, are dropped.
+void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile, SideBySidePasses& run) {
     InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics());
     GrammarChecker checker(run.checkingOutput.progress());
     ConstraintTranslator translator(run.translationOutput.progress(), run.translationOutput.diagnostics());
@@ -79,20 +83,39 @@ void runSideBySide(const std::string& mainFileName, SideBySidePasses& run) {
 
     ByteChannel stagedMainFile;
     ByteChannel tokenStream;
+    ByteChannel polygonLines;
+    translator.outputCopy = &polygonLines;
     PassThread staging;
     PassThread translation;
+    PassThread shapes;
     staging.start([&] { stager.stageMainFile(&stagedMainFile); });
     // the translation listens before the first token is written: one token
     // can be longer than the channel holds
     translation.start([&] {
         try {
             run.summary = translator.translate(tokenStream);
+            polygonLines.finish();
         } catch (const ChannelCancelled&) {
             run.translationCancelled = true;
+            polygonLines.cancel();
         } catch (...) {
             tokenStream.stopReceiving();
+            polygonLines.cancel();
             throw;
         }
+    });
+    shapes.start([&] {
+        try {
+            TextLineReader lines(translator.outputName, polygonLines);
+            shapefile.readLines(lines, run.shapeOutput.progress());
+        } catch (const ChannelCancelled&) {
+            // the translation stopped: its failure, if any, is the one reported
+        } catch (...) {
+            polygonLines.stopReceiving();
+            throw;
+        }
+        // the lines after the one that ends the data are not needed
+        polygonLines.stopReceiving();
     });
     try {
         checker.initialize(stagedMainFile, tokenStream);
@@ -109,6 +132,7 @@ void runSideBySide(const std::string& mainFileName, SideBySidePasses& run) {
     }
     run.stagingFailure = staging.join();
     run.translationFailure = translation.join();
+    run.shapeFailure = shapes.join();
     if (!run.valid && run.checkerStarted && !run.checkingFailure && !run.stagingFailure) {
         run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
     }
@@ -123,7 +147,8 @@ void runSideBySide(const std::string& mainFileName, SideBySidePasses& run) {
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, std::ostream& progress,
                   std::ostream& diagnostics) {
     SideBySidePasses run;
-    runSideBySide(mainFileName, run);
+    ShapefileBuilder shapefile("output.eff.imd", outputName);
+    runSideBySide(mainFileName, shapefile, run);
     run.stagingOutput.replay(progress, diagnostics);
     if (run.stagingFailure) {
         std::rethrow_exception(run.stagingFailure);
@@ -143,7 +168,11 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     if (run.translationFailure) {
         std::rethrow_exception(run.translationFailure);
     }
-    buildShapefile("output.eff.imd", outputName, progress, diagnostics);
+    run.shapeOutput.replay(progress, diagnostics);
+    if (run.shapeFailure) {
+        std::rethrow_exception(run.shapeFailure);
+    }
+    shapefile.finish(progress, diagnostics);
     copyCoordinateSystemAndEncoding(mainFileName, outputName);
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
