@@ -91,6 +91,16 @@ std::string lineFailure(const std::string& fileName, long long lineNumber, const
     return text + ": " + what;
 }
 
+// The value with its escapes decoded, in `storage` when it has any: most
+// values have none.
+std::string_view decodedValue(std::string_view value, std::string& storage) {
+    if (value.find('%') == std::string_view::npos) {
+        return value;
+    }
+    storage = decodeValue(value);
+    return storage;
+}
+
 // Shape type from the first line with a vertex: one vertex is a point, closed
 // rings a polygon, anything else a line.
 int shapeTypeOf(const std::vector<Point2d>& vertices) {
@@ -107,6 +117,7 @@ FileSurvey surveyPolygonLineFile(const std::string& fileName, std::ostream& prog
     TextLineReader reader(fileName);
     std::string_view line;
     PolygonLineView parsed;
+    std::string decoded;
     while (reader.readLineView(line)) {
         if (line.empty()) {
             continue;
@@ -125,7 +136,7 @@ FileSurvey surveyPolygonLineFile(const std::string& fileName, std::ostream& prog
             survey.typeChosen = true;
         }
         for (size_t q = 0; q < parsed.values.size(); ++q) {
-            survey.columns.add(q, decodeValue(parsed.values[q]));
+            survey.columns.add(q, decodedValue(parsed.values[q], decoded));
         }
         ++survey.records;
         if (lineEndsData(line)) {
@@ -292,7 +303,11 @@ private:
         const int recordNumber = static_cast<int>(record);
         for (size_t q = 0; q < fieldNames_.size(); ++q) {
             const int field = static_cast<int>(q);
-            std::string value = q < values.size() ? decodeValue(values[q]) : std::string();
+            std::string& value = value_;
+            value.clear();
+            if (q < values.size()) {
+                value.assign(decodedValue(values[q], decoded_));
+            }
             int ok = 0;
             const FieldShape shape = survey_.columns.field(q);
             if (value.empty()) {
@@ -327,6 +342,9 @@ private:
     std::vector<double> xs_;
     std::vector<double> ys_;
     std::vector<int> partStarts_;
+    // one value as written to its field, and its decoded text
+    std::string value_;
+    std::string decoded_;
     long long lineNumber_ = 0;
     long long openRings_ = 0;
     long long cutValues_ = 0;
