@@ -113,6 +113,10 @@ int countBits(unsigned bits) {
 
 // the end of the run of word continuations from `position`
 size_t endOfWordRun(const char* data, size_t position, size_t end) {
+    // many words are one character long ("x", "-" of "- y")
+    if (position == end || !hasClass(data[position], kContinuesWord)) {
+        return position;
+    }
 #if defined(__SSE2__)
     for (; end - position >= 16; position += 16) {
         const unsigned others = ~wordContinuations(loadSixteen(data + position)) & 0xffff;
