@@ -122,7 +122,12 @@ double cornerError(const BoundaryLine& first, const BoundaryLine& second, const 
 
 double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
                    double firstNorm, double secondNorm) {
-    const double sine = sineBetween(first, second, firstNorm, secondNorm);
+    return cornerError(first, second, corner, firstNorm, secondNorm,
+                       sineBetween(first, second, firstNorm, secondNorm));
+}
+
+double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
+                   double firstNorm, double secondNorm, double sine) {
     if (sine == 0.0) {
         return std::numeric_limits<double>::infinity();
     }

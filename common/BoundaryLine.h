@@ -59,5 +59,8 @@ double lineError(const BoundaryLine& line, const Point2d& at, double norm);
 double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner);
 double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
                    double firstNorm, double secondNorm);
+// The same, given also the lines' sineBetween.
+double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
+                   double firstNorm, double secondNorm, double sine);
 
 }  // namespace varq

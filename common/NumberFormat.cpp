@@ -1,8 +1,11 @@
 #include "NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -13,6 +16,131 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A decimal number as an integer mantissa and a power of ten; `exact` is
+// false when it had more than 19 digits (leading zeros counted), which may
+// not fit in the mantissa.
+struct DecimalDigits {
+    uint64_t mantissa = 0;
+    int exponent = 0;
+    bool exact = true;
+};
+
+constexpr uint64_t kPowersOfTenInteger[] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL};
+
+// Eight bytes as they stand in memory, the first in the lowest byte.
+uint64_t loadEightBytes(const char* bytes) {
+    unsigned char b[8];
+    std::memcpy(b, bytes, 8);
+    uint64_t value = 0;
+    for (int k = 7; k >= 0; --k) {
+        value = value << 8 | b[k];
+    }
+    return value;
+}
+
+// The top bit of each of eight bytes loaded by loadEightBytes that is not a
+// digit: below '0' the subtraction, above '9' the addition sets it. Carries and
+// borrows run only from a byte that is not a digit to the bytes after it, so
+// the lowest flag marks the first byte that is not a digit.
+uint64_t nonDigitFlags(uint64_t bytes) {
+    return ((bytes + 0x4646464646464646ULL) | (bytes - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+}
+
+// The value of eight digits loaded by loadEightBytes: pairs, then fours, then all eight.
+uint64_t eightDigitsValue(uint64_t bytes) {
+    bytes -= 0x3030303030303030ULL;
+    bytes = bytes * 10 + (bytes >> 8);  // each even byte: two digits
+    const uint64_t pairs = 0x000000FF000000FFULL;
+    return (((bytes & pairs) * 0x000F424000000064ULL) + (((bytes >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+}
+
+// The value of the first `count` (1 to 7) of eight loaded bytes, all digits:
+// moved up past leading '0's.
+uint64_t leadingDigitsValue(uint64_t bytes, int count) {
+    const int unused = 8 * (8 - count);
+    return eightDigitsValue((bytes << unused) | (0x3030303030303030ULL >> (64 - unused)));
+}
+
+// Reads the digits from `p` on into `mantissa` (which wraps past 19 digits),
+// eight bytes at a time; returns where the digits end. Bytes are read only
+// within [begin, end): near the end, the last eight bytes of the text.
+inline const char* readDigits(const char* begin, const char* p, const char* end, uint64_t& mantissa) {
+    uint64_t value = mantissa;
+    for (;;) {
+        uint64_t bytes = 0;
+        int available = 8;
+        if (end - p >= 8) {
+            bytes = loadEightBytes(p);
+        } else if (end - begin >= 8 && p != end) {
+            // the bytes from p to the end, with zero bytes (not digits) after them
+            available = static_cast<int>(end - p);
+            bytes = loadEightBytes(end - 8) >> (8 * (8 - available));
+        } else {
+            break;
+        }
+        const uint64_t flags = nonDigitFlags(bytes);
+        if (flags == 0 && available == 8) {
+            value = value * 100000000 + eightDigitsValue(bytes);
+            p += 8;
+            continue;
+        }
+        const int count = __builtin_ctzll(flags) >> 3;
+        if (count > 0) {
+            value = value * kPowersOfTenInteger[count] + leadingDigitsValue(bytes, count);
+            p += count;
+        }
+        mantissa = value;
+        return p;
+    }
+    for (; p != end && isDigit(*p); ++p) {
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    mantissa = value;
+    return p;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = 22;
+
+// Clinger's fast path: a mantissa below 2^53 and a power of ten within 10^22
+// are both exact doubles, so one multiplication or division rounds the
+// decimal's value correctly, as from_chars does. False when it does not apply.
+bool exactDecimal(const DecimalDigits& digits, double& value) {
+    if (!digits.exact || digits.mantissa > (uint64_t{1} << 53)) {
+        return false;
+    }
+    if (digits.mantissa == 0) {
+        value = 0.0;
+        return true;
+    }
+    if (digits.exponent < -kLargestExactPower || digits.exponent > kLargestExactPower) {
+        return false;
+    }
+    const double mantissa = static_cast<double>(digits.mantissa);
+    value = digits.exponent < 0 ? mantissa / kExactPowersOfTen[-digits.exponent]
+                                : mantissa * kExactPowersOfTen[digits.exponent];
+    return true;
+}
 
 bool appendNonFinite(std::string& out, double value) {
     if (std::isnan(value)) {
@@ -49,28 +177,202 @@ void appendFixedFromDigits(std::string& out, bool negative, std::string_view dig
     out.append(digits.substr(static_cast<size_t>(exponent) + 1));
 }
 
+// Exact products of a double's 53-bit mantissa and a power of five.
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr uint64_t kPowersOfFive[] = {1ULL,
+                                      5ULL,
+                                      25ULL,
+                                      125ULL,
+                                      625ULL,
+                                      3125ULL,
+                                      15625ULL,
+                                      78125ULL,
+                                      390625ULL,
+                                      1953125ULL,
+                                      9765625ULL,
+                                      48828125ULL,
+                                      244140625ULL,
+                                      1220703125ULL,
+                                      6103515625ULL,
+                                      30517578125ULL,
+                                      152587890625ULL,
+                                      762939453125ULL,
+                                      3814697265625ULL,
+                                      19073486328125ULL,
+                                      95367431640625ULL,
+                                      476837158203125ULL,
+                                      2384185791015625ULL};
+
+
+// A positive double rounded to `digits` significant decimal digits (1 to 15),
+// exactly as the decimal text of to_chars would hold them: value ≈ mantissa ·
+// 10^-scale, the mantissa of `digits` digits (or 10^digits where rounding
+// carries). Worked out in integers on the double's exact binary value, ties to
+// even. False when the scale falls outside 0..22 (the value not within
+// 10^(digits - 23) .. 10^digits), which the callers leave to to_chars.
+bool roundedDecimal(double value, int digits, uint64_t& mantissa, int& scale) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biasedExponent = static_cast<int>(bits >> 52) & 0x7ff;
+    if (biasedExponent == 0 || biasedExponent == 0x7ff) {
+        return false;  // zero, denormal or not finite
+    }
+    // value = significand · 2^shift exactly, the significand of 53 bits
+    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = biasedExponent - 1075;
+    // the decimal exponent of the leading digit, or one less (log10(2) ≈ 78913 / 2^18)
+    int decade = ((shift + 52) * 78913) >> 18;
+    const uint64_t low = kPowersOfTenInteger[digits - 1];
+    const uint64_t high = kPowersOfTenInteger[digits];
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        scale = digits - 1 - decade;
+        if (scale < 0 || scale > kLargestExactPower) {
+            return false;
+        }
+        // value · 10^scale = significand · 5^scale · 2^(shift + scale)
+        const int twos = shift + scale;
+        if (twos >= 0) {
+            ++decade;  // at least 2^52: more than `digits` digits
+            continue;
+        }
+        if (twos <= -127) {
+            return false;
+        }
+        const Wide product = static_cast<Wide>(significand) * kPowersOfFive[scale];
+        const Wide whole = product >> -twos;
+        if (whole < low) {
+            --decade;
+            continue;
+        }
+        if (whole >= high) {
+            ++decade;
+            continue;
+        }
+        // round the fraction to nearest, ties to even
+        const Wide one = static_cast<Wide>(1) << -twos;
+        const Wide rest = product & (one - 1);
+        const Wide half = one >> 1;
+        mantissa = static_cast<uint64_t>(whole);
+        if (rest > half || (rest == half && (mantissa & 1) != 0)) {
+            ++mantissa;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The double nearest to mantissa · 10^-scale (Clinger's fast path: the
+// mantissa is below 2^53 and 10^scale is exact).
+double decimalValue(uint64_t mantissa, int scale) {
+    return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
+}
+
+// Writes the decimal digits of a value at `out`; returns their end.
+char* writeDigits(char* out, uint64_t value) {
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char buffer[20];
+    char* p = buffer + sizeof buffer;
+    while (value >= 100) {
+        const size_t pair = static_cast<size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (value >= 10) {
+        *--p = kPairs[value * 2 + 1];
+        *--p = kPairs[value * 2];
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    const size_t count = static_cast<size_t>(buffer + sizeof buffer - p);
+    std::memcpy(out, p, count);
+    return out + count;
+}
+
+// Writes a positive value in to_chars' shortest fixed notation when its
+// shortest digits are found cheaply; nullptr leaves it to to_chars. A double
+// that reads back from its 15 significant digits has those digits as its
+// shortest form (the 15-digit steps are wider than the double's rounding
+// interval, so no other text of 15 digits or fewer reads back as it).
+char* writeShortestFixed(char* out, double magnitude) {
+    uint64_t mantissa = 0;
+    int scale = 0;
+    if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
+        decimalValue(mantissa, scale) != magnitude) {
+        return nullptr;
+    }
+    // the digits without trailing zeros after the point
+    while (scale > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --scale;
+    }
+    char digits[20];
+    const int count = static_cast<int>(writeDigits(digits, mantissa) - digits);
+    if (scale == 0) {
+        std::memcpy(out, digits, static_cast<size_t>(count));
+        return out + count;
+    }
+    if (count > scale) {
+        const int whole = count - scale;
+        std::memcpy(out, digits, static_cast<size_t>(whole));
+        out[whole] = '.';
+        std::memcpy(out + whole + 1, digits + whole, static_cast<size_t>(scale));
+        return out + count + 1;
+    }
+    out[0] = '0';
+    out[1] = '.';
+    std::memset(out + 2, '0', static_cast<size_t>(scale - count));
+    std::memcpy(out + 2 + (scale - count), digits, static_cast<size_t>(count));
+    return out + 2 + scale;
+}
+
 }  // namespace
 
-void appendCoordinate(std::string& out, double value) {
-    if (appendNonFinite(out, value)) {
-        return;
+char* writeCoordinate(char* out, double value) {
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    if (std::isinf(value)) {
+        if (value < 0) {
+            *out++ = '-';
+        }
+        std::memcpy(out, "inf", 3);
+        return out + 3;
     }
     if (value == 0.0) {
-        out += "0.0000";
-        return;
+        std::memcpy(out, "0.0000", 6);
+        return out + 6;
     }
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
-    out.append(text);
+    char* const start = out;
+    char* end = nullptr;
+    if (value < 0.0) {
+        *out++ = '-';
+    }
+    end = writeShortestFixed(out, std::fabs(value));
+    if (end == nullptr) {
+        end = std::to_chars(start, start + kCoordinateTextLimit, value, std::chars_format::fixed).ptr;
+    }
+    // at least four decimals
+    const std::string_view text(start, static_cast<size_t>(end - start));
     const size_t point = text.find('.');
     const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
     if (point == std::string_view::npos) {
-        out += '.';
+        *end++ = '.';
     }
-    if (decimals < 4) {
-        out.append(4 - decimals, '0');
+    for (size_t k = decimals; k < 4; ++k) {
+        *end++ = '0';
     }
+    return end;
+}
+
+void appendCoordinate(std::string& out, double value) {
+    char buffer[kCoordinateTextLimit];
+    out.append(buffer, static_cast<size_t>(writeCoordinate(buffer, value) - buffer));
 }
 
 std::string formatCoordinate(double value) {
@@ -82,6 +384,13 @@ std::string formatCoordinate(double value) {
 double roundToSignificant(double value, int digits) {
     if (!std::isfinite(value) || value == 0.0) {
         return value;
+    }
+    uint64_t mantissa = 0;
+    int scale = 0;
+    if (digits >= 1 && digits <= 15 && roundedDecimal(std::fabs(value), digits, mantissa, scale)) {
+        // the text's digits read back as from_chars would
+        const double rounded = decimalValue(mantissa, scale);
+        return value < 0.0 ? -rounded : rounded;
     }
     char buffer[64];
     const auto result =
@@ -144,40 +453,50 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
         ++i;
     }
     const size_t numberStart = i;
-    size_t digitCount = 0;
-    while (i < text.size() && isDigit(text[i])) {
-        ++i;
-        ++digitCount;
-    }
+    // the digits gathered as one integer (it wraps past 19 digits, which the count tells)
+    DecimalDigits digits;
+    uint64_t mantissa = 0;
+    const char* const end = text.data() + text.size();
+    i = static_cast<size_t>(readDigits(text.data(), text.data() + i, end, mantissa) - text.data());
+    size_t digitCount = i - numberStart;
     if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-            ++digitCount;
-        }
+        const size_t fractionStart = ++i;
+        i = static_cast<size_t>(readDigits(text.data(), text.data() + i, end, mantissa) - text.data());
+        const size_t fractionDigits = i - fractionStart;
+        digitCount += fractionDigits;
+        digits.exponent = -static_cast<int>(std::min<size_t>(fractionDigits, 1000000));
     }
     if (digitCount == 0) {
         return 0;
     }
+    digits.mantissa = mantissa;
+    digits.exact = digitCount <= 19;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
+        bool exponentNegative = false;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            exponentNegative = text[j] == '-';
             ++j;
         }
         if (j < text.size() && isDigit(text[j])) {
-            while (j < text.size() && isDigit(text[j])) {
-                ++j;
+            int written = 0;
+            for (; j < text.size() && isDigit(text[j]); ++j) {
+                // beyond any double's range either way: the fallback reads it
+                written = std::min(written * 10 + (text[j] - '0'), 100000);
             }
+            digits.exponent += exponentNegative ? -written : written;
             i = j;
         }
     }
     double magnitude = 0.0;
-    const char* first = text.data() + numberStart;
-    const char* last = text.data() + i;
-    const auto result = std::from_chars(first, last, magnitude);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: strtod's answer (HUGE_VAL or 0).
-        magnitude = std::strtod(std::string(first, last).c_str(), nullptr);
+    if (!exactDecimal(digits, magnitude)) {
+        const char* first = text.data() + numberStart;
+        const char* last = text.data() + i;
+        const auto result = std::from_chars(first, last, magnitude);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Too large or too small for a double: strtod's answer (HUGE_VAL or 0).
+            magnitude = std::strtod(std::string(first, last).c_str(), nullptr);
+        }
     }
     value = negative ? -magnitude : magnitude;
     return i;

@@ -15,6 +15,11 @@ namespace varq {
 //   1.5 -> "1.5000", 300 -> "300.0000", -79.2379913330078 -> "-79.2379913330078"
 // The value must be finite (non-finite values come out as "nan", "inf", "-inf").
 void appendCoordinate(std::string& out, double value);
+// The same text written at `out`, which has room for kCoordinateTextLimit
+// characters (the longest coordinate, of the largest or smallest double, has
+// about 330); returns the end of the text.
+constexpr size_t kCoordinateTextLimit = 400;
+char* writeCoordinate(char* out, double value);
 std::string formatCoordinate(double value);
 
 // The value rounded to `digits` significant decimal digits (1 to 17).

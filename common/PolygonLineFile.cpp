@@ -193,11 +193,15 @@ std::string decodeValue(std::string_view value) {
 }
 
 void appendVertex(std::string& out, double x, double y) {
-    out += '(';
-    appendCoordinate(out, x);
-    out += ',';
-    appendCoordinate(out, y);
-    out += ')';
+    // written whole, then appended at once
+    char buffer[2 * kCoordinateTextLimit + 3];
+    char* end = buffer;
+    *end++ = '(';
+    end = writeCoordinate(end, x);
+    *end++ = ',';
+    end = writeCoordinate(end, y);
+    *end++ = ')';
+    out.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 std::vector<std::vector<Point2d>> splitRings(const std::vector<Point2d>& vertices) {

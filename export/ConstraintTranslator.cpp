@@ -1,8 +1,9 @@
 #include "ConstraintTranslator.h"
 
-#include <cmath>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <ostream>
 
 #include "CoincidentVertices.h"
@@ -11,6 +12,7 @@
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
 #include "TextLineReader.h"
+#include "TupleFeed.h"
 #include "TupleReader.h"
 #include "VarqError.h"
 
@@ -26,20 +28,41 @@ const char* const kOpenRing = "open ring";
 const char* const kDuplicateTriangle = "duplicate triangle";
 
 // A triangle's three lines, in an order of their own: the same triangle
-// written with its half-planes in another order has the same key.
+// written with its half-planes in another order has the same key. (Adding 0.0
+// turns a negative zero into zero, which orders as zero anyway.)
 ConstraintTranslator::TriangleKey triangleKey(const Triangle& triangle) {
-    std::array<std::array<double, 3>, 3> lines;
+    using Line = std::array<double, 3>;
+    Line lines[3];
     for (int m = 0; m < 3; ++m) {
-        lines[m] = {triangle.lines[m].a, triangle.lines[m].b, triangle.lines[m].c};
+        lines[m] = {triangle.lines[m].a + 0.0, triangle.lines[m].b + 0.0, triangle.lines[m].c + 0.0};
     }
-    std::sort(lines.begin(), lines.end());
+    // three lines sorted term by term
+    if (lines[1] < lines[0]) {
+        std::swap(lines[0], lines[1]);
+    }
+    if (lines[2] < lines[1]) {
+        std::swap(lines[1], lines[2]);
+        if (lines[1] < lines[0]) {
+            std::swap(lines[0], lines[1]);
+        }
+    }
     ConstraintTranslator::TriangleKey key;
     for (int m = 0; m < 3; ++m) {
         for (int k = 0; k < 3; ++k) {
-            key[3 * m + k] = lines[m][k] + 0.0;
+            key[3 * m + k] = lines[m][k];
         }
     }
     return key;
+}
+
+uint64_t hashOf(const ConstraintTranslator::TriangleKey& key) {
+    uint64_t hash = 0;
+    for (double value : key) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        hash = (hash ^ bits) * 0x9E3779B97F4A7C15ULL;
+    }
+    return hash ^ (hash >> 29);
 }
 
 std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
@@ -69,18 +92,29 @@ void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const s
 }
 
 TranslationSummary ConstraintTranslator::translate() {
+    TupleReader tuples(tokenStreamName);
+    return translateTuples(tuples);
+}
+
+TranslationSummary ConstraintTranslator::translate(ByteChannel& tokenStream) {
+    TupleReader tuples(tokenStreamName, tokenStream);
+    return translateTuples(tuples);
+}
+
+TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
     summary_ = TranslationSummary();
     triangles_.clear();
     groupStarted_ = false;
     valuesExhausted_ = false;
-    TupleReader tuples(tokenStreamName);
-    ProgressMeter meter("Translating", tuples.file().fileSize());
     TextLineReader values(valueFileName);
     OutputFile output(outputName);
+    // the token stream is read on a thread of its own while triangles are solved here
+    TupleFeed tuples(reader);
+    ProgressMeter meter("Translating", tuples.size());
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
-        meter.update(tuples.file().bytesRead());
+        meter.update(tuples.bytesRead());
         if (!tuple.idIsInteger) {
             // objects are told apart by their ids: such tuples join the object of id 0
             warn(kMalformedTuple,
@@ -162,7 +196,7 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
                                  ": its lines are too nearly parallel to place its corners; skipped");
         return;
     }
-    if (!seenTriangles_.insert(triangleKey(triangle)).second) {
+    if (!seenTriangles_.insert(triangleKey(triangle))) {
         // the object is the union of its triangles: a copy adds nothing
         ++summary_.skippedTuples;
         warn(kDuplicateTriangle,
@@ -229,12 +263,45 @@ void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
     }
 }
 
-size_t ConstraintTranslator::TriangleKeyHash::operator()(const TriangleKey& key) const {
-    size_t hash = 0;
-    for (double value : key) {
-        hash = hash * 1000003u ^ std::hash<double>()(value);
+bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key) {
+    if (2 * (keys_.size() + 1) > slots_.size()) {
+        grow();
     }
-    return hash;
+    const size_t mask = slots_.size() - 1;
+    size_t at = static_cast<size_t>(hashOf(key)) & mask;
+    while (slots_[at] != 0) {
+        if (keys_[slots_[at] - 1] == key) {
+            return false;
+        }
+        at = (at + 1) & mask;
+    }
+    keys_.push_back(key);
+    slots_[at] = keys_.size();
+    taken_.push_back(at);
+    return true;
+}
+
+void ConstraintTranslator::TriangleKeySet::clear() {
+    for (size_t at : taken_) {
+        slots_[at] = 0;
+    }
+    taken_.clear();
+    keys_.clear();
+}
+
+// Twice the slots, the keys placed again.
+void ConstraintTranslator::TriangleKeySet::grow() {
+    slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
+    taken_.clear();
+    const size_t mask = slots_.size() - 1;
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        size_t at = static_cast<size_t>(hashOf(keys_[k])) & mask;
+        while (slots_[at] != 0) {
+            at = (at + 1) & mask;
+        }
+        slots_[at] = k + 1;
+        taken_.push_back(at);
+    }
 }
 
 void ConstraintTranslator::warn(const char* kind, const std::string& message) {

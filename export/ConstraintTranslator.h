@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 #include <array>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "Diagnostics.h"
@@ -11,9 +11,11 @@
 
 namespace varq {
 
+class ByteChannel;
 class OutputFile;
 class TextLineReader;
 struct Tuple;
+class TupleReader;
 
 // Figures of one translation, for the run's closing summary.
 struct TranslationSummary {
@@ -36,12 +38,12 @@ class ConstraintTranslator {
 public:
     // The three lines of a triangle, a, b, c each, in a fixed order.
     using TriangleKey = std::array<double, 9>;
-    struct TriangleKeyHash {
-        size_t operator()(const TriangleKey& key) const;
-    };
 
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
     TranslationSummary translate();
+    // The same, reading the token stream from `tokenStream` as the checking
+    // pass sends it (a ChannelCancelled from it ends the translation).
+    TranslationSummary translate(ByteChannel& tokenStream);
 
     // The files, fixed for a run; tests may point them elsewhere.
     std::string tokenStreamName = "second.imd";
@@ -49,6 +51,22 @@ public:
     std::string outputName = "output.eff.imd";
 
 private:
+    TranslationSummary translateTuples(TupleReader& tuples);
+    // The triangles of the object being collected, by their keys: an open
+    // addressing hash set, emptied in the time it took to fill it.
+    class TriangleKeySet {
+    public:
+        // false when the key is there already
+        bool insert(const TriangleKey& key);
+        void clear();
+
+    private:
+        void grow();
+        std::vector<TriangleKey> keys_;
+        std::vector<size_t> slots_;    // 0 for an empty slot, else 1 + the key's index
+        std::vector<size_t> taken_;    // the slots in use, in the order of keys_
+    };
+
     void addTuple(const Tuple& tuple, const std::string& tokenFile);
     void finishGroup(TextLineReader& values, OutputFile& output);
     void warn(const char* kind, const std::string& message);
@@ -60,7 +78,7 @@ private:
     TranslationSummary summary_;
     PolygonAssembler assembler_;
     std::vector<Triangle> triangles_;  // the group being collected
-    std::unordered_set<TriangleKey, TriangleKeyHash> seenTriangles_;  // its triangles' lines
+    TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;
     bool valuesExhausted_ = false;

@@ -76,6 +76,12 @@ void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
     }
 }
 
+uint64_t bitsOf(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 double distance(const Point2d& p, const Point2d& q) { return std::hypot(p.x - q.x, p.y - q.y); }
 
 double chebyshev(const Point2d& p, const Point2d& q) {
@@ -179,19 +185,23 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
 void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangles) {
     cornerErrors_.clear();
     cornerErrors_.reserve(triangles.size() * 3);
-    // reserved in full, so that the pointer into it stays valid
+    cornerSines_.clear();
+    cornerSines_.reserve(triangles.size() * 3);
     lineNorms_.clear();
     lineNorms_.reserve(triangles.size() * 3);
     for (const Triangle& triangle : triangles) {
-        const double* norms = lineNorms_.data() + lineNorms_.size();
-        for (const BoundaryLine& line : triangle.lines) {
-            lineNorms_.push_back(lineNorm(line));
+        double norms[3];
+        for (int m = 0; m < 3; ++m) {
+            norms[m] = lineNorm(triangle.lines[m]);
+            lineNorms_.push_back(norms[m]);
         }
         for (int m = 0; m < 3; ++m) {
             const int first = kCornerLines[m][0];
             const int second = kCornerLines[m][1];
-            cornerErrors_.push_back(cornerError(triangle.lines[first], triangle.lines[second],
-                                                triangle.corners[m], norms[first], norms[second]));
+            const double sine = sineBetween(triangle.lines[first], triangle.lines[second], norms[first], norms[second]);
+            cornerSines_.push_back(sine);
+            cornerErrors_.push_back(cornerError(triangle.lines[first], triangle.lines[second], triangle.corners[m],
+                                                norms[first], norms[second], sine));
         }
     }
 }
@@ -645,15 +655,16 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
     }
     const size_t vertexCount = vertexFirstCorner_.size();
     // corners grouped by vertex
-    std::vector<int> start(vertexCount + 1, 0);
+    std::vector<int>& start = vertexStart_;
+    start.assign(vertexCount + 1, 0);
     for (size_t c = 0; c < cornerCount; ++c) {
         ++start[vertexOf_[c] + 1];
     }
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    std::vector<int> cornersByVertex(cornerCount);
+    fill_.assign(start.begin(), start.end() - 1);
+    cornersByVertex_.resize(cornerCount);
     for (size_t c = 0; c < cornerCount; ++c) {
-        cornersByVertex[fill[vertexOf_[c]]++] = static_cast<int>(c);
+        cornersByVertex_[fill_[vertexOf_[c]]++] = static_cast<int>(c);
     }
     double minX = cornerPoint(0).x, maxX = minX, minY = cornerPoint(0).y, maxY = minY;
     for (size_t c = 0; c < cornerCount; ++c) {
@@ -664,36 +675,21 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         maxY = std::max(maxY, p.y);
     }
     const double placeLimit = 1e-9 * std::max(maxX - minX, maxY - minY);
-    auto lineOf = [&](int corner, int which) -> const BoundaryLine& {
-        return triangles[corner / 3].lines[kCornerLines[corner % 3][which]];
-    };
     vertices_.assign(vertexCount, Point2d{});
-    std::vector<int> lineIds;
-    std::vector<double> lineNorms;  // the norm of each of lineIds
-    std::vector<std::pair<double, int>> angles;
+    auto line = [&](int id) -> const BoundaryLine& { return triangles[id / 3].lines[id % 3]; };
     for (size_t v = 0; v < vertexCount; ++v) {
+        const int firstCorner = start[v];
+        const int endCorner = start[v + 1];
         // the best of the corners' own pairs
         int bestCorner = -1;
         double bestSine = -1.0;
-        lineIds.clear();
-        lineNorms.clear();
-        for (int i = start[v]; i < start[v + 1]; ++i) {
-            const int corner = cornersByVertex[i];
-            const int firstLine = (corner / 3) * 3 + kCornerLines[corner % 3][0];
-            const int secondLine = (corner / 3) * 3 + kCornerLines[corner % 3][1];
-            const double firstNorm = lineNorms_[static_cast<size_t>(firstLine)];
-            const double secondNorm = lineNorms_[static_cast<size_t>(secondLine)];
-            const double sine = sineBetween(lineOf(corner, 0), lineOf(corner, 1), firstNorm, secondNorm);
-            if (sine > bestSine) {
-                bestSine = sine;
+        for (int i = firstCorner; i < endCorner; ++i) {
+            const int corner = cornersByVertex_[i];
+            if (cornerSines_[corner] > bestSine) {
+                bestSine = cornerSines_[corner];
                 bestCorner = corner;
             }
-            lineIds.push_back(firstLine);
-            lineIds.push_back(secondLine);
-            lineNorms.push_back(firstNorm);
-            lineNorms.push_back(secondNorm);
         }
-        auto line = [&](int id) -> const BoundaryLine& { return triangles[id / 3].lines[id % 3]; };
         // pairs of lines from different corners
         int bestA = -1, bestB = -1;
         double crossSine = bestSine;
@@ -704,23 +700,37 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
                 bestB = std::max(x, y);
             }
         };
-        auto consider = [&](int x, int y) { take(x, y, sineBetween(line(x), line(y))); };
-        if (start[v + 1] - start[v] > 1) {
-            if (lineIds.size() <= kBruteForceLines) {
-                for (size_t i = 0; i < lineIds.size(); ++i) {
-                    for (size_t j = i + 1; j < lineIds.size(); ++j) {
-                        take(lineIds[i], lineIds[j],
-                             sineBetween(line(lineIds[i]), line(lineIds[j]), lineNorms[i], lineNorms[j]));
+        auto consider = [&](int x, int y) {
+            take(x, y, sineBetween(line(x), line(y), lineNorms_[static_cast<size_t>(x)], lineNorms_[static_cast<size_t>(y)]));
+        };
+        const size_t lineCount = 2 * static_cast<size_t>(endCorner - firstCorner);
+        if (endCorner - firstCorner > 1) {
+            if (lineCount <= kBruteForceLines) {
+                // every pair of the corners' lines in order, each line once: the pairs of a
+                // line's later copy (the same terms, from a neighbouring triangle) have the
+                // sines of its first copy's pairs and come after them, so they never win
+                collectDistinctLines(firstCorner, endCorner);
+                const size_t count = distinctLines_.size();
+                for (size_t i = 0; i < count; ++i) {
+                    const DistinctLine& x = distinctLines_[i];
+                    for (size_t j = i + 1; j < count; ++j) {
+                        const DistinctLine& y = distinctLines_[j];
+                        take(x.id, y.id, sineBetween(line(x.id), line(y.id), x.norm, y.norm));
                     }
                 }
             } else {
                 // the pair nearest to a right angle: for each line, its neighbours
                 // in angle order around the perpendicular direction
-                angles.clear();
-                for (int id : lineIds) {
-                    angles.emplace_back(lineAngle(line(id)), id);
+                angles_.clear();
+                for (int i = firstCorner; i < endCorner; ++i) {
+                    const int corner = cornersByVertex_[i];
+                    for (int which = 0; which < 2; ++which) {
+                        const int id = (corner / 3) * 3 + kCornerLines[corner % 3][which];
+                        angles_.emplace_back(lineAngle(line(id)), id);
+                    }
                 }
-                std::sort(angles.begin(), angles.end());
+                const std::vector<std::pair<double, int>>& angles = angles_;
+                std::sort(angles_.begin(), angles_.end());
                 for (const auto& [angle, id] : angles) {
                     double target = angle + kPi / 2.0;
                     if (target >= kPi) {
@@ -738,12 +748,39 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         Point2d solved;
         if (bestA >= 0 && solveCorner(line(bestA), line(bestB), solved)) {
             value = solved;
-            error = cornerError(line(bestA), line(bestB), solved);
+            error = cornerError(line(bestA), line(bestB), solved, lineNorms_[static_cast<size_t>(bestA)],
+                                lineNorms_[static_cast<size_t>(bestB)]);
         }
         // (adding 0.0 turns a negative zero into zero)
         vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
         if (error > placeLimit) {
             ++result.unplacedVertices;
+        }
+    }
+}
+
+// The lines of the corners of one vertex (two per corner, in corner order),
+// each set of lines with the same terms bit for bit kept as its first.
+void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
+    distinctLines_.clear();
+    for (int i = firstCorner; i < endCorner; ++i) {
+        const int corner = cornersByVertex_[i];
+        const int base = corner - corner % 3;
+        const BoundaryLine* lines = (*triangles_)[static_cast<size_t>(corner / 3)].lines;
+        for (int which = 0; which < 2; ++which) {
+            const int m = kCornerLines[corner % 3][which];
+            const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
+                                         lineNorms_[static_cast<size_t>(base + m)]};
+            bool seen = false;
+            for (const DistinctLine& kept : distinctLines_) {
+                if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {
+                    seen = true;
+                    break;
+                }
+            }
+            if (!seen) {
+                distinctLines_.push_back(candidate);
+            }
         }
     }
 }

@@ -92,6 +92,7 @@ private:
     int find(int corner);
     void unite(int first, int second);
     void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
+    void collectDistinctLines(int firstCorner, int endCorner);
     void traceRings(AssembledPolygon& result);
 
     // corner c is corner c % 3 of triangle c / 3 of the object being assembled
@@ -99,7 +100,8 @@ private:
 
     const std::vector<Triangle>* triangles_ = nullptr;
     std::vector<double> cornerErrors_;
-    std::vector<double> lineNorms_;  // line m of triangle k at k·3 + m
+    std::vector<double> cornerSines_;  // |sin| between the two lines of each corner
+    std::vector<double> lineNorms_;    // line m of triangle k at k·3 + m
     std::vector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner
     std::vector<int> parent_;
@@ -108,6 +110,17 @@ private:
     std::vector<int> vertexOf_;          // corner -> vertex number
     std::vector<Point2d> vertices_;      // vertex number -> value
     std::vector<int> vertexFirstCorner_; // vertex number -> its corner that comes first
+    // placeVertices' working storage, kept from object to object
+    struct DistinctLine {
+        uint64_t a, b, c;  // the line's terms, bit for bit
+        int id;
+        double norm;
+    };
+    std::vector<int> vertexStart_;      // vertex number -> its first entry in cornersByVertex_
+    std::vector<int> fill_;
+    std::vector<int> cornersByVertex_;
+    std::vector<DistinctLine> distinctLines_;
+    std::vector<std::pair<double, int>> angles_;
 };
 
 }  // namespace varq

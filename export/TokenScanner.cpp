@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "ByteChannel.h"
+#include "OutputFile.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -188,8 +190,27 @@ void TokenScanner::open() {
     if (!input_) {
         throw VarqError(describeFileError("cannot open", inputPath_, errno));
     }
-    output_ = std::make_unique<OutputFile>(outputPath_);
+    inputChannel_ = nullptr;
     inputBuffer_.resize(kInputBufferSize);
+    startReading();
+}
+
+void TokenScanner::open(ByteChannel& input) {
+    input_.reset();
+    inputChannel_ = &input;
+    startReading();
+}
+
+void TokenScanner::copyTokensTo(ByteChannel& copy) {
+    tokenCopy_ = &copy;
+    if (output_) {
+        output_->copyTo(tokenCopy_);
+    }
+}
+
+void TokenScanner::startReading() {
+    output_ = std::make_unique<OutputFile>(outputPath_);
+    output_->copyTo(tokenCopy_);
     inputPosition_ = inputFilled_ = 0;
     inputExhausted_ = false;
     currentLine_ = 1;
@@ -201,13 +222,25 @@ void TokenScanner::close() {
         output_->close();
     }
     input_.reset();
+    if (inputChannel_ != nullptr) {
+        inputChannel_->stopReceiving();
+        inputChannel_ = nullptr;
+    }
 }
 
 bool TokenScanner::refillInput() {
-    if (inputExhausted_ || !input_) {
+    if (inputExhausted_) {
         return false;
     }
     inputPosition_ = 0;
+    if (inputChannel_ != nullptr) {
+        inputExhausted_ = !inputChannel_->receive(inputBuffer_);
+        inputFilled_ = inputExhausted_ ? 0 : inputBuffer_.size();
+        return inputFilled_ > 0;
+    }
+    if (!input_) {
+        return false;
+    }
     inputFilled_ = std::fread(inputBuffer_.data(), 1, inputBuffer_.size(), input_.get());
     if (inputFilled_ < inputBuffer_.size()) {
         if (std::ferror(input_.get())) {

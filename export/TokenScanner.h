@@ -11,6 +11,8 @@
 
 namespace varq {
 
+class ByteChannel;
+
 // The codes of the tokens of a staged main file. PERIOD is the ';' that ends a
 // tuple (staging turns a line-final '.' into ';'). DASH, PLUS and MINUS are
 // never produced: '-' and '+' begin a word.
@@ -58,6 +60,12 @@ public:
     // Opens the input and creates (or empties) the token stream file, then
     // reads the first character. Throws VarqError naming the file on failure.
     void open();
+    // The same, reading the input from `input` (the bytes of the input file,
+    // sent by the pass that writes it) instead of opening the file.
+    void open(ByteChannel& input);
+    // Sends the token stream also through `copy`, as it is written (call it
+    // before open).
+    void copyTokensTo(ByteChannel& copy);
     // Reads one token, writes it to the token stream file and returns its code.
     TokenCode nextToken();
     // Flushes and closes the token stream file and closes the input; throws
@@ -75,6 +83,7 @@ public:
     const std::string& outputPath() const { return outputPath_; }
 
 private:
+    void startReading();
     void readChar();
     void passWhiteSpaceFrom(size_t position);
     void passWhiteSpaceRun(size_t position);
@@ -96,6 +105,8 @@ private:
     };
 
     std::unique_ptr<std::FILE, FileCloser> input_;
+    ByteChannel* inputChannel_ = nullptr;
+    ByteChannel* tokenCopy_ = nullptr;
     std::unique_ptr<OutputFile> output_;
     std::vector<char> inputBuffer_;
     size_t inputPosition_ = 0;

@@ -14,6 +14,8 @@ bool isEndToken(std::string_view token) { return isToken(token, ';'); }
 
 TupleReader::TupleReader(const std::string& path) : reader_(path) {}
 
+TupleReader::TupleReader(const std::string& name, ByteChannel& channel) : reader_(name, channel) {}
+
 bool TupleReader::readToken() {
     if (ended_) {
         return false;

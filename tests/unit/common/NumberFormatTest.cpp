@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace varq {
 namespace {
@@ -66,6 +74,77 @@ TEST(NumberFormatTest, RoundsToSignificantDigits) {
     EXPECT_EQ(roundToSignificant(299.99999999999994, 15), 300.0);
 }
 
+// roundToSignificant as to_chars' digits read back by from_chars.
+double referenceRounded(double value, int digits) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+    double rounded = value;
+    std::from_chars(buffer, result.ptr, rounded);
+    return rounded;
+}
+
+// A coordinate as to_chars' shortest fixed text, padded to four decimals.
+std::string referenceCoordinate(double value) {
+    if (value == 0.0) {
+        return "0.0000";
+    }
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    const size_t point = text.find('.');
+    const size_t decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+    if (point == std::string::npos) {
+        text += '.';
+    }
+    if (decimals < 4) {
+        text.append(4 - decimals, '0');
+    }
+    return text;
+}
+
+void expectRoundedAndFormattedAsToChars(double value) {
+    for (int digits = 1; digits <= 17; ++digits) {
+        const double rounded = roundToSignificant(value, digits);
+        const double expected = referenceRounded(value, digits);
+        ASSERT_EQ(std::memcmp(&rounded, &expected, sizeof rounded), 0)
+            << value << " to " << digits << " digits: " << rounded << " instead of " << expected;
+    }
+    ASSERT_EQ(formatCoordinate(value), referenceCoordinate(value));
+    const double written = roundToSignificant(value, 15);
+    ASSERT_EQ(formatCoordinate(written), referenceCoordinate(written));
+}
+
+TEST(NumberFormatTest, RoundsAndFormatsAsToCharsDoes) {
+    const double edges[] = {
+        1.0, -1.0, 0.5, 9.999999999999999, 99999999999999.99, 999999999999999.9, 1e15, 1e15 - 1,
+        9.99999999999999e14, 1000000000000005.0, 1000000000000015.0, 100000000000000.5,
+        100000000000001.5, 12345678901234.5, 12345678901235.5, 0.1, 0.2, 0.3, 1e-8, 1e-9, 9.5e-9,
+        1.0000000000000002, 0.9999999999999999, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+        1e22, 1e23, 4503599627370495.5, 9007199254740993.0, 0.00001, 123.0, -79.2379913330078,
+        299.99999999999994, -36.37497329711914, 1e20, 0.125, 2.5, 3.5, 0.0625,
+    };
+    for (double value : edges) {
+        expectRoundedAndFormattedAsToChars(value);
+    }
+    std::mt19937_64 random(15122026);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    for (int k = 0; k < 40000; ++k) {
+        // values of every decade a coordinate takes, and beyond
+        const double value = mantissa(random) * std::pow(10.0, static_cast<int>(random() % 50) - 25);
+        expectRoundedAndFormattedAsToChars(random() % 2 ? value : -value);
+        // halves of integers: exact ties once rounded to fewer digits
+        expectRoundedAndFormattedAsToChars(static_cast<double>(random() % 20000000000000000ULL) / 2.0);
+        // and arbitrary bit patterns
+        const uint64_t bits = random();
+        double any = 0.0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) {
+            expectRoundedAndFormattedAsToChars(any);
+        }
+    }
+}
+
 TEST(NumberFormatTest, ParsesNumberPrefixes) {
     double value = 0;
     EXPECT_EQ(parseNumberPrefix("1.5x", value), 3u);
@@ -88,6 +167,99 @@ TEST(NumberFormatTest, ParsesNumberPrefixes) {
     const std::string tiny = "0." + std::string(307, '0') + "1";
     EXPECT_EQ(parseNumberPrefix(tiny, value), tiny.size());
     EXPECT_EQ(value, 1e-308);
+}
+
+// What parseNumberPrefix must give for a whole number text: from_chars on the
+// text after its sign (strtod's answer beyond the double range), the sign after.
+uint64_t referenceBits(const std::string& text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    double magnitude = 0.0;
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), magnitude);
+    if (result.ec == std::errc::result_out_of_range) {
+        magnitude = std::strtod(text.c_str() + start, nullptr);
+    }
+    const double value = negative ? -magnitude : magnitude;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void expectParsedAsFromChars(const std::string& text) {
+    double value = 0.0;
+    ASSERT_EQ(parseNumberPrefix(text, value), text.size()) << text;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    ASSERT_EQ(bits, referenceBits(text)) << text;
+}
+
+// Random decimal texts: a sign, 1 to 25 digits (leading and trailing zeros
+// included), a point anywhere or none, an exponent or none.
+std::string randomDecimal(std::mt19937_64& random) {
+    std::string text;
+    switch (random() % 3) {
+        case 0: text += '-'; break;
+        case 1: text += '+'; break;
+        default: break;
+    }
+    const size_t digitCount = 1 + random() % 25;
+    const size_t leadingZeros = random() % 4 == 0 ? random() % 6 : 0;
+    std::string digits(leadingZeros, '0');
+    for (size_t k = leadingZeros; k < digitCount; ++k) {
+        digits += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 5 == 0) {
+        digits.append(random() % 8, '0');
+    }
+    const size_t point = random() % (digits.size() + 2);
+    if (point <= digits.size()) {
+        digits.insert(point, 1, '.');
+        if (digits == ".") {
+            digits = "0.";
+        }
+    }
+    text += digits;
+    if (random() % 4 == 0) {
+        text += random() % 2 ? 'e' : 'E';
+        const int exponent = static_cast<int>(random() % 700) - 350;
+        if (exponent >= 0 && random() % 2) {
+            text += '+';
+        }
+        text += std::to_string(exponent);
+    }
+    return text;
+}
+
+TEST(NumberFormatTest, ParsesEveryDecimalAsFromCharsDoes) {
+    const char* edges[] = {
+        "0", "-0", "+0", "0.0", "-0.000", "0e5", "-0e-400", "00000000000000000000000000001",
+        "9007199254740992", "9007199254740993", "9007199254740991", "-9007199254740993",
+        "18014398509481985", "9999999999999999999", "18446744073709551615", "18446744073709551616",
+        "99999999999999999999", "1e22", "1e23", "9007199254740991e22", "9007199254740993e-22",
+        "1e-22", "1e-23", "123456789012345e-22", "0.1", "0.2", "0.3", "2.2250738585072014e-308",
+        "4.9e-324", "2e-324", "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "5.",
+        ".5", "-.5", "5.e3", "0.000000000000000000000000000001", "123.456E+002", "1E0",
+        "0.263248847926267", "-57.6819649314001", "-919.81213168061", "1388.81443895612",
+        "3.4028236692093846e38", "0.1000000000000000055511151231257827", "7205759403792793.5",
+    };
+    for (const char* text : edges) {
+        expectParsedAsFromChars(text);
+    }
+    std::mt19937_64 random(20261215);
+    for (int k = 0; k < 200000; ++k) {
+        expectParsedAsFromChars(randomDecimal(random));
+    }
+    // what the token stream holds: doubles written with 15 significant digits,
+    // and shortest round-trip texts
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    for (int k = 0; k < 200000; ++k) {
+        const double value = mantissa(random) * std::pow(10.0, static_cast<int>(random() % 40) - 20);
+        char buffer[64];
+        const int length = std::snprintf(buffer, sizeof buffer, k % 2 ? "%.15g" : "%.17g", value);
+        expectParsedAsFromChars(std::string(buffer, static_cast<size_t>(length)));
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        expectParsedAsFromChars(std::string(buffer, result.ptr));
+    }
 }
 
 TEST(NumberFormatTest, ReadsLeadingIntegersAsAtoiDoes) {
