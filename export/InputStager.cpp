@@ -27,7 +27,8 @@ InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std:
 
 namespace {
 
-// the lines staging drops: a '%' or two or more '('
+// the lines staging drops: a '%' or two or more '('; the library's memchr
+// passes over a line faster than a loop of our own
 bool isDropped(std::string_view line) {
     if (line.find('%') != std::string_view::npos) {
         return true;
@@ -122,8 +123,8 @@ void InputStager::stageMainFile(ByteChannel* copy) {
 
 void InputStager::copyValueFile(TextLineReader& valueFile) {
     OutputFile staged(workFolder_ + "def.imd");
-    std::string line;
-    while (valueFile.readLine(line)) {
+    std::string_view line;
+    while (valueFile.readLineView(line)) {
         staged.write(line);
         staged.put('\n');
     }

@@ -91,6 +91,16 @@ std::string lineFailure(const std::string& fileName, long long lineNumber, const
     return text + ": " + what;
 }
 
+// The value with its escapes decoded, in `storage` when it has any: most
+// values have none.
+std::string_view decodedValue(std::string_view value, std::string& storage) {
+    if (value.find('%') == std::string_view::npos) {
+        return value;
+    }
+    storage = decodeValue(value);
+    return storage;
+}
+
 // Shape type from the first line with a vertex: one vertex is a point, closed
 // rings a polygon, anything else a line.
 int shapeTypeOf(const std::vector<Point2d>& vertices) {
@@ -164,6 +174,9 @@ struct ShapefileBuilder::State {
     std::vector<double> xs;
     std::vector<double> ys;
     std::vector<int> partStarts;
+    // one value as written to its field, and its decoded text
+    std::string value;
+    std::string decoded;
     long long nullShapesWaiting = 0;  // records before the first line with a vertex
     bool shapesUncreated = false;
     std::string shapeFailure;
@@ -193,6 +206,7 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
     FileSurvey& survey = state.survey;
     std::string_view line;
     PolygonLineView parsed;
+    std::string decoded;
     while (lines.readLineView(line)) {
         if (line.empty()) {
             continue;
@@ -212,7 +226,7 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
             createShapes();
         }
         for (size_t q = 0; q < parsed.values.size(); ++q) {
-            survey.columns.add(q, decodeValue(parsed.values[q]));
+            survey.columns.add(q, decodedValue(parsed.values[q], decoded));
         }
         if (survey.typeChosen) {
             writeShape(parsed.vertices, survey.records);
@@ -378,7 +392,11 @@ void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& valu
     const int recordNumber = static_cast<int>(record);
     for (size_t q = 0; q < state.fieldNames.size(); ++q) {
         const int field = static_cast<int>(q);
-        std::string value = q < values.size() ? decodeValue(values[q]) : std::string();
+        std::string& value = state.value;
+        value.clear();
+        if (q < values.size()) {
+            value.assign(decodedValue(values[q], state.decoded));
+        }
         int ok = 0;
         const FieldShape shape = state.survey.columns.field(q);
         if (value.empty()) {

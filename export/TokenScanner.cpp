@@ -115,6 +115,10 @@ int countBits(unsigned bits) {
 
 // the end of the run of word continuations from `position`
 size_t endOfWordRun(const char* data, size_t position, size_t end) {
+    // many words are one character long ("x", "-" of "- y")
+    if (position == end || !hasClass(data[position], kContinuesWord)) {
+        return position;
+    }
 #if defined(__SSE2__)
     for (; end - position >= 16; position += 16) {
         const unsigned others = ~wordContinuations(loadSixteen(data + position)) & 0xffff;
@@ -361,7 +365,15 @@ inline TokenCode TokenScanner::scanWord() {
         const char* const data = inputBuffer_.data();
         const size_t start = inputPosition_ - 1;
         const size_t stop = endOfWordRun(data, inputPosition_, inputFilled_);
-        output_->write(std::string_view(data + start, stop - start));
+        if (stop - start <= 2) {
+            // "x", "id", the "-" and "y" of "- y": cheaper put than through memcpy
+            output_->put(data[start]);
+            if (stop - start == 2) {
+                output_->put(data[start + 1]);
+            }
+        } else {
+            output_->write(std::string_view(data + start, stop - start));
+        }
         rememberSpan(start, stop - start);
         passWhiteSpaceFrom(stop);
         if (!hasClass(current_, kContinuesWord)) {
