@@ -85,7 +85,7 @@ bool TextLineReader::readLine(std::string& line) {
     return true;
 }
 
-bool TextLineReader::readLongLineView(std::string_view& line) {
+bool TextLineReader::readLineView(std::string_view& line) {
     if (position_ < filled_) {
         const char* start = buffer_.data() + position_;
         const void* found = std::memchr(start, '\n', filled_ - position_);

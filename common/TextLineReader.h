@@ -29,8 +29,10 @@ public:
     bool readLine(std::string& line);
     // The same, as a view into the reader's buffer (no copy when the line lies
     // whole in it); the view holds until the next read.
-    bool readLineView(std::string_view& line) {
-        // a short line (a token of the token stream) is found without a call
+    bool readLineView(std::string_view& line);
+    // The same for a file of short lines (the token stream, one token per
+    // line): the line end is looked for byte by byte before memchr is called.
+    bool readShortLineView(std::string_view& line) {
         const char* start = buffer_.data() + position_;
         const size_t available = filled_ - position_;
         const size_t reach = available < kShortLine ? available : kShortLine;
@@ -40,7 +42,7 @@ public:
                 return true;
             }
         }
-        return readLongLineView(line);
+        return readLineView(line);
     }
 
     // Number of the line last read, from 1; 0 before the first read.
@@ -56,7 +58,6 @@ public:
 private:
     static constexpr size_t kShortLine = 24;
     bool refill();
-    bool readLongLineView(std::string_view& line);
     void takeLine(std::string_view& line, const char* start, size_t length) {
         line = std::string_view(start, length);
         position_ += length + 1;
