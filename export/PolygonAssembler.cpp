@@ -310,9 +310,16 @@ std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const st
 
 // Whether two open edges of opposite directions share a line cell (terms cut
 // by `shift` bits) in one of the eight offset grids; found through a hash
-// table of cells, one grid at a time.
-bool PolygonAssembler::oppositeEdgesShareCell(int shift) const {
-    const std::vector<int> open = openEdges();
+// table of cells, one grid at a time. The table's slots carry the number of
+// the grid that filled them, so a new grid needs no clearing.
+bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
+    std::vector<int>& open = openEdgeIds_;
+    open.clear();
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (!edges_[i].paired) {
+            open.push_back(static_cast<int>(i));
+        }
+    }
     if (open.size() < 2) {
         return false;
     }
@@ -320,30 +327,51 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) const {
     while (capacity < 2 * open.size()) {
         capacity *= 2;
     }
-    // the lines worked out once for the eight grids
-    std::vector<EdgeKey> keys;
-    keys.reserve(open.size());
+    // each term's cell in the grids without and with the half-cell offset, worked out once
+    const int64_t half = int64_t{1} << (shift - 1);
+    openCells_.clear();
     for (int id : open) {
-        keys.push_back(edgeKey(id));
+        const EdgeKey key = edgeKey(id);
+        OpenCells cells;
+        for (int i = 0; i < 3; ++i) {
+            const int64_t bits = orderedBits(key[i]);
+            cells.plain[i] = bits >> shift;
+            cells.offset[i] = (bits + half) >> shift;
+        }
+        cells.direction = edges_[id].direction > 0 ? 1 : 2;
+        openCells_.push_back(cells);
     }
-    std::vector<CellSlot> table;
-    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
-        table.assign(capacity, CellSlot{});
-        for (size_t k = 0; k < open.size(); ++k) {
-            const int id = open[k];
-            const LineCell cell = cellOf(keys[k], shift, offsetMask);
-            const uint8_t direction = edges_[id].direction > 0 ? 1 : 2;
+    if (cellTable_.size() < capacity) {
+        cellTable_.assign(capacity, CellSlot{});
+        cellTableGrid_ = 0;
+    }
+    // a normalised line's middle term is -1 or 0, so offsetting its cells changes
+    // no comparison: the grids with that offset repeat the ones without it
+    for (int offsetMask : {0, 1, 4, 5}) {
+        if (++cellTableGrid_ == 0) {
+            // the grid numbers wrapped around: the slots are cleared once
+            std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
+            cellTableGrid_ = 1;
+        }
+        for (const OpenCells& cells : openCells_) {
+            LineCell cell;
             uint64_t hash = 0;
-            for (int64_t term : cell) {
-                hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+            for (int i = 0; i < 3; ++i) {
+                cell[i] = (offsetMask >> i) & 1 ? cells.offset[i] : cells.plain[i];
+                hash = (hash ^ static_cast<uint64_t>(cell[i])) * 0x9e3779b97f4a7c15ULL;
             }
             size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-            while (table[slot].directions != 0 && !sameCell(table[slot].cell, cell)) {
+            while (cellTable_[slot].grid == cellTableGrid_ && !sameCell(cellTable_[slot].cell, cell)) {
                 slot = (slot + 1) & (capacity - 1);
             }
-            table[slot].cell = cell;
-            table[slot].directions |= direction;
-            if (table[slot].directions == 3) {
+            CellSlot& entry = cellTable_[slot];
+            if (entry.grid != cellTableGrid_) {
+                entry.grid = cellTableGrid_;
+                entry.cell = cell;
+                entry.directions = 0;
+            }
+            entry.directions |= cells.direction;
+            if (entry.directions == 3) {
                 return true;
             }
         }
@@ -785,13 +813,64 @@ void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
     }
 }
 
+// Arcs u->v and v->u that remain cancel: they are interior. Among the arcs
+// joining two vertices, the first ones of each way (in arc order) cancel
+// each other, as many as the fewer way has.
+void PolygonAssembler::cancelOppositeArcs() {
+    const std::vector<Arc>& arcs = arcs_;
+    cancelled_.assign(arcs.size(), 0);
+    // the arcs by their lower vertex, each entry its higher vertex and its number
+    std::vector<int>& start = vertexStart_;
+    start.assign(vertices_.size() + 1, 0);
+    for (const Arc& arc : arcs) {
+        ++start[static_cast<size_t>(std::min(arc.from, arc.to)) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    fill_.assign(start.begin(), start.end() - 1);
+    arcsByLowerVertex_.resize(arcs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        const Arc& arc = arcs[i];
+        arcsByLowerVertex_[static_cast<size_t>(fill_[std::min(arc.from, arc.to)]++)] =
+            static_cast<uint64_t>(std::max(arc.from, arc.to)) << 32 | static_cast<uint64_t>(i);
+    }
+    for (size_t v = 0; v + 1 < start.size(); ++v) {
+        const auto first = arcsByLowerVertex_.begin() + start[v];
+        const auto last = arcsByLowerVertex_.begin() + start[v + 1];
+        if (last - first < 2) {
+            continue;
+        }
+        std::sort(first, last);
+        for (auto group = first; group != last;) {
+            auto end = group + 1;
+            while (end != last && (*end >> 32) == (*group >> 32)) {
+                ++end;
+            }
+            size_t ups = 0;
+            size_t downs = 0;
+            for (auto it = group; it != end; ++it) {
+                const Arc& arc = arcs[static_cast<size_t>(*it & 0xffffffffu)];
+                ++(arc.from < arc.to ? ups : downs);
+            }
+            const size_t pairs = std::min(ups, downs);
+            ups = 0;
+            downs = 0;
+            for (auto it = group; it != end && (ups < pairs || downs < pairs); ++it) {
+                const size_t i = static_cast<size_t>(*it & 0xffffffffu);
+                size_t& taken = arcs[i].from < arcs[i].to ? ups : downs;
+                if (taken < pairs) {
+                    cancelled_[i] = 1;
+                    ++taken;
+                }
+            }
+            group = end;
+        }
+    }
+}
+
 void PolygonAssembler::traceRings(AssembledPolygon& result) {
     // boundary edges: the unpaired ones, as vertex to vertex
-    struct Arc {
-        int from;
-        int to;
-    };
-    std::vector<Arc> arcs;
+    std::vector<Arc>& arcs = arcs_;
+    arcs.clear();
     for (const Edge& edge : edges_) {
         if (edge.paired) {
             continue;
@@ -810,47 +889,28 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
             arcs.push_back(Arc{from, to});
         }
     }
-    // edges u->v and v->u that remain cancel: they are interior
-    std::vector<int> order(arcs.size());
-    std::iota(order.begin(), order.end(), 0);
-    auto undirected = [&](int i) {
-        return std::make_pair(std::min(arcs[i].from, arcs[i].to), std::max(arcs[i].from, arcs[i].to));
-    };
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        return undirected(x) < undirected(y) || (undirected(x) == undirected(y) && x < y);
-    });
-    std::vector<bool> cancelled(arcs.size(), false);
-    for (size_t i = 0; i < order.size();) {
-        size_t j = i;
-        std::vector<int> ups;
-        std::vector<int> downs;
-        while (j < order.size() && undirected(order[j]) == undirected(order[i])) {
-            (arcs[order[j]].from < arcs[order[j]].to ? ups : downs).push_back(order[j]);
-            ++j;
-        }
-        for (size_t k = 0; k < std::min(ups.size(), downs.size()); ++k) {
-            cancelled[ups[k]] = true;
-            cancelled[downs[k]] = true;
-        }
-        i = j;
-    }
+    cancelOppositeArcs();
+    const std::vector<char>& cancelled = cancelled_;
     // outgoing arcs by vertex
     const size_t vertexCount = vertices_.size();
-    std::vector<int> start(vertexCount + 1, 0);
+    std::vector<int>& start = vertexStart_;
+    start.assign(vertexCount + 1, 0);
     for (size_t i = 0; i < arcs.size(); ++i) {
         if (!cancelled[i]) {
             ++start[arcs[i].from + 1];
         }
     }
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    std::vector<int> outgoing(static_cast<size_t>(start.back()));
+    fill_.assign(start.begin(), start.end() - 1);
+    std::vector<int>& outgoing = outgoing_;
+    outgoing.resize(static_cast<size_t>(start.back()));
     for (size_t i = 0; i < arcs.size(); ++i) {
         if (!cancelled[i]) {
-            outgoing[fill[arcs[i].from]++] = static_cast<int>(i);
+            outgoing[fill_[arcs[i].from]++] = static_cast<int>(i);
         }
     }
-    std::vector<bool> used(arcs.size(), false);
+    std::vector<char>& used = usedArcs_;
+    used.assign(arcs.size(), 0);
     // at a vertex with several ways on, the sharpest left turn keeps each ring simple
     auto nextArc = [&](int arriving) {
         const int at = arcs[arriving].to;
@@ -882,7 +942,7 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
         }
         return best;
     };
-    std::vector<int> ring;
+    std::vector<int>& ring = ringVertices_;
     std::vector<std::pair<int, std::vector<Point2d>>> traced;
     for (size_t first = 0; first < arcs.size(); ++first) {
         if (cancelled[first] || used[first]) {
@@ -892,7 +952,7 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
         int arc = static_cast<int>(first);
         const int startVertex = arcs[arc].from;
         for (;;) {
-            used[arc] = true;
+            used[arc] = 1;
             ring.push_back(arcs[arc].from);
             if (arcs[arc].to == startVertex) {
                 break;

@@ -78,10 +78,16 @@ private:
         int id;
     };
     struct CellSlot {
-        LineCell cell;
-        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both; 0 for an empty slot
+        LineCell cell{};
+        uint32_t grid = 0;       // the grid that filled the slot; another grid's slot is empty
+        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
     };
-    bool oppositeEdgesShareCell(int shift) const;
+    struct OpenCells {
+        LineCell plain;   // the cells of the grid without offset
+        LineCell offset;  // and of the grid offset by half a cell
+        uint8_t direction;
+    };
+    bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void pairWithinLine(const std::vector<int>& edgeIds);
@@ -93,6 +99,7 @@ private:
     void unite(int first, int second);
     void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
     void collectDistinctLines(int firstCorner, int endCorner);
+    void cancelOppositeArcs();
     void traceRings(AssembledPolygon& result);
 
     // corner c is corner c % 3 of triangle c / 3 of the object being assembled
@@ -121,6 +128,22 @@ private:
     std::vector<int> cornersByVertex_;
     std::vector<DistinctLine> distinctLines_;
     std::vector<std::pair<double, int>> angles_;
+    // oppositeEdgesShareCell's working storage
+    std::vector<int> openEdgeIds_;
+    std::vector<OpenCells> openCells_;
+    std::vector<CellSlot> cellTable_;
+    uint32_t cellTableGrid_ = 0;
+    // traceRings' working storage: boundary arcs vertex to vertex
+    struct Arc {
+        int from;
+        int to;
+    };
+    std::vector<Arc> arcs_;
+    std::vector<char> cancelled_;
+    std::vector<char> usedArcs_;
+    std::vector<uint64_t> arcsByLowerVertex_;  // higher vertex << 32 | arc number
+    std::vector<int> outgoing_;
+    std::vector<int> ringVertices_;
 };
 
 }  // namespace varq
