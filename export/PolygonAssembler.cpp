@@ -166,7 +166,7 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     std::iota(parent_.begin(), parent_.end(), 0);
     // exact lines first, then lines that differ in their last digits
     junctionArcs_.clear();
-    pairOpenEdges(0, 0);
+    pairExactLines();
     // the tolerant passes and the sweep only act where open edges of both
     // directions share a cell; a shared cell of 2^12 units lies within a cell
     // of 2^20 units in one of the eight grids, so one check stands for both
@@ -377,6 +377,114 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
         }
     }
     return false;
+}
+
+// Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges
+// grouped by line through a hash table instead of sorted. The order of a
+// group's edges does not change what pairWithinLine makes of them unless two
+// of its backward edges start at the same place or two of its forward edges
+// have the same tolerance (its sorts would order them as they came); an
+// object with such a group is left to pairOpenEdges, whose sort fixes that
+// order.
+void PolygonAssembler::pairExactLines() {
+    std::vector<int>& open = openEdgeIds_;
+    open.clear();
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (!edges_[i].paired) {
+            open.push_back(static_cast<int>(i));
+        }
+    }
+    if (open.size() < 2) {
+        return;
+    }
+    size_t capacity = 16;
+    while (capacity < 2 * open.size()) {
+        capacity *= 2;
+    }
+    if (lineTable_.size() < capacity) {
+        lineTable_.assign(capacity, LineSlot{});
+        lineTableUse_ = 0;
+    }
+    if (++lineTableUse_ == 0) {
+        std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
+        lineTableUse_ = 1;
+    }
+    // each edge's group: the number of its line among the lines met so far
+    groupOf_.resize(open.size());
+    int groupCount = 0;
+    for (size_t k = 0; k < open.size(); ++k) {
+        const LineCell cell = lineCell(open[k], 0, 0);
+        uint64_t hash = 0;
+        for (int64_t term : cell) {
+            hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+        }
+        size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
+        while (lineTable_[slot].use == lineTableUse_ && !sameCell(lineTable_[slot].cell, cell)) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        LineSlot& entry = lineTable_[slot];
+        if (entry.use != lineTableUse_) {
+            entry.use = lineTableUse_;
+            entry.cell = cell;
+            entry.group = groupCount++;
+        }
+        groupOf_[k] = entry.group;
+    }
+    // the edges of each group together, in edge order
+    std::vector<int>& start = groupStart_;
+    start.assign(static_cast<size_t>(groupCount) + 1, 0);
+    for (int group : groupOf_) {
+        ++start[static_cast<size_t>(group) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    fill_.assign(start.begin(), start.end() - 1);
+    groupedEdges_.resize(open.size());
+    for (size_t k = 0; k < open.size(); ++k) {
+        groupedEdges_[static_cast<size_t>(fill_[static_cast<size_t>(groupOf_[k])]++)] = open[k];
+    }
+    for (int group = 0; group < groupCount; ++group) {
+        if (start[group + 1] - start[group] > 2 && !orderFree(start[group], start[group + 1])) {
+            pairOpenEdges(0, 0);
+            return;
+        }
+    }
+    std::vector<int>& run = runIds_;
+    for (int group = 0; group < groupCount; ++group) {
+        if (start[group + 1] - start[group] >= 2) {
+            run.assign(groupedEdges_.begin() + start[group], groupedEdges_.begin() + start[group + 1]);
+            pairWithinLine(run);
+        }
+    }
+}
+
+// Whether pairWithinLine makes the same of the grouped edges first..end in
+// any order: true when one direction has none of them, or when the backward
+// edges' starts differ and so do the forward edges' tolerances.
+bool PolygonAssembler::orderFree(int first, int end) {
+    std::vector<double>& forward = forwardKeys_;
+    std::vector<double>& backward = backwardKeys_;
+    forward.clear();
+    backward.clear();
+    for (int i = first; i < end; ++i) {
+        const Edge& edge = edges_[static_cast<size_t>(groupedEdges_[static_cast<size_t>(i)])];
+        if (edge.direction > 0) {
+            forward.push_back(tolerance(edge));
+        } else {
+            backward.push_back(edge.tLow);
+        }
+    }
+    if (forward.empty() || backward.empty()) {
+        return true;
+    }
+    for (std::vector<double>* keys : {&forward, &backward}) {
+        std::sort(keys->begin(), keys->end());
+        for (size_t k = 1; k < keys->size(); ++k) {
+            if (!((*keys)[k - 1] < (*keys)[k])) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Pairs the open edges of every line (its terms cut as in lineCell).

@@ -90,6 +90,8 @@ private:
     bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
+    void pairExactLines();
+    bool orderFree(int first, int end);
     void pairWithinLine(const std::vector<int>& edgeIds);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
@@ -133,6 +135,20 @@ private:
     std::vector<OpenCells> openCells_;
     std::vector<CellSlot> cellTable_;
     uint32_t cellTableGrid_ = 0;
+    // pairExactLines' working storage
+    struct LineSlot {
+        LineCell cell{};
+        uint32_t use = 0;  // the call that filled the slot; another call's slot is empty
+        int group = 0;
+    };
+    std::vector<LineSlot> lineTable_;
+    uint32_t lineTableUse_ = 0;
+    std::vector<int> groupOf_;
+    std::vector<int> groupStart_;
+    std::vector<int> groupedEdges_;
+    std::vector<int> runIds_;
+    std::vector<double> forwardKeys_;
+    std::vector<double> backwardKeys_;
     // traceRings' working storage: boundary arcs vertex to vertex
     struct Arc {
         int from;
