@@ -93,6 +93,7 @@ void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const s
 TranslationSummary ConstraintTranslator::translate() {
     summary_ = TranslationSummary();
     triangles_.clear();
+    measures_.clear();
     groupStarted_ = false;
     valuesExhausted_ = false;
     TupleReader tuples(tokenStreamName);
@@ -124,6 +125,7 @@ TranslationSummary ConstraintTranslator::translate() {
     output.close();
     // the largest object's working storage goes before the shapefile is built
     std::vector<Triangle>().swap(triangles_);
+    std::vector<TriangleMeasures>().swap(measures_);
     assembler_ = PolygonAssembler();
     meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
@@ -178,7 +180,8 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
                                  ": two of its lines are parallel (or a line has no x and y terms); skipped");
         return;
     }
-    if (!PolygonAssembler::isPlaceable(triangle)) {
+    TriangleMeasures measures;
+    if (!PolygonAssembler::isPlaceable(triangle, measures)) {
         ++summary_.skippedTuples;
         warn(kParallelLines, describeTuple(tuple, tokenFile) +
                                  ": its lines are too nearly parallel to place its corners; skipped");
@@ -192,6 +195,7 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
         return;
     }
     triangles_.push_back(triangle);
+    measures_.push_back(measures);
     ++summary_.triangles;
 }
 
@@ -213,9 +217,10 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         warn(kEmptyObject, message);
         return;
     }
-    AssembledPolygon polygon = assembler_.assemble(triangles_);
+    AssembledPolygon polygon = assembler_.assemble(triangles_, measures_);
     weldCoincidentVertices(polygon);
     triangles_.clear();
+    measures_.clear();
     summary_.unplacedVertices += polygon.unplacedVertices;
     if (polygon.openChains > 0) {
         summary_.openChains += polygon.openChains;

@@ -134,16 +134,35 @@ double lineAngle(const BoundaryLine& line) {
 
 }  // namespace
 
-bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
-    const Point2d* corners = triangle.corners;
-    const LongestSide longest(corners[0], corners[1], corners[2]);
+TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
+    TriangleMeasures measures;
     const BoundaryLine* lines = triangle.lines;
-    const double norms[3] = {lineNorm(lines[0]), lineNorm(lines[1]), lineNorm(lines[2])};
+    for (int m = 0; m < 3; ++m) {
+        measures.lineNorms[m] = lineNorm(lines[m]);
+    }
+    const double* norms = measures.lineNorms;
     for (int m = 0; m < 3; ++m) {
         const int first = kCornerLines[m][0];
         const int second = kCornerLines[m][1];
-        const double error =
-            cornerError(lines[first], lines[second], corners[m], norms[first], norms[second]);
+        const double sine = sineBetween(lines[first], lines[second], norms[first], norms[second]);
+        measures.cornerSines[m] = sine;
+        measures.cornerErrors[m] =
+            cornerError(lines[first], lines[second], triangle.corners[m], norms[first], norms[second], sine);
+    }
+    return measures;
+}
+
+bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
+    TriangleMeasures measures;
+    return isPlaceable(triangle, measures);
+}
+
+bool PolygonAssembler::isPlaceable(const Triangle& triangle, TriangleMeasures& measures) {
+    measures = measure(triangle);
+    const Point2d* corners = triangle.corners;
+    const LongestSide longest(corners[0], corners[1], corners[2]);
+    for (int m = 0; m < 3; ++m) {
+        const double error = measures.cornerErrors[m];
         if (error <= 0.25 * longest.low()) {
             continue;
         }
@@ -155,12 +174,22 @@ bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
 }
 
 AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles) {
+    std::vector<TriangleMeasures> measures;
+    measures.reserve(triangles.size());
+    for (const Triangle& triangle : triangles) {
+        measures.push_back(measure(triangle));
+    }
+    return assemble(triangles, measures);
+}
+
+AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles,
+                                            const std::vector<TriangleMeasures>& measures) {
     AssembledPolygon result;
     if (triangles.empty()) {
         return result;
     }
     triangles_ = &triangles;
-    computeCornerErrors(triangles);
+    keepMeasures(measures);
     buildEdges(triangles);
     parent_.resize(cornerErrors_.size());
     std::iota(parent_.begin(), parent_.end(), 0);
@@ -182,27 +211,15 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     return result;
 }
 
-void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangles) {
+// The measures by corner and by line, for the passes below.
+void PolygonAssembler::keepMeasures(const std::vector<TriangleMeasures>& measures) {
     cornerErrors_.clear();
-    cornerErrors_.reserve(triangles.size() * 3);
     cornerSines_.clear();
-    cornerSines_.reserve(triangles.size() * 3);
     lineNorms_.clear();
-    lineNorms_.reserve(triangles.size() * 3);
-    for (const Triangle& triangle : triangles) {
-        double norms[3];
-        for (int m = 0; m < 3; ++m) {
-            norms[m] = lineNorm(triangle.lines[m]);
-            lineNorms_.push_back(norms[m]);
-        }
-        for (int m = 0; m < 3; ++m) {
-            const int first = kCornerLines[m][0];
-            const int second = kCornerLines[m][1];
-            const double sine = sineBetween(triangle.lines[first], triangle.lines[second], norms[first], norms[second]);
-            cornerSines_.push_back(sine);
-            cornerErrors_.push_back(cornerError(triangle.lines[first], triangle.lines[second], triangle.corners[m],
-                                                norms[first], norms[second], sine));
-        }
+    for (const TriangleMeasures& triangle : measures) {
+        cornerErrors_.insert(cornerErrors_.end(), triangle.cornerErrors, triangle.cornerErrors + 3);
+        cornerSines_.insert(cornerSines_.end(), triangle.cornerSines, triangle.cornerSines + 3);
+        lineNorms_.insert(lineNorms_.end(), triangle.lineNorms, triangle.lineNorms + 3);
     }
 }
 

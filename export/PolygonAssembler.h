@@ -18,6 +18,15 @@ struct Triangle {
     Point2d corners[3];  // corner 12, corner 23, corner 13
 };
 
+// What assembling works out of each triangle first: its lines' norms, and
+// for each corner the |sin| between its two lines and its error bound (see
+// cornerError), in the order of the triangle's lines and corners.
+struct TriangleMeasures {
+    double lineNorms[3];
+    double cornerSines[3];
+    double cornerErrors[3];
+};
+
 // The rings of one object: each closed (its first vertex repeated at its
 // end), outer rings clockwise, then holes counter-clockwise.
 struct AssembledPolygon {
@@ -43,12 +52,18 @@ class PolygonAssembler {
 public:
     // Triangles must be placeable (see isPlaceable).
     AssembledPolygon assemble(const std::vector<Triangle>& triangles);
+    // The same, given each triangle's measures as isPlaceable found them.
+    AssembledPolygon assemble(const std::vector<Triangle>& triangles,
+                              const std::vector<TriangleMeasures>& measures);
 
     // Whether every corner of the triangle is known to within a quarter of its
     // longest side. Three nearly collinear corners written as lines that agree
     // to 14 digits give corners anywhere along the line: such a triangle holds
     // no area to speak of and cannot be joined to its neighbours.
     static bool isPlaceable(const Triangle& triangle);
+    // The same, keeping the triangle's measures for assemble.
+    static bool isPlaceable(const Triangle& triangle, TriangleMeasures& measures);
+    static TriangleMeasures measure(const Triangle& triangle);
 
 private:
     struct Edge {
@@ -63,7 +78,7 @@ private:
         return std::max(cornerErrors_[edge.low], cornerErrors_[edge.high]);
     }
 
-    void computeCornerErrors(const std::vector<Triangle>& triangles);
+    void keepMeasures(const std::vector<TriangleMeasures>& measures);
     void buildEdges(const std::vector<Triangle>& triangles);
     void pairEdges(int shift, int offsetMask);
     using LineCell = std::array<int64_t, 3>;
