@@ -32,7 +32,9 @@ int64_t floorToInteger(double value) {
 // The welding grid: cells of the tolerance's size, found through an
 // open-addressing hash table sized for every vertex of the object, each
 // cell's points chained in the order they came. No allocation per cell.
-// A second table holds the blocks of cells that hold a point.
+// A bitmap, 16 bits per vertex, marks the hashes of the blocks of cells
+// that hold a point: a clear bit proves a block empty, a set bit sends the
+// search through the cells.
 class WeldGrid {
 public:
     explicit WeldGrid(size_t vertexCount) {
@@ -41,7 +43,7 @@ public:
             capacity *= 2;
         }
         slots_.assign(capacity, Slot{});
-        blocks_.assign(capacity, Block{});
+        blockBits_.assign(std::max<size_t>(1, capacity / 8), 0);
         points_.reserve(vertexCount);
     }
 
@@ -51,7 +53,8 @@ public:
         const int64_t y0 = blockOf(home.y - 1), y1 = blockOf(home.y + 1);
         for (int64_t x = x0; x <= x1; ++x) {
             for (int64_t y = y0; y <= y1; ++y) {
-                if (blocks_[blockSlotOf(CellKey{x, y})].used) {
+                const size_t bit = blockBitOf(CellKey{x, y});
+                if ((blockBits_[bit >> 6] >> (bit & 63)) & 1) {
                     return true;
                 }
             }
@@ -72,9 +75,8 @@ public:
     }
 
     void add(const CellKey& key, const Point2d& p) {
-        Block& block = blocks_[blockSlotOf(CellKey{blockOf(key.x), blockOf(key.y)})];
-        block.key = CellKey{blockOf(key.x), blockOf(key.y)};
-        block.used = true;
+        const size_t bit = blockBitOf(CellKey{blockOf(key.x), blockOf(key.y)});
+        blockBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
         Slot& slot = slots_[slotOf(key)];
         const int index = static_cast<int>(points_.size());
         points_.push_back(Chained{p, -1});
@@ -97,25 +99,12 @@ private:
         Point2d point;
         int next;
     };
-    struct Block {
-        CellKey key{0, 0};
-        bool used = false;
-    };
-
-    static uint64_t hashOf(const CellKey& key) {
-        const uint64_t hash = (static_cast<uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL) ^
-                              (static_cast<uint64_t>(key.y) * 0xC2B2AE3D27D4EB4FULL);
-        return hash ^ (hash >> 29);
-    }
-
-    // the slot holding the block, or the empty slot where it would go
-    size_t blockSlotOf(const CellKey& key) const {
-        const size_t mask = blocks_.size() - 1;
-        size_t at = static_cast<size_t>(hashOf(key)) & mask;
-        while (blocks_[at].used && !(blocks_[at].key == key)) {
-            at = (at + 1) & mask;
-        }
-        return at;
+    // the block's bit in blockBits_
+    size_t blockBitOf(const CellKey& key) const {
+        uint64_t hash = (static_cast<uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL) ^
+                        (static_cast<uint64_t>(key.y) * 0xC2B2AE3D27D4EB4FULL);
+        hash ^= hash >> 29;
+        return static_cast<size_t>(hash) & (64 * blockBits_.size() - 1);
     }
 
     // the slot holding the cell, or the empty slot where it would go
@@ -131,7 +120,7 @@ private:
     }
 
     std::vector<Slot> slots_;
-    std::vector<Block> blocks_;
+    std::vector<uint64_t> blockBits_;
     std::vector<Chained> points_;
 };
 

@@ -275,6 +275,11 @@ bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key) {
 }
 
 void ConstraintTranslator::TriangleKeySet::clear() {
+    if (keys_.capacity() * sizeof(TriangleKey) > (size_t{16} << 20)) {
+        // a very large object's keys are given back before it is assembled
+        *this = TriangleKeySet();
+        return;
+    }
     for (size_t at : taken_) {
         slots_[at] = 0;
     }

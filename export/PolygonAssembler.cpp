@@ -30,6 +30,15 @@ constexpr int kJunctionShift = 20;
 constexpr size_t kBruteForceLines = 24;
 constexpr double kPi = 3.14159265358979323846;
 
+// Gives back a step's working storage when it is large (over 1 MB), so that
+// the steps of a very large object do not hold theirs all at once.
+template <typename T>
+void releaseIfLarge(std::vector<T>& storage) {
+    if (storage.capacity() * sizeof(T) > (size_t{1} << 20)) {
+        std::vector<T>().swap(storage);
+    }
+}
+
 // The bits of a double as an integer that orders like the value (-0 as +0).
 int64_t orderedBits(double value) {
     if (value == 0.0) {
@@ -145,7 +154,6 @@ TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
         const int first = kCornerLines[m][0];
         const int second = kCornerLines[m][1];
         const double sine = sineBetween(lines[first], lines[second], norms[first], norms[second]);
-        measures.cornerSines[m] = sine;
         measures.cornerErrors[m] =
             cornerError(lines[first], lines[second], triangle.corners[m], norms[first], norms[second], sine);
     }
@@ -179,7 +187,9 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     for (const Triangle& triangle : triangles) {
         measures.push_back(measure(triangle));
     }
-    return assemble(triangles, measures);
+    AssembledPolygon result = assemble(triangles, measures);
+    measures_ = nullptr;
+    return result;
 }
 
 AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles,
@@ -189,9 +199,9 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
         return result;
     }
     triangles_ = &triangles;
-    keepMeasures(measures);
+    measures_ = &measures;
     buildEdges(triangles);
-    parent_.resize(cornerErrors_.size());
+    parent_.resize(3 * triangles.size());
     std::iota(parent_.begin(), parent_.end(), 0);
     // exact lines first, then lines that differ in their last digits
     junctionArcs_.clear();
@@ -211,18 +221,6 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     return result;
 }
 
-// The measures by corner and by line, for the passes below.
-void PolygonAssembler::keepMeasures(const std::vector<TriangleMeasures>& measures) {
-    cornerErrors_.clear();
-    cornerSines_.clear();
-    lineNorms_.clear();
-    for (const TriangleMeasures& triangle : measures) {
-        cornerErrors_.insert(cornerErrors_.end(), triangle.cornerErrors, triangle.cornerErrors + 3);
-        cornerSines_.insert(cornerSines_.end(), triangle.cornerSines, triangle.cornerSines + 3);
-        lineNorms_.insert(lineNorms_.end(), triangle.lineNorms, triangle.lineNorms + 3);
-    }
-}
-
 // Three edges per triangle, each directed so that the object lies on its left.
 // The direction comes from the triangle's corners when they fix its turn beyond
 // their error, and from the half-planes' relations otherwise (a sliver's
@@ -238,7 +236,7 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
         const Point2d& p13 = triangle.corners[2];
         const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
         const LongestSide longest(p12, p23, p13);
-        const double error = cornerErrors_[base] + cornerErrors_[base + 1] + cornerErrors_[base + 2];
+        const double error = cornerErrorOf(base) + cornerErrorOf(base + 1) + cornerErrorOf(base + 2);
         bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
         if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
             turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
@@ -344,16 +342,13 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
     while (capacity < 2 * open.size()) {
         capacity *= 2;
     }
-    // each term's cell in the grids without and with the half-cell offset, worked out once
-    const int64_t half = int64_t{1} << (shift - 1);
+    // each term's ordered bits, worked out once
     openCells_.clear();
     for (int id : open) {
         const EdgeKey key = edgeKey(id);
         OpenCells cells;
         for (int i = 0; i < 3; ++i) {
-            const int64_t bits = orderedBits(key[i]);
-            cells.plain[i] = bits >> shift;
-            cells.offset[i] = (bits + half) >> shift;
+            cells.bits[i] = orderedBits(key[i]);
         }
         cells.direction = edges_[id].direction > 0 ? 1 : 2;
         openCells_.push_back(cells);
@@ -362,6 +357,8 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
         cellTable_.assign(capacity, CellSlot{});
         cellTableGrid_ = 0;
     }
+    const int64_t half = int64_t{1} << (shift - 1);
+    bool shared = false;
     // a normalised line's middle term is -1 or 0, so offsetting its cells changes
     // no comparison: the grids with that offset repeat the ones without it
     for (int offsetMask : {0, 1, 4, 5}) {
@@ -370,30 +367,41 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
             std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
             cellTableGrid_ = 1;
         }
-        for (const OpenCells& cells : openCells_) {
+        auto cellOfOpen = [&](const OpenCells& cells) {
             LineCell cell;
+            for (int i = 0; i < 3; ++i) {
+                cell[i] = (cells.bits[i] + ((offsetMask >> i) & 1 ? half : 0)) >> shift;
+            }
+            return cell;
+        };
+        for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+            const LineCell cell = cellOfOpen(openCells_[k]);
             uint64_t hash = 0;
             for (int i = 0; i < 3; ++i) {
-                cell[i] = (offsetMask >> i) & 1 ? cells.offset[i] : cells.plain[i];
                 hash = (hash ^ static_cast<uint64_t>(cell[i])) * 0x9e3779b97f4a7c15ULL;
             }
             size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-            while (cellTable_[slot].grid == cellTableGrid_ && !sameCell(cellTable_[slot].cell, cell)) {
+            while (cellTable_[slot].grid == cellTableGrid_ &&
+                   !sameCell(cellOfOpen(openCells_[static_cast<size_t>(cellTable_[slot].first)]), cell)) {
                 slot = (slot + 1) & (capacity - 1);
             }
             CellSlot& entry = cellTable_[slot];
             if (entry.grid != cellTableGrid_) {
                 entry.grid = cellTableGrid_;
-                entry.cell = cell;
+                entry.first = static_cast<int>(k);
                 entry.directions = 0;
             }
-            entry.directions |= cells.direction;
-            if (entry.directions == 3) {
-                return true;
-            }
+            entry.directions |= openCells_[k].direction;
+            shared = entry.directions == 3;
+        }
+        if (shared) {
+            break;
         }
     }
-    return false;
+    releaseIfLarge(openCells_);
+    releaseIfLarge(cellTable_);
+    releaseIfLarge(openEdgeIds_);
+    return shared;
 }
 
 // Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges
@@ -404,18 +412,16 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
 // object with such a group is left to pairOpenEdges, whose sort fixes that
 // order.
 void PolygonAssembler::pairExactLines() {
-    std::vector<int>& open = openEdgeIds_;
-    open.clear();
-    for (size_t i = 0; i < edges_.size(); ++i) {
-        if (!edges_[i].paired) {
-            open.push_back(static_cast<int>(i));
-        }
+    size_t openCount = 0;
+    for (const Edge& edge : edges_) {
+        openCount += edge.paired ? 0 : 1;
     }
-    if (open.size() < 2) {
+    if (openCount < 2) {
         return;
     }
+    // at most three quarters full
     size_t capacity = 16;
-    while (capacity < 2 * open.size()) {
+    while (4 * openCount > 3 * capacity) {
         capacity *= 2;
     }
     if (lineTable_.size() < capacity) {
@@ -426,64 +432,81 @@ void PolygonAssembler::pairExactLines() {
         std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
         lineTableUse_ = 1;
     }
-    // each edge's group: the number of its line among the lines met so far
-    groupOf_.resize(open.size());
-    int groupCount = 0;
-    for (size_t k = 0; k < open.size(); ++k) {
-        const LineCell cell = lineCell(open[k], 0, 0);
+    // each group's edges chained in edge order; a slot holds a group, whose
+    // first edge gives its line when a slot's tag matches
+    groupFirst_.clear();
+    groupLast_.clear();
+    nextInGroup_.assign(edges_.size(), -1);
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (edges_[i].paired) {
+            continue;
+        }
+        const int id = static_cast<int>(i);
+        const LineCell cell = lineCell(id, 0, 0);
         uint64_t hash = 0;
         for (int64_t term : cell) {
             hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
         }
+        const uint16_t tag = static_cast<uint16_t>(hash >> 16);
         size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-        while (lineTable_[slot].use == lineTableUse_ && !sameCell(lineTable_[slot].cell, cell)) {
+        while (lineTable_[slot].use == lineTableUse_ &&
+               (lineTable_[slot].tag != tag ||
+                !sameCell(lineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], 0, 0), cell))) {
             slot = (slot + 1) & (capacity - 1);
         }
         LineSlot& entry = lineTable_[slot];
         if (entry.use != lineTableUse_) {
             entry.use = lineTableUse_;
-            entry.cell = cell;
-            entry.group = groupCount++;
-        }
-        groupOf_[k] = entry.group;
-    }
-    // the edges of each group together, in edge order
-    std::vector<int>& start = groupStart_;
-    start.assign(static_cast<size_t>(groupCount) + 1, 0);
-    for (int group : groupOf_) {
-        ++start[static_cast<size_t>(group) + 1];
-    }
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    fill_.assign(start.begin(), start.end() - 1);
-    groupedEdges_.resize(open.size());
-    for (size_t k = 0; k < open.size(); ++k) {
-        groupedEdges_[static_cast<size_t>(fill_[static_cast<size_t>(groupOf_[k])]++)] = open[k];
-    }
-    for (int group = 0; group < groupCount; ++group) {
-        if (start[group + 1] - start[group] > 2 && !orderFree(start[group], start[group + 1])) {
-            pairOpenEdges(0, 0);
-            return;
+            entry.tag = tag;
+            entry.group = static_cast<int>(groupFirst_.size());
+            groupFirst_.push_back(id);
+            groupLast_.push_back(id);
+        } else {
+            int& last = groupLast_[static_cast<size_t>(entry.group)];
+            nextInGroup_[static_cast<size_t>(last)] = id;
+            last = id;
         }
     }
-    std::vector<int>& run = runIds_;
-    for (int group = 0; group < groupCount; ++group) {
-        if (start[group + 1] - start[group] >= 2) {
-            run.assign(groupedEdges_.begin() + start[group], groupedEdges_.begin() + start[group + 1]);
-            pairWithinLine(run);
+    bool anyOrderMatters = false;
+    for (size_t group = 0; group < groupFirst_.size() && !anyOrderMatters; ++group) {
+        anyOrderMatters = !orderFree(groupFirst_[group]);
+    }
+    if (!anyOrderMatters) {
+        std::vector<int>& run = runIds_;
+        for (int first : groupFirst_) {
+            run.clear();
+            for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
+                run.push_back(id);
+            }
+            if (run.size() >= 2) {
+                pairWithinLine(run);
+            }
         }
+    }
+    releaseIfLarge(lineTable_);
+    releaseIfLarge(groupFirst_);
+    releaseIfLarge(groupLast_);
+    releaseIfLarge(nextInGroup_);
+    releaseIfLarge(runIds_);
+    if (anyOrderMatters) {
+        pairOpenEdges(0, 0);
     }
 }
 
-// Whether pairWithinLine makes the same of the grouped edges first..end in
-// any order: true when one direction has none of them, or when the backward
-// edges' starts differ and so do the forward edges' tolerances.
-bool PolygonAssembler::orderFree(int first, int end) {
+// Whether pairWithinLine makes the same of a group's edges (chained from
+// `first`) in any order: true when one direction has none of them, or when
+// the backward edges' starts differ and so do the forward edges' tolerances.
+bool PolygonAssembler::orderFree(int first) {
+    const int second = nextInGroup_[static_cast<size_t>(first)];
+    if (second < 0 || nextInGroup_[static_cast<size_t>(second)] < 0) {
+        return true;  // one edge, or two
+    }
     std::vector<double>& forward = forwardKeys_;
     std::vector<double>& backward = backwardKeys_;
     forward.clear();
     backward.clear();
-    for (int i = first; i < end; ++i) {
-        const Edge& edge = edges_[static_cast<size_t>(groupedEdges_[static_cast<size_t>(i)])];
+    for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
+        const Edge& edge = edges_[static_cast<size_t>(id)];
         if (edge.direction > 0) {
             forward.push_back(tolerance(edge));
         } else {
@@ -604,7 +627,7 @@ bool PolygonAssembler::liesOnLine(int edgeId, int referenceId) const {
     const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
     auto near = [&](int corner) {
         const Point2d& p = cornerPoint(corner);
-        return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrors_[corner] + slack;
+        return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrorOf(corner) + slack;
     };
     return near(edges_[edgeId].low) && near(edges_[edgeId].high);
 }
@@ -646,9 +669,9 @@ void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int ref
         if (!stationCorner.empty()) {
             const int last = stationCorner.back();
             const double gap = chebyshev(cornerPoint(corner), cornerPoint(last));
-            if (gap <= cornerErrors_[corner] + cornerErrors_[last]) {
+            if (gap <= cornerErrorOf(corner) + cornerErrorOf(last)) {
                 stationOf[i] = static_cast<int>(stationCorner.size()) - 1;
-                if (cornerErrors_[corner] < cornerErrors_[last]) {
+                if (cornerErrorOf(corner) < cornerErrorOf(last)) {
                     stationCorner.back() = corner;
                 }
                 continue;
@@ -763,7 +786,7 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
 // either order along the line, so the crossed pairing is tried too.
 double PolygonAssembler::endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const {
     auto misfit = [&](int p, int q) {
-        const double bound = cornerErrors_[p] + cornerErrors_[q];
+        const double bound = cornerErrorOf(p) + cornerErrorOf(q);
         const double gap = chebyshev(cornerPoint(p), cornerPoint(q));
         return gap == 0.0 ? 0.0 : gap / bound;
     };
@@ -795,7 +818,7 @@ void PolygonAssembler::unite(int first, int second) {
 // One value per vertex: the corner of the best-conditioned pair of lines
 // through it (largest |sin| of their angle), rounded to 15 significant digits.
 void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result) {
-    const size_t cornerCount = cornerErrors_.size();
+    const size_t cornerCount = 3 * triangles.size();
     vertexOf_.assign(cornerCount, -1);
     vertexFirstCorner_.clear();
     for (size_t c = 0; c < cornerCount; ++c) {
@@ -838,8 +861,14 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         double bestSine = -1.0;
         for (int i = firstCorner; i < endCorner; ++i) {
             const int corner = cornersByVertex_[i];
-            if (cornerSines_[corner] > bestSine) {
-                bestSine = cornerSines_[corner];
+            const BoundaryLine* lines = triangles[static_cast<size_t>(corner / 3)].lines;
+            const int first = kCornerLines[corner % 3][0];
+            const int second = kCornerLines[corner % 3][1];
+            const int base = corner - corner % 3;
+            const double sine =
+                sineBetween(lines[first], lines[second], lineNormOf(base + first), lineNormOf(base + second));
+            if (sine > bestSine) {
+                bestSine = sine;
                 bestCorner = corner;
             }
         }
@@ -854,7 +883,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             }
         };
         auto consider = [&](int x, int y) {
-            take(x, y, sineBetween(line(x), line(y), lineNorms_[static_cast<size_t>(x)], lineNorms_[static_cast<size_t>(y)]));
+            take(x, y, sineBetween(line(x), line(y), lineNormOf(x), lineNormOf(y)));
         };
         const size_t lineCount = 2 * static_cast<size_t>(endCorner - firstCorner);
         if (endCorner - firstCorner > 1) {
@@ -897,12 +926,12 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             }
         }
         Point2d value = cornerPoint(bestCorner);
-        double error = cornerErrors_[bestCorner];
+        double error = cornerErrorOf(bestCorner);
         Point2d solved;
         if (bestA >= 0 && solveCorner(line(bestA), line(bestB), solved)) {
             value = solved;
-            error = cornerError(line(bestA), line(bestB), solved, lineNorms_[static_cast<size_t>(bestA)],
-                                lineNorms_[static_cast<size_t>(bestB)]);
+            error = cornerError(line(bestA), line(bestB), solved, lineNormOf(bestA),
+                                lineNormOf(bestB));
         }
         // (adding 0.0 turns a negative zero into zero)
         vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
@@ -910,6 +939,9 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             ++result.unplacedVertices;
         }
     }
+    releaseIfLarge(fill_);
+    releaseIfLarge(cornersByVertex_);
+    releaseIfLarge(vertexStart_);
 }
 
 // The lines of the corners of one vertex (two per corner, in corner order),
@@ -923,7 +955,7 @@ void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
         for (int which = 0; which < 2; ++which) {
             const int m = kCornerLines[corner % 3][which];
             const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
-                                         lineNorms_[static_cast<size_t>(base + m)]};
+                                         lineNormOf(base + m)};
             bool seen = false;
             for (const DistinctLine& kept : distinctLines_) {
                 if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {
@@ -1118,6 +1150,14 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
     for (auto& entry : traced) {
         result.rings.push_back(std::move(entry.second));
     }
+    releaseIfLarge(arcs_);
+    releaseIfLarge(cancelled_);
+    releaseIfLarge(usedArcs_);
+    releaseIfLarge(arcsByLowerVertex_);
+    releaseIfLarge(outgoing_);
+    releaseIfLarge(ringVertices_);
+    releaseIfLarge(vertexStart_);
+    releaseIfLarge(fill_);
 }
 
 }  // namespace varq

@@ -18,12 +18,10 @@ struct Triangle {
     Point2d corners[3];  // corner 12, corner 23, corner 13
 };
 
-// What assembling works out of each triangle first: its lines' norms, and
-// for each corner the |sin| between its two lines and its error bound (see
-// cornerError), in the order of the triangle's lines and corners.
+// What assembling works out of each triangle first: its lines' norms and its
+// corners' error bounds (see cornerError), in the order of its lines and corners.
 struct TriangleMeasures {
     double lineNorms[3];
-    double cornerSines[3];
     double cornerErrors[3];
 };
 
@@ -75,10 +73,9 @@ private:
     };
     // how far the edge's ends may lie from where they are meant to be
     double tolerance(const Edge& edge) const {
-        return std::max(cornerErrors_[edge.low], cornerErrors_[edge.high]);
+        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high));
     }
 
-    void keepMeasures(const std::vector<TriangleMeasures>& measures);
     void buildEdges(const std::vector<Triangle>& triangles);
     void pairEdges(int shift, int offsetMask);
     using LineCell = std::array<int64_t, 3>;
@@ -93,20 +90,19 @@ private:
         int id;
     };
     struct CellSlot {
-        LineCell cell{};
         uint32_t grid = 0;       // the grid that filled the slot; another grid's slot is empty
+        int first = 0;           // the first open edge of the cell
         uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
     };
     struct OpenCells {
-        LineCell plain;   // the cells of the grid without offset
-        LineCell offset;  // and of the grid offset by half a cell
+        int64_t bits[3];  // the terms' ordered bits
         uint8_t direction;
     };
     bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void pairExactLines();
-    bool orderFree(int first, int end);
+    bool orderFree(int first);
     void pairWithinLine(const std::vector<int>& edgeIds);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
@@ -119,13 +115,14 @@ private:
     void cancelOppositeArcs();
     void traceRings(AssembledPolygon& result);
 
-    // corner c is corner c % 3 of triangle c / 3 of the object being assembled
+    // corner c is corner c % 3 of triangle c / 3 of the object being assembled,
+    // and line l line l % 3 of triangle l / 3
     const Point2d& cornerPoint(int corner) const { return (*triangles_)[corner / 3].corners[corner % 3]; }
+    double cornerErrorOf(int corner) const { return (*measures_)[corner / 3].cornerErrors[corner % 3]; }
+    double lineNormOf(int line) const { return (*measures_)[line / 3].lineNorms[line % 3]; }
 
     const std::vector<Triangle>* triangles_ = nullptr;
-    std::vector<double> cornerErrors_;
-    std::vector<double> cornerSines_;  // |sin| between the two lines of each corner
-    std::vector<double> lineNorms_;    // line m of triangle k at k·3 + m
+    const std::vector<TriangleMeasures>* measures_ = nullptr;
     std::vector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner
     std::vector<int> parent_;
@@ -152,15 +149,15 @@ private:
     uint32_t cellTableGrid_ = 0;
     // pairExactLines' working storage
     struct LineSlot {
-        LineCell cell{};
-        uint32_t use = 0;  // the call that filled the slot; another call's slot is empty
+        uint16_t use = 0;  // the call that filled the slot; another call's slot is empty
+        uint16_t tag = 0;  // bits of the line's hash
         int group = 0;
     };
     std::vector<LineSlot> lineTable_;
-    uint32_t lineTableUse_ = 0;
-    std::vector<int> groupOf_;
-    std::vector<int> groupStart_;
-    std::vector<int> groupedEdges_;
+    uint16_t lineTableUse_ = 0;
+    std::vector<int> groupFirst_;   // the first and last edge of each group
+    std::vector<int> groupLast_;
+    std::vector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
     std::vector<int> runIds_;
     std::vector<double> forwardKeys_;
     std::vector<double> backwardKeys_;
