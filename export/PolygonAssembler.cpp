@@ -154,6 +154,7 @@ TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
         const int first = kCornerLines[m][0];
         const int second = kCornerLines[m][1];
         const double sine = sineBetween(lines[first], lines[second], norms[first], norms[second]);
+        measures.cornerSines[m] = sine;
         measures.cornerErrors[m] =
             cornerError(lines[first], lines[second], triangle.corners[m], norms[first], norms[second], sine);
     }
@@ -451,7 +452,7 @@ void PolygonAssembler::pairExactLines() {
         size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
         while (lineTable_[slot].use == lineTableUse_ &&
                (lineTable_[slot].tag != tag ||
-                !sameCell(lineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], 0, 0), cell))) {
+                !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id, cell))) {
             slot = (slot + 1) & (capacity - 1);
         }
         LineSlot& entry = lineTable_[slot];
@@ -491,6 +492,17 @@ void PolygonAssembler::pairExactLines() {
     if (anyOrderMatters) {
         pairOpenEdges(0, 0);
     }
+}
+
+// Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
+// has: at once when their triangles wrote the line with the same terms.
+bool PolygonAssembler::sameLineCell(int first, int second, const LineCell& secondCell) const {
+    const BoundaryLine& x = (*triangles_)[static_cast<size_t>(first / 3)].lines[first % 3];
+    const BoundaryLine& y = (*triangles_)[static_cast<size_t>(second / 3)].lines[second % 3];
+    if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b) && bitsOf(x.c) == bitsOf(y.c)) {
+        return true;
+    }
+    return sameCell(lineCell(first, 0, 0), secondCell);
 }
 
 // Whether pairWithinLine makes the same of a group's edges (chained from
@@ -861,12 +873,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         double bestSine = -1.0;
         for (int i = firstCorner; i < endCorner; ++i) {
             const int corner = cornersByVertex_[i];
-            const BoundaryLine* lines = triangles[static_cast<size_t>(corner / 3)].lines;
-            const int first = kCornerLines[corner % 3][0];
-            const int second = kCornerLines[corner % 3][1];
-            const int base = corner - corner % 3;
-            const double sine =
-                sineBetween(lines[first], lines[second], lineNormOf(base + first), lineNormOf(base + second));
+            const double sine = (*measures_)[static_cast<size_t>(corner / 3)].cornerSines[corner % 3];
             if (sine > bestSine) {
                 bestSine = sine;
                 bestCorner = corner;

@@ -19,9 +19,11 @@ struct Triangle {
 };
 
 // What assembling works out of each triangle first: its lines' norms and its
-// corners' error bounds (see cornerError), in the order of its lines and corners.
+// corners' sines and error bounds (see cornerError), in the order of its
+// lines and corners.
 struct TriangleMeasures {
     double lineNorms[3];
+    double cornerSines[3];  // sineBetween of the corner's lines
     double cornerErrors[3];
 };
 
@@ -103,6 +105,7 @@ private:
     void pairOpenEdges(int shift, int offsetMask);
     void pairExactLines();
     bool orderFree(int first);
+    bool sameLineCell(int first, int second, const LineCell& secondCell) const;
     void pairWithinLine(const std::vector<int>& edgeIds);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
