@@ -229,6 +229,7 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
 void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
     edges_.clear();
     edges_.reserve(triangles.size() * 3);
+    startLineGroups(triangles.size() * 3);
     for (size_t k = 0; k < triangles.size(); ++k) {
         const Triangle& triangle = triangles[k];
         const int base = static_cast<int>(k * 3);
@@ -267,6 +268,7 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
                 edge.direction = static_cast<int8_t>(side);
             }
             edges_.push_back(edge);
+            addToLineGroup(base + m, cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
         }
     }
 }
@@ -405,69 +407,64 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
     return shared;
 }
 
-// Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges
-// grouped by line through a hash table instead of sorted. The order of a
-// group's edges does not change what pairWithinLine makes of them unless two
-// of its backward edges start at the same place or two of its forward edges
-// have the same tolerance (its sorts would order them as they came); an
-// object with such a group is left to pairOpenEdges, whose sort fixes that
-// order.
-void PolygonAssembler::pairExactLines() {
-    size_t openCount = 0;
-    for (const Edge& edge : edges_) {
-        openCount += edge.paired ? 0 : 1;
-    }
-    if (openCount < 2) {
-        return;
-    }
+// Makes ready to group `edgeCount` edges by their exact line.
+void PolygonAssembler::startLineGroups(size_t edgeCount) {
     // at most three quarters full
     size_t capacity = 16;
-    while (4 * openCount > 3 * capacity) {
+    while (4 * edgeCount > 3 * capacity) {
         capacity *= 2;
     }
     if (lineTable_.size() < capacity) {
         lineTable_.assign(capacity, LineSlot{});
         lineTableUse_ = 0;
     }
+    lineTableMask_ = capacity - 1;
     if (++lineTableUse_ == 0) {
         std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
         lineTableUse_ = 1;
     }
-    // each group's edges chained in edge order; a slot holds a group, whose
-    // first edge gives its line when a slot's tag matches
     groupFirst_.clear();
     groupLast_.clear();
-    nextInGroup_.assign(edges_.size(), -1);
-    for (size_t i = 0; i < edges_.size(); ++i) {
-        if (edges_[i].paired) {
-            continue;
-        }
-        const int id = static_cast<int>(i);
-        const LineCell cell = lineCell(id, 0, 0);
-        uint64_t hash = 0;
-        for (int64_t term : cell) {
-            hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
-        }
-        const uint16_t tag = static_cast<uint16_t>(hash >> 16);
-        size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-        while (lineTable_[slot].use == lineTableUse_ &&
-               (lineTable_[slot].tag != tag ||
-                !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id, cell))) {
-            slot = (slot + 1) & (capacity - 1);
-        }
-        LineSlot& entry = lineTable_[slot];
-        if (entry.use != lineTableUse_) {
-            entry.use = lineTableUse_;
-            entry.tag = tag;
-            entry.group = static_cast<int>(groupFirst_.size());
-            groupFirst_.push_back(id);
-            groupLast_.push_back(id);
-        } else {
-            int& last = groupLast_[static_cast<size_t>(entry.group)];
-            nextInGroup_[static_cast<size_t>(last)] = id;
-            last = id;
-        }
+    nextInGroup_.assign(edgeCount, -1);
+}
+
+// Puts an edge in the group of its exact line (its cell at shift 0). A group's
+// edges are chained in edge order; a slot holds a group, whose first edge
+// gives its line when the slot's tag matches.
+void PolygonAssembler::addToLineGroup(int id, const LineCell& cell) {
+    uint64_t hash = 0;
+    for (int64_t term : cell) {
+        hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
     }
+    const uint16_t tag = static_cast<uint16_t>(hash >> 16);
+    size_t slot = static_cast<size_t>(hash >> 32) & lineTableMask_;
+    while (lineTable_[slot].use == lineTableUse_ &&
+           (lineTable_[slot].tag != tag ||
+            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id, cell))) {
+        slot = (slot + 1) & lineTableMask_;
+    }
+    LineSlot& entry = lineTable_[slot];
+    if (entry.use != lineTableUse_) {
+        entry.use = lineTableUse_;
+        entry.tag = tag;
+        entry.group = static_cast<int>(groupFirst_.size());
+        groupFirst_.push_back(id);
+        groupLast_.push_back(id);
+    } else {
+        int& last = groupLast_[static_cast<size_t>(entry.group)];
+        nextInGroup_[static_cast<size_t>(last)] = id;
+        last = id;
+    }
+}
+
+// Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges
+// grouped by line (as buildEdges made them) instead of sorted. The order of a
+// group's edges does not change what pairWithinLine makes of them unless two
+// of its backward edges start at the same place or two of its forward edges
+// have the same tolerance (its sorts would order them as they came); an
+// object with such a group is left to pairOpenEdges, whose sort fixes that
+// order.
+void PolygonAssembler::pairExactLines() {
     bool anyOrderMatters = false;
     for (size_t group = 0; group < groupFirst_.size() && !anyOrderMatters; ++group) {
         anyOrderMatters = !orderFree(groupFirst_[group]);

@@ -103,6 +103,8 @@ private:
     bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
+    void startLineGroups(size_t edgeCount);
+    void addToLineGroup(int id, const LineCell& cell);
     void pairExactLines();
     bool orderFree(int first);
     bool sameLineCell(int first, int second, const LineCell& secondCell) const;
@@ -158,6 +160,7 @@ private:
     };
     std::vector<LineSlot> lineTable_;
     uint16_t lineTableUse_ = 0;
+    size_t lineTableMask_ = 0;
     std::vector<int> groupFirst_;   // the first and last edge of each group
     std::vector<int> groupLast_;
     std::vector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
