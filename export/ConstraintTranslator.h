@@ -3,7 +3,6 @@
 #include <iosfwd>
 #include <string>
 #include <array>
-#include <cstdint>
 #include <vector>
 
 #include "Diagnostics.h"

@@ -46,8 +46,8 @@ struct AssembledPolygon {
 // are swept instead: the pieces of the line covered on one side only are
 // boundary. Each vertex's value comes from the best-conditioned pair of lines
 // through it, rounded to 15 significant digits. The edges left unpaired are
-// the boundary, traced into rings. Cost: sorting the edges, so near-linear in
-// the number of triangles.
+// the boundary, traced into rings. Cost: hashing (exact lines) and sorting
+// (the tolerant passes) the edges, so near-linear in the number of triangles.
 class PolygonAssembler {
 public:
     // Triangles must be placeable (see isPlaceable).
@@ -136,7 +136,8 @@ private:
     std::vector<int> vertexOf_;          // corner -> vertex number
     std::vector<Point2d> vertices_;      // vertex number -> value
     std::vector<int> vertexFirstCorner_; // vertex number -> its corner that comes first
-    // placeVertices' working storage, kept from object to object
+    // the steps' working storage, kept from object to object (given back
+    // after a very large object); placeVertices' first
     struct DistinctLine {
         uint64_t a, b, c;  // the line's terms, bit for bit
         int id;
