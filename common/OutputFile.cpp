@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "ByteChannel.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -48,6 +49,9 @@ void OutputFile::drain() {
     const size_t done = std::fwrite(buffer_, 1, used_, file_);
     if (done != used_) {
         fail("cannot write", errno != 0 ? errno : ENOSPC);
+    }
+    if (copy_ != nullptr) {
+        copy_->send(buffer_, used_);
     }
     written_ += used_;
     used_ = 0;

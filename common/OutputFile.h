@@ -6,6 +6,8 @@
 
 namespace varq {
 
+class ByteChannel;
+
 // A text file written through a large buffer. The file is created or emptied
 // when the object is made; every write, flush and close is checked, and a
 // failure (a full disk, say) throws VarqError naming the file. Call close()
@@ -36,6 +38,10 @@ public:
     // Flushes and closes; throws on failure. Calling it twice does nothing more.
     void close();
 
+    // Sends every byte also through `channel`, as it is handed to the
+    // operating system (the receiver sees the file's bytes in order).
+    void copyTo(ByteChannel* channel) { copy_ = channel; }
+
     const std::string& path() const { return path_; }
     // Bytes written so far.
     unsigned long long size() const { return written_ + used_; }
@@ -47,6 +53,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    ByteChannel* copy_ = nullptr;
     char* buffer_ = nullptr;
     size_t capacity_ = 0;
     size_t used_ = 0;

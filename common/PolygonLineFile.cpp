@@ -1,5 +1,9 @@
 #include "PolygonLineFile.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "NumberFormat.h"
 
 namespace varq {
@@ -32,18 +36,79 @@ char decodedEscape(std::string_view code) {
     return 0;
 }
 
-std::string withoutCarriageReturns(std::string_view line) {
+// The line without its carriage returns: the line itself when it has none
+// (the usual case), else a copy in `storage`.
+std::string_view withoutCarriageReturns(std::string_view line, std::string& storage) {
     if (line.find('\r') == std::string_view::npos) {
-        return std::string(line);
+        return line;
     }
-    std::string text;
-    text.reserve(line.size());
+    storage.clear();
+    storage.reserve(line.size());
     for (char c : line) {
         if (c != '\r') {
-            text += c;
+            storage += c;
         }
     }
-    return text;
+    return storage;
+}
+
+// what a piece between two commas holds
+enum PieceMarks : unsigned { kOpens = 1, kCloses = 2 };
+
+#if defined(__SSE2__)
+unsigned bytesEqual(__m128i bytes, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+#endif
+
+// Calls visit(piece, marks) for every piece of `text` split at ',' (n commas
+// give n + 1 pieces, empty ones included), with the marks of the parentheses
+// it holds; stops early when visit returns false. Vertex lines are long, so
+// the commas and parentheses are found sixteen bytes at a time.
+template <typename Visit>
+void forEachPiece(std::string_view text, Visit&& visit) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* start = begin;
+    const char* p = begin;
+    unsigned marks = 0;
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned commas = bytesEqual(bytes, ',');
+        unsigned opens = bytesEqual(bytes, '(');
+        unsigned closes = bytesEqual(bytes, ')');
+        while (commas != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(commas));
+            const unsigned before = (1u << at) - 1;
+            marks |= ((opens & before) != 0 ? kOpens : 0u) | ((closes & before) != 0 ? kCloses : 0u);
+            if (!visit(std::string_view(start, static_cast<size_t>(p + at - start)), marks)) {
+                return;
+            }
+            start = p + at + 1;
+            marks = 0;
+            const unsigned after = ~((2u << at) - 1);
+            opens &= after;
+            closes &= after;
+            commas &= commas - 1;
+        }
+        marks |= (opens != 0 ? kOpens : 0u) | (closes != 0 ? kCloses : 0u);
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == ',') {
+            if (!visit(std::string_view(start, static_cast<size_t>(p - start)), marks)) {
+                return;
+            }
+            start = p + 1;
+            marks = 0;
+        } else if (*p == '(') {
+            marks |= kOpens;
+        } else if (*p == ')') {
+            marks |= kCloses;
+        }
+    }
+    visit(std::string_view(start, static_cast<size_t>(end - start)), marks);
 }
 
 }  // namespace
@@ -74,6 +139,11 @@ double pieceNumber(std::string_view piece) {
     }
     if (!core.empty() && core.back() == ')') {
         core.remove_suffix(1);
+    }
+    double value = 0.0;
+    if (!core.empty() && parseNumberPrefix(core, value) == core.size()) {
+        // a core that is all number holds no parenthesis or blank
+        return value;
     }
     if (core.find_first_of("() ") == std::string_view::npos) {
         return readLeadingNumber(core);
@@ -163,123 +233,127 @@ bool allRingsClosed(const std::vector<std::vector<Point2d>>& rings) {
 }
 
 std::string polygonLineFault(std::string_view line) {
-    const std::string text = withoutCarriageReturns(line);
+    std::string storage;
+    const std::string_view text = withoutCarriageReturns(line, storage);
     if (!has(text, '(')) {
         return "No coordinate information found";
     }
-    const std::vector<std::string_view> pieces = splitAtCommas(text);
-    size_t first = 0;
-    while (first < pieces.size() && pieces[first].empty()) {
-        ++first;
-    }
-    if (first == pieces.size() || !has(pieces[first], '(')) {
-        return "No coordinate information found";
-    }
+    // the first piece that is not empty must open a vertex
+    bool started = false;
     bool vertexOpen = false;
     bool valuesSeen = false;
-    for (size_t i = first; i < pieces.size(); ++i) {
-        const std::string_view piece = pieces[i];
+    const char* fault = "";
+    forEachPiece(text, [&](std::string_view piece, unsigned marks) {
         if (piece.empty()) {
-            continue;
+            return true;
         }
-        const bool opens = has(piece, '(');
-        const bool closes = has(piece, ')');
+        const bool opens = (marks & kOpens) != 0;
+        const bool closes = (marks & kCloses) != 0;
+        if (!started) {
+            started = true;
+            if (!opens) {
+                fault = "No coordinate information found";
+                return false;
+            }
+        }
         if (opens && closes) {
-            return "Improper coordinate formatting";
+            fault = "Improper coordinate formatting";
+            return false;
         }
         if (vertexOpen) {
             if (!closes) {
-                return "No closing right parenthesis";
+                fault = "No closing right parenthesis";
+                return false;
             }
             vertexOpen = false;
         } else if (!opens && !closes) {
             valuesSeen = true;
         } else {
             if (valuesSeen) {
-                return "Coordinate information found in the attribute data";
+                fault = "Coordinate information found in the attribute data";
+                return false;
             }
             vertexOpen = opens;
         }
+        return true;
+    });
+    if (!started) {
+        return "No coordinate information found";
     }
-    return std::string();
+    return fault;
 }
 
-namespace {
-
-// A line cut into its pieces at every ','; the values are the pieces from
-// valueStart on (after the last piece that holds a parenthesis).
-struct LinePieces {
-    std::string text;
-    std::vector<std::string_view> pieces;
-    size_t valueStart = 0;
-    char terminator = 0;
-};
-
-void cutPolygonLine(std::string_view line, LinePieces& cut) {
-    cut.text = withoutCarriageReturns(line);
-    std::string& text = cut.text;
+void parsePolygonLine(std::string_view line, PolygonLineView& into, bool readVertices) {
+    into.vertices.clear();
+    into.values.clear();
+    into.terminator = 0;
+    std::string_view text = withoutCarriageReturns(line, into.text);
     // blanks after the terminator do not hide it
     const size_t last = text.find_last_not_of(' ');
-    if (last != std::string::npos && (text[last] == ';' || text[last] == '.')) {
-        cut.terminator = text[last];
-        text.erase(last);
+    if (last != std::string_view::npos && (text[last] == ';' || text[last] == '.')) {
+        into.terminator = text[last];
+        text = text.substr(0, last);
     }
     if (text.empty()) {
         return;
     }
-    cut.pieces = splitAtCommas(text);
-    std::vector<std::string_view>& pieces = cut.pieces;
-    if (cut.terminator == 0 && pieces.size() > 1 && pieces.back().empty()) {
-        pieces.pop_back();
-    }
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (has(pieces[i], '(') || has(pieces[i], ')')) {
-            cut.valueStart = i + 1;
+    size_t piecesBefore = 0;
+    if (!readVertices) {
+        // the values begin after the first comma after the last parenthesis
+        const size_t parenthesis = text.find_last_of("()");
+        if (parenthesis != std::string_view::npos) {
+            const size_t comma = text.find(',', parenthesis);
+            if (comma == std::string_view::npos) {
+                return;
+            }
+            text.remove_prefix(comma + 1);
+            piecesBefore = 1;  // at least the piece with the parenthesis
         }
     }
-}
-
-}  // namespace
-
-PolygonLine parsePolygonLine(std::string_view line) {
-    PolygonLine result;
-    LinePieces cut;
-    cutPolygonLine(line, cut);
-    result.terminator = cut.terminator;
-    const std::vector<std::string_view>& pieces = cut.pieces;
-    const size_t valueStart = cut.valueStart;
+    // the values are the pieces after the last one that holds a parenthesis
     bool haveX = false;
     double x = 0.0;
-    for (size_t i = 0; i < valueStart; ++i) {
-        const std::string_view piece = pieces[i];
-        const bool opens = has(piece, '(');
-        const bool closes = has(piece, ')');
-        if (opens && closes) {
+    size_t pieces = 0;
+    forEachPiece(text, [&](std::string_view piece, unsigned marks) {
+        ++pieces;
+        if (marks == 0) {
+            into.values.push_back(piece);
+            return true;
+        }
+        into.values.clear();
+        if (marks == (kOpens | kCloses)) {
             haveX = false;
-        } else if (opens) {
+        } else if (marks == kOpens) {
             x = pieceNumber(piece);
             haveX = true;
-        } else if (closes) {
+        } else {
             if (haveX) {
-                result.vertices.push_back(Point2d{x, pieceNumber(piece)});
+                into.vertices.push_back(Point2d{x, pieceNumber(piece)});
             }
             haveX = false;
         }
+        return true;
+    });
+    // a ',' at the very end of a line without terminator adds no value
+    if (into.terminator == 0 && piecesBefore + pieces > 1 && !into.values.empty() && into.values.back().empty()) {
+        into.values.pop_back();
     }
-    for (size_t i = valueStart; i < pieces.size(); ++i) {
-        result.values.emplace_back(pieces[i]);
-    }
+}
+
+PolygonLine parsePolygonLine(std::string_view line) {
+    PolygonLineView view;
+    parsePolygonLine(line, view);
+    PolygonLine result;
+    result.vertices = std::move(view.vertices);
+    result.values.assign(view.values.begin(), view.values.end());
+    result.terminator = view.terminator;
     return result;
 }
 
 std::vector<std::string> polygonLineValues(std::string_view line) {
-    LinePieces cut;
-    cutPolygonLine(line, cut);
-    std::vector<std::string> values;
-    for (size_t i = cut.valueStart; i < cut.pieces.size(); ++i) {
-        values.emplace_back(cut.pieces[i]);
-    }
-    return values;
+    PolygonLineView view;
+    parsePolygonLine(line, view, false);
+    return std::vector<std::string>(view.values.begin(), view.values.end());
 }
 
 bool lineEndsData(std::string_view line) {

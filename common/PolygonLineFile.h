@@ -23,6 +23,16 @@ struct PolygonLine {
     char terminator = 0;              // ';', '.', or 0 when the line has none
 };
 
+// The same, split in place: the values are views into the line (or into
+// `text`, when the line has carriage returns to remove). One object reused
+// from line to line keeps its storage.
+struct PolygonLineView {
+    std::vector<Point2d> vertices;
+    std::vector<std::string_view> values;
+    char terminator = 0;
+    std::string text;
+};
+
 // Writes % , ( ) ; " carriage return and line feed as %25 %2C %28 %29 %3B %22
 // %0D %0A; every other byte passes unchanged.
 std::string escapeValue(std::string_view value);
@@ -59,6 +69,9 @@ std::string polygonLineFault(std::string_view line);
 // very end of a line without terminator adds no value. Carriage returns are
 // ignored wherever they stand.
 PolygonLine parsePolygonLine(std::string_view line);
+// The same into `into`; without `readVertices` only the values and the
+// terminator are read.
+void parsePolygonLine(std::string_view line, PolygonLineView& into, bool readVertices = true);
 // The values of a line alone, as parsePolygonLine gives them (its vertices not read).
 std::vector<std::string> polygonLineValues(std::string_view line);
 

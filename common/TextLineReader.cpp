@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ByteChannel.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -21,6 +22,9 @@ TextLineReader::TextLineReader(std::string path) : path_(std::move(path)) {
     buffer_.resize(kReadBufferSize);
 }
 
+TextLineReader::TextLineReader(std::string name, ByteChannel& channel)
+    : path_(std::move(name)), channel_(&channel) {}
+
 TextLineReader::~TextLineReader() {
     if (file_ != nullptr) {
         std::fclose(file_);
@@ -33,6 +37,11 @@ bool TextLineReader::refill() {
     }
     consumedBefore_ += filled_;
     position_ = 0;
+    if (channel_ != nullptr) {
+        endOfFile_ = !channel_->receive(buffer_);
+        filled_ = endOfFile_ ? 0 : buffer_.size();
+        return filled_ > 0;
+    }
     filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     if (filled_ < buffer_.size()) {
         if (std::ferror(file_)) {
@@ -76,18 +85,12 @@ bool TextLineReader::readLine(std::string& line) {
     return true;
 }
 
-bool TextLineReader::readLineView(std::string_view& line) {
+bool TextLineReader::readLongLineView(std::string_view& line) {
     if (position_ < filled_) {
         const char* start = buffer_.data() + position_;
         const void* found = std::memchr(start, '\n', filled_ - position_);
         if (found != nullptr) {
-            line = std::string_view(start, static_cast<size_t>(static_cast<const char*>(found) - start));
-            position_ += line.size() + 1;
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
-            ++lineNumber_;
-            lastEndedWithLineFeed_ = true;
+            takeLine(line, start, static_cast<size_t>(static_cast<const char*>(found) - start));
             return true;
         }
     }
@@ -100,7 +103,7 @@ bool TextLineReader::readLineView(std::string_view& line) {
 
 unsigned long long TextLineReader::fileSize() const {
     struct stat status {};
-    if (::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (file_ == nullptr || ::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {
         return 0;
     }
     return static_cast<unsigned long long>(status.st_size);

@@ -7,6 +7,8 @@
 
 namespace varq {
 
+class ByteChannel;
+
 // Reads a text file line by line, lines of any length. A line ends at a line
 // feed; a carriage return just before the line feed belongs to the line end.
 // The last line of a file need not end with a line feed. Every read is
@@ -15,6 +17,10 @@ class TextLineReader {
 public:
     // Opens the file; throws VarqError ("cannot open 'path': ...") on failure.
     explicit TextLineReader(std::string path);
+    // Reads the bytes another thread sends through `channel`, as if they were
+    // the file `name` (which names it in messages); the reader is the
+    // channel's receiver.
+    TextLineReader(std::string name, ByteChannel& channel);
     ~TextLineReader();
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
@@ -23,22 +29,47 @@ public:
     bool readLine(std::string& line);
     // The same, as a view into the reader's buffer (no copy when the line lies
     // whole in it); the view holds until the next read.
-    bool readLineView(std::string_view& line);
+    bool readLineView(std::string_view& line) {
+        // a short line (a token of the token stream) is found without a call
+        const char* start = buffer_.data() + position_;
+        const size_t available = filled_ - position_;
+        const size_t reach = available < kShortLine ? available : kShortLine;
+        for (size_t length = 0; length < reach; ++length) {
+            if (start[length] == '\n') {
+                takeLine(line, start, length);
+                return true;
+            }
+        }
+        return readLongLineView(line);
+    }
 
     // Number of the line last read, from 1; 0 before the first read.
     long long lineNumber() const { return lineNumber_; }
     // Whether the line last read was ended by a line feed (not by the end of the file).
     bool lastLineEndedWithLineFeed() const { return lastEndedWithLineFeed_; }
     const std::string& path() const { return path_; }
-    // Bytes taken from the file so far, line ends included, and the file's size.
+    // Bytes taken from the file so far, line ends included, and the file's size
+    // (0 when it is not known: a channel, or not a regular file).
     unsigned long long bytesRead() const { return consumedBefore_ + position_; }
     unsigned long long fileSize() const;
 
 private:
+    static constexpr size_t kShortLine = 24;
     bool refill();
+    bool readLongLineView(std::string_view& line);
+    void takeLine(std::string_view& line, const char* start, size_t length) {
+        line = std::string_view(start, length);
+        position_ += length + 1;
+        if (length > 0 && start[length - 1] == '\r') {
+            line.remove_suffix(1);
+        }
+        ++lineNumber_;
+        lastEndedWithLineFeed_ = true;
+    }
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    ByteChannel* channel_ = nullptr;
     std::vector<char> buffer_;
     size_t position_ = 0;
     size_t filled_ = 0;

@@ -12,6 +12,7 @@
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
 #include "TextLineReader.h"
+#include "TupleFeed.h"
 #include "TupleReader.h"
 #include "VarqError.h"
 
@@ -91,19 +92,31 @@ void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const s
 }
 
 TranslationSummary ConstraintTranslator::translate() {
+    TupleReader tuples(tokenStreamName);
+    return translateTuples(tuples);
+}
+
+TranslationSummary ConstraintTranslator::translate(ByteChannel& tokenStream) {
+    TupleReader tuples(tokenStreamName, tokenStream);
+    return translateTuples(tuples);
+}
+
+TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
     summary_ = TranslationSummary();
     triangles_.clear();
     measures_.clear();
     groupStarted_ = false;
     valuesExhausted_ = false;
-    TupleReader tuples(tokenStreamName);
-    ProgressMeter meter("Translating", tuples.file().fileSize());
     TextLineReader values(valueFileName);
     OutputFile output(outputName);
+    output.copyTo(outputCopy);
+    // the token stream is read on a thread of its own while triangles are solved here
+    TupleFeed tuples(reader);
+    ProgressMeter meter("Translating", tuples.size());
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
-        meter.update(tuples.file().bytesRead());
+        meter.update(tuples.bytesRead());
         if (!tuple.idIsInteger) {
             // objects are told apart by their ids: such tuples join the object of id 0
             warn(kMalformedTuple,

@@ -10,9 +10,11 @@
 
 namespace varq {
 
+class ByteChannel;
 class OutputFile;
 class TextLineReader;
 struct Tuple;
+class TupleReader;
 
 // Figures of one translation, for the run's closing summary.
 struct TranslationSummary {
@@ -38,13 +40,20 @@ public:
 
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
     TranslationSummary translate();
+    // The same, reading the token stream from `tokenStream` as the checking
+    // pass sends it (a ChannelCancelled from it ends the translation).
+    TranslationSummary translate(ByteChannel& tokenStream);
 
     // The files, fixed for a run; tests may point them elsewhere.
     std::string tokenStreamName = "second.imd";
     std::string valueFileName = "def.imd";
     std::string outputName = "output.eff.imd";
+    // When set, the output's bytes also go through this channel as they are
+    // written (the channel is not finished here).
+    ByteChannel* outputCopy = nullptr;
 
 private:
+    TranslationSummary translateTuples(TupleReader& tuples);
     // The triangles of the object being collected, by their keys: an open
     // addressing hash set, emptied in the time it took to fill it.
     class TriangleKeySet {

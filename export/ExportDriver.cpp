@@ -1,15 +1,21 @@
 #include "ExportDriver.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 #include <new>
 
+#include "ByteChannel.h"
 #include "ConstraintTranslator.h"
+#include "DeferredOutput.h"
 #include "FileCopy.h"
 #include "FileStem.h"
 #include "GrammarChecker.h"
 #include "InputStager.h"
+#include "PassThread.h"
 #include "ShapefileWriter.h"
+#include "TextLineReader.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -45,31 +51,132 @@ void copyCoordinateSystemAndEncoding(const std::string& mainFileName, const std:
     }
 }
 
-// The passes of one export, one after another; the working objects live for
-// the whole run and go in the reverse order of their making.
+// What the passes that run side by side left behind: each one's messages, and
+// what went wrong.
+struct SideBySidePasses {
+    DeferredOutput stagingOutput;
+    DeferredOutput checkingOutput;
+    DeferredOutput translationOutput;
+    DeferredOutput shapeOutput;
+    std::exception_ptr stagingFailure;
+    std::exception_ptr checkingFailure;
+    std::exception_ptr translationFailure;
+    std::exception_ptr shapeFailure;
+    bool checkerStarted = false;
+    bool valid = false;
+    bool translationCancelled = false;
+    std::string checkFailure;  // where a failed check stopped, for standard error
+    TranslationSummary summary;
+};
+
+// Staging, checking, translation and the shapefile's first pass run at once,
+// each on a thread of its own (checking on this one), each handing its file
+// to the next in memory as it writes it. The files come out as if the passes
+// ran one after another; the translation of a file that fails the check, and
+// the shapes made from it, are dropped.
+void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile, SideBySidePasses& run) {
+    InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics());
+    GrammarChecker checker(run.checkingOutput.progress());
+    ConstraintTranslator translator(run.translationOutput.progress(), run.translationOutput.diagnostics());
+    // inputs open and def.imd written before any other pass starts
+    stager.open(mainFileName);
+
+    ByteChannel stagedMainFile;
+    ByteChannel tokenStream;
+    ByteChannel polygonLines;
+    translator.outputCopy = &polygonLines;
+    PassThread staging;
+    PassThread translation;
+    PassThread shapes;
+    staging.start([&] { stager.stageMainFile(&stagedMainFile); });
+    // the translation listens before the first token is written: one token
+    // can be longer than the channel holds
+    translation.start([&] {
+        try {
+            run.summary = translator.translate(tokenStream);
+            polygonLines.finish();
+        } catch (const ChannelCancelled&) {
+            run.translationCancelled = true;
+            polygonLines.cancel();
+        } catch (...) {
+            tokenStream.stopReceiving();
+            polygonLines.cancel();
+            throw;
+        }
+    });
+    shapes.start([&] {
+        try {
+            TextLineReader lines(translator.outputName, polygonLines);
+            shapefile.readLines(lines, run.shapeOutput.progress());
+        } catch (const ChannelCancelled&) {
+            // the translation stopped: its failure, if any, is the one reported
+        } catch (...) {
+            polygonLines.stopReceiving();
+            throw;
+        }
+        // the lines after the one that ends the data are not needed
+        polygonLines.stopReceiving();
+    });
+    try {
+        checker.initialize(stagedMainFile, tokenStream);
+        run.checkerStarted = true;
+        run.valid = checker.check();
+    } catch (...) {
+        run.checkingFailure = std::current_exception();
+        stagedMainFile.stopReceiving();
+    }
+    if (run.valid) {
+        tokenStream.finish();
+    } else {
+        tokenStream.cancel();
+    }
+    run.stagingFailure = staging.join();
+    run.translationFailure = translation.join();
+    run.shapeFailure = shapes.join();
+    if (!run.valid && run.checkerStarted && !run.checkingFailure && !run.stagingFailure) {
+        run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
+    }
+    if (run.translationCancelled) {
+        // a translation cut short leaves no half-written file behind
+        ::unlink(translator.outputName.c_str());
+    }
+}
+
+// The passes of one export. The messages of each pass come out in the order
+// of the passes, and the first pass that failed is the one reported.
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, std::ostream& progress,
                   std::ostream& diagnostics) {
-    InputStager stager(progress, diagnostics);
-    GrammarChecker checker(progress);
-    ConstraintTranslator translator(progress, diagnostics);
-
-    stager.stage(mainFileName, outputName);
-    try {
-        checker.initialize();
-    } catch (const VarqError&) {
-        progress << "Parser Initialization Failed" << std::endl;
-        throw;
+    SideBySidePasses run;
+    ShapefileBuilder shapefile("output.eff.imd", outputName);
+    runSideBySide(mainFileName, shapefile, run);
+    run.stagingOutput.replay(progress, diagnostics);
+    if (run.stagingFailure) {
+        std::rethrow_exception(run.stagingFailure);
     }
-    if (!checker.check()) {
-        diagnostics << describeCheckFailure(mainFileName, stager, checker) << std::endl;
+    run.checkingOutput.replay(progress, diagnostics);
+    if (!run.checkerStarted) {
+        progress << "Parser Initialization Failed" << std::endl;
+    }
+    if (run.checkingFailure) {
+        std::rethrow_exception(run.checkingFailure);
+    }
+    if (!run.valid) {
+        diagnostics << run.checkFailure << std::endl;
         return 1;
     }
-    const TranslationSummary summary = translator.translate();
-    buildShapefile("output.eff.imd", outputName, progress, diagnostics);
+    run.translationOutput.replay(progress, diagnostics);
+    if (run.translationFailure) {
+        std::rethrow_exception(run.translationFailure);
+    }
+    run.shapeOutput.replay(progress, diagnostics);
+    if (run.shapeFailure) {
+        std::rethrow_exception(run.shapeFailure);
+    }
+    shapefile.finish(progress, diagnostics);
     copyCoordinateSystemAndEncoding(mainFileName, outputName);
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
-    printSummary(summary, diagnostics);
+    printSummary(run.summary, diagnostics);
     return 0;
 }
 

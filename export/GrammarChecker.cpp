@@ -12,6 +12,12 @@ void GrammarChecker::initialize() {
     advance();
 }
 
+void GrammarChecker::initialize(ByteChannel& input, ByteChannel& tokenCopy) {
+    copyTokensTo(tokenCopy);
+    open(input);
+    advance();
+}
+
 bool GrammarChecker::check() {
     progress_ << "Parsing the VARQ Format File ...." << std::endl;
     const bool valid = program();

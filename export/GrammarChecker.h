@@ -33,6 +33,9 @@ public:
     // Opens the scanner's files and fetches the first token; throws VarqError
     // naming the file that cannot be opened or created.
     void initialize();
+    // The same, reading the staged main file from `input` as the staging pass
+    // sends it, and sending the token stream also through `tokenCopy`.
+    void initialize(ByteChannel& input, ByteChannel& tokenCopy);
     // Prints "Parsing the VARQ Format File ....", checks the whole input, and
     // prints "Parsing Done : Valid VARQ File ..." (true) or "Invaild VARQ File "
     // (false). The token stream file is complete and closed when it returns.

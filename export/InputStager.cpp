@@ -7,7 +7,9 @@
 
 #include "FileCopy.h"
 #include "FileStem.h"
+#include "ByteChannel.h"
 #include "OutputFile.h"
+#include "ProgressMeter.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -75,22 +77,47 @@ void InputStager::refuseWorkingFile(const std::string& path) const {
     }
 }
 
+InputStager::~InputStager() = default;
+
 void InputStager::stage(const std::string& mainFileName, const std::string& shapefileBaseName) {
     (void)shapefileBaseName;
+    open(mainFileName);
+    stageMainFile(nullptr);
+}
+
+void InputStager::open(const std::string& mainFileName) {
     mainFileName_ = mainFileName;
     mainLineCount_ = 0;
     const std::string valuePath = companionPath(mainFileName, ".def");
     refuseWorkingFile(mainFileName);
     refuseWorkingFile(valuePath);
     // both inputs open before anything is written
-    TextLineReader mainFile(mainFileName);
+    mainFile_ = std::make_unique<TextLineReader>(mainFileName);
     TextLineReader valueFile(valuePath);
 
     copyValueFile(valueFile);
-    filterMainFile(mainFile);
+    stagedMainFile_ = std::make_unique<OutputFile>(workFolder_ + "first.imd");
+}
+
+void InputStager::stageMainFile(ByteChannel* copy) {
+    try {
+        stagedMainFile_->copyTo(copy);
+        filterMainFile(*mainFile_, *stagedMainFile_);
+        stagedMainFile_->close();
+    } catch (...) {
+        if (copy != nullptr) {
+            copy->cancel();
+        }
+        throw;
+    }
+    if (copy != nullptr) {
+        copy->finish();
+    }
+    mainFile_.reset();
+    stagedMainFile_.reset();
     progress_ << "Initial File Processing Done..." << std::endl;
 
-    stageFieldList(companionPath(mainFileName, ".info"));
+    stageFieldList(companionPath(mainFileName_, ".info"));
 }
 
 void InputStager::copyValueFile(TextLineReader& valueFile) {
@@ -103,11 +130,13 @@ void InputStager::copyValueFile(TextLineReader& valueFile) {
     staged.close();
 }
 
-void InputStager::filterMainFile(TextLineReader& mainFile) {
-    OutputFile staged(workFolder_ + "first.imd");
+void InputStager::filterMainFile(TextLineReader& mainFile, OutputFile& staged) {
+    // the meter follows the whole export: the later passes keep close behind this one
+    ProgressMeter meter("Exporting", mainFile.fileSize());
     // the lines are copied from the read buffer as they are, the same as keepLine does
     std::string_view line;
     while (mainFile.readLineView(line)) {
+        meter.update(mainFile.bytesRead());
         if (isDropped(line)) {
             continue;
         }
@@ -120,7 +149,6 @@ void InputStager::filterMainFile(TextLineReader& mainFile) {
         staged.put('\n');
     }
     mainLineCount_ = mainFile.lineNumber();
-    staged.close();
 }
 
 void InputStager::stageFieldList(const std::string& infoPath) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace varq {
 
+class ByteChannel;
+class OutputFile;
 class TextLineReader;
 
 // The first pass of an export: splits a constraint database file set into the
@@ -21,6 +24,7 @@ class TextLineReader;
 class InputStager {
 public:
     InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder = "");
+    ~InputStager();
 
     // Stages the file set of `mainFileName`. The main file and <base>.def are
     // opened before anything is written; either failing throws VarqError naming
@@ -28,6 +32,14 @@ public:
     // second line, gives an empty field list and a warning. The shapefile base
     // name is not used here.
     void stage(const std::string& mainFileName, const std::string& shapefileBaseName);
+
+    // The same in two steps, for a run whose passes go side by side: open()
+    // opens both inputs, writes def.imd and creates first.imd (on the calling
+    // thread, so a failure comes before any other pass starts);
+    // stageMainFile() writes first.imd, sending its bytes also through `copy`
+    // when given (finished at the end, cancelled on a failure), then DBF$$$.fld.
+    void open(const std::string& mainFileName);
+    void stageMainFile(ByteChannel* copy);
 
     // The line of the main file that became line `stagedLine` (from 1) of
     // first.imd; for 0 (the end of the input) the main file's last line. Reads
@@ -46,13 +58,15 @@ public:
 private:
     void refuseWorkingFile(const std::string& path) const;
     void copyValueFile(TextLineReader& valueFile);
-    void filterMainFile(TextLineReader& mainFile);
+    void filterMainFile(TextLineReader& mainFile, OutputFile& staged);
     void stageFieldList(const std::string& infoPath);
 
     std::ostream& progress_;
     std::ostream& diagnostics_;
     std::string workFolder_;
     std::string mainFileName_;
+    std::unique_ptr<TextLineReader> mainFile_;
+    std::unique_ptr<OutputFile> stagedMainFile_;
     long long mainLineCount_ = 0;
 };
 

@@ -93,51 +93,11 @@ std::string lineFailure(const std::string& fileName, long long lineNumber, const
 
 // Shape type from the first line with a vertex: one vertex is a point, closed
 // rings a polygon, anything else a line.
-int shapeTypeOf(const PolygonLine& line) {
-    if (line.vertices.size() == 1) {
+int shapeTypeOf(const std::vector<Point2d>& vertices) {
+    if (vertices.size() == 1) {
         return SHPT_POINT;
     }
-    return allRingsClosed(splitRings(line.vertices)) ? SHPT_POLYGON : SHPT_ARC;
-}
-
-// Validates every line up to the one that ends the data, and surveys the
-// shape type and the attribute columns on the way.
-FileSurvey surveyPolygonLineFile(const std::string& fileName, std::ostream& progress) {
-    FileSurvey survey;
-    TextLineReader reader(fileName);
-    std::string line;
-    while (reader.readLine(line)) {
-        if (line.empty()) {
-            continue;
-        }
-        const std::string fault = polygonLineFault(line);
-        if (!fault.empty()) {
-            std::string message = fault + ": line ";
-            appendInteger(message, reader.lineNumber());
-            progress << message << ". " << "Input file is not valid" << std::flush;
-            throw VarqError(lineFailure(fileName, reader.lineNumber(), fault + "; the file is not valid"));
-        }
-        // the vertices matter only until a line gives the shape type
-        std::vector<std::string> values;
-        if (!survey.typeChosen) {
-            PolygonLine parsed = parsePolygonLine(line);
-            if (!parsed.vertices.empty()) {
-                survey.shapeType = shapeTypeOf(parsed);
-                survey.typeChosen = true;
-            }
-            values = std::move(parsed.values);
-        } else {
-            values = polygonLineValues(line);
-        }
-        for (size_t q = 0; q < values.size(); ++q) {
-            survey.columns.add(q, decodeValue(values[q]));
-        }
-        ++survey.records;
-        if (lineEndsData(line)) {
-            break;
-        }
-    }
-    return survey;
+    return allRingsClosed(splitRings(vertices)) ? SHPT_POLYGON : SHPT_ARC;
 }
 
 // Removes the temporary files unless the set was put in place.
@@ -161,162 +121,6 @@ private:
     bool kept_ = false;
 };
 
-class SetWriter {
-public:
-    SetWriter(const std::string& fileName, const std::string& temporaryBase, const FileSurvey& survey,
-              std::vector<std::string> fieldNames, std::ostream& progress, std::ostream& diagnostics)
-        : fileName_(fileName),
-          temporaryBase_(temporaryBase),
-          survey_(survey),
-          fieldNames_(std::move(fieldNames)),
-          progress_(progress),
-          diagnostics_(diagnostics),
-          hooks_(checkingHooks()),
-          shp_(nullptr, &SHPClose),
-          dbf_(nullptr, &DBFClose) {}
-
-    void create(const std::string& outputBase) {
-        shp_.reset(SHPCreateLL((temporaryBase_ + ".shp").c_str(), survey_.shapeType, &hooks_));
-        if (!shp_) {
-            progress_ << "Unable to create shapefile" << std::flush;
-            throw VarqError(describeFileError("cannot create", outputBase + ".shp", errno));
-        }
-        dbf_.reset(DBFCreateLL((temporaryBase_ + ".dbf").c_str(), nullptr, &hooks_));
-        if (!dbf_) {
-            progress_ << "Unable to create DBF file" << std::flush;
-            throw VarqError(describeFileError("cannot create", outputBase + ".dbf", errno));
-        }
-        for (size_t q = 0; q < fieldNames_.size(); ++q) {
-            const FieldShape shape = survey_.columns.field(q);
-            if (DBFAddNativeFieldType(dbf_.get(), fieldNames_[q].c_str(), shape.type, shape.width, shape.decimals) <
-                0) {
-                throw VarqError("cannot add the field '" + fieldNames_[q] + "' to " + outputBase + ".dbf");
-            }
-        }
-    }
-
-    void writeRecords() {
-        TextLineReader reader(fileName_);
-        std::string line;
-        long long record = 0;
-        while (reader.readLine(line)) {
-            if (line.empty()) {
-                continue;
-            }
-            lineNumber_ = reader.lineNumber();
-            const PolygonLine parsed = parsePolygonLine(line);
-            writeShape(parsed, record);
-            writeAttributes(parsed, record);
-            ++record;
-            if (lineEndsData(line) || record == survey_.records) {
-                break;
-            }
-        }
-        if (openRings_ > 0) {
-            diagnostics_ << "warning: " << openRings_ << " open rings closed by repeating their first vertex\n";
-        }
-        if (cutValues_ > 0) {
-            diagnostics_ << "warning: " << cutValues_ << " values longer than "
-                         << AttributeColumns::kMaximumWidth << " bytes cut to that length\n";
-        }
-    }
-
-    // Closes both files and checks that every write reached the disk.
-    void close(const std::string& outputBase) {
-        shp_.reset();
-        dbf_.reset();
-        if (gWriteFailed) {
-            throw VarqError(describeFileError("cannot write", outputBase + ".shp/.shx/.dbf", gWriteErrno));
-        }
-    }
-
-private:
-    [[noreturn]] void failRecord(long long record, const std::string& what) const {
-        std::string text = what + " (record ";
-        appendInteger(text, record);
-        text += ")";
-        if (!gLibraryMessage.empty()) {
-            text += ": " + gLibraryMessage;
-        }
-        throw VarqError(lineFailure(fileName_, lineNumber_, text));
-    }
-
-    void writeShape(const PolygonLine& line, long long record) {
-        std::vector<double> xs;
-        std::vector<double> ys;
-        std::vector<int> partStarts;
-        int type = survey_.shapeType;
-        if (line.vertices.empty()) {
-            type = SHPT_NULL;
-        } else if (type == SHPT_POINT) {
-            xs.push_back(line.vertices.front().x);
-            ys.push_back(line.vertices.front().y);
-        } else {
-            for (auto& ring : splitRings(line.vertices)) {
-                if (type == SHPT_POLYGON && (ring.size() < 4 || ring.front() != ring.back())) {
-                    ring.push_back(ring.front());
-                    ++openRings_;
-                }
-                partStarts.push_back(static_cast<int>(xs.size()));
-                for (const Point2d& vertex : ring) {
-                    xs.push_back(vertex.x);
-                    ys.push_back(vertex.y);
-                }
-            }
-        }
-        ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(partStarts.size()),
-                                          partStarts.empty() ? nullptr : partStarts.data(), nullptr,
-                                          static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr),
-                          &SHPDestroyObject);
-        if (!shape) {
-            failRecord(record, "cannot make the shape");
-        }
-        const int written = SHPWriteObject(shp_.get(), -1, shape.get());
-        if (written != record || gWriteFailed) {
-            failRecord(record, "cannot write the shape");
-        }
-    }
-
-    void writeAttributes(const PolygonLine& line, long long record) {
-        const int recordNumber = static_cast<int>(record);
-        for (size_t q = 0; q < fieldNames_.size(); ++q) {
-            const int field = static_cast<int>(q);
-            std::string value = q < line.values.size() ? decodeValue(line.values[q]) : std::string();
-            int ok = 0;
-            const FieldShape shape = survey_.columns.field(q);
-            if (value.empty()) {
-                ok = DBFWriteNULLAttribute(dbf_.get(), recordNumber, field);
-            } else if (shape.type == 'N') {
-                // numbers stand right-aligned in their field, as written
-                value.insert(0, static_cast<size_t>(shape.width) - value.size(), ' ');
-                ok = DBFWriteAttributeDirectly(dbf_.get(), recordNumber, field, value.data());
-            } else {
-                if (value.size() > static_cast<size_t>(shape.width)) {
-                    value.resize(static_cast<size_t>(shape.width));
-                    ++cutValues_;
-                }
-                ok = DBFWriteStringAttribute(dbf_.get(), recordNumber, field, value.c_str());
-            }
-            if (!ok || gWriteFailed) {
-                failRecord(record, "cannot write the value of field '" + fieldNames_[q] + "'");
-            }
-        }
-    }
-
-    const std::string& fileName_;
-    const std::string& temporaryBase_;
-    const FileSurvey& survey_;
-    std::vector<std::string> fieldNames_;
-    std::ostream& progress_;
-    std::ostream& diagnostics_;
-    SAHooks hooks_;
-    ShapeFile shp_;
-    AttributeFile dbf_;
-    long long lineNumber_ = 0;
-    long long openRings_ = 0;
-    long long cutValues_ = 0;
-};
-
 void renameIntoPlace(const std::string& temporaryBase, const std::string& outputBase) {
     for (const char* extension : kExtensions) {
         const std::string from = temporaryBase + extension;
@@ -327,7 +131,274 @@ void renameIntoPlace(const std::string& temporaryBase, const std::string& output
     }
 }
 
+std::string temporaryBaseFor(const std::string& outputBase) {
+    std::string base = outputBase + "_varqtmp";
+    appendInteger(base, static_cast<long long>(getpid()));
+    return base;
+}
+
 }  // namespace
+
+// What the two passes share: the survey, the open files, one record's
+// coordinates (kept from record to record), and a failure of the shapes kept
+// until the validation has passed.
+struct ShapefileBuilder::State {
+    State(std::string lineFile, const std::string& outputName, std::string fieldList)
+        : fileName(std::move(lineFile)),
+          fieldListName(std::move(fieldList)),
+          outputBase(shapefileSetName(outputName)),
+          temporary(temporaryBaseFor(outputBase)),
+          hooks(checkingHooks()),
+          shp(nullptr, &SHPClose),
+          dbf(nullptr, &DBFClose) {}
+
+    std::string fileName;
+    std::string fieldListName;
+    std::string outputBase;
+    TemporaryFiles temporary;
+    SAHooks hooks;
+    FileSurvey survey;
+    ShapeFile shp;
+    AttributeFile dbf;
+    std::vector<std::string> fieldNames;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<int> partStarts;
+    long long nullShapesWaiting = 0;  // records before the first line with a vertex
+    bool shapesUncreated = false;
+    std::string shapeFailure;
+    long long lineNumber = 0;
+    long long openRings = 0;
+    long long cutValues = 0;
+};
+
+ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
+                                   std::string fieldListName)
+    : state_(std::make_unique<State>(std::move(polygonLineFileName), outputName, std::move(fieldListName))) {}
+
+ShapefileBuilder::~ShapefileBuilder() = default;
+
+std::string ShapefileBuilder::recordFailure(long long record, const std::string& what) const {
+    std::string text = what + " (record ";
+    appendInteger(text, record);
+    text += ")";
+    if (!gLibraryMessage.empty()) {
+        text += ": " + gLibraryMessage;
+    }
+    return lineFailure(state_->fileName, state_->lineNumber, text);
+}
+
+void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) {
+    State& state = *state_;
+    FileSurvey& survey = state.survey;
+    std::string_view line;
+    PolygonLineView parsed;
+    while (lines.readLineView(line)) {
+        if (line.empty()) {
+            continue;
+        }
+        state.lineNumber = lines.lineNumber();
+        const std::string fault = polygonLineFault(line);
+        if (!fault.empty()) {
+            std::string message = fault + ": line ";
+            appendInteger(message, state.lineNumber);
+            progress << message << ". " << "Input file is not valid" << std::flush;
+            throw VarqError(lineFailure(state.fileName, state.lineNumber, fault + "; the file is not valid"));
+        }
+        parsePolygonLine(line, parsed);
+        if (!survey.typeChosen && !parsed.vertices.empty()) {
+            survey.shapeType = shapeTypeOf(parsed.vertices);
+            survey.typeChosen = true;
+            createShapes();
+        }
+        for (size_t q = 0; q < parsed.values.size(); ++q) {
+            survey.columns.add(q, decodeValue(parsed.values[q]));
+        }
+        if (survey.typeChosen) {
+            writeShape(parsed.vertices, survey.records);
+        } else {
+            ++state.nullShapesWaiting;
+        }
+        ++survey.records;
+        if (lineEndsData(line)) {
+            break;
+        }
+    }
+    if (!survey.typeChosen) {
+        createShapes();
+    }
+}
+
+// The shape file, once the shape type is known, with the records before it
+// as null shapes.
+void ShapefileBuilder::createShapes() {
+    State& state = *state_;
+    state.shp.reset(SHPCreateLL((state.temporary.base() + ".shp").c_str(), state.survey.shapeType, &state.hooks));
+    if (!state.shp) {
+        state.shapesUncreated = true;
+        state.shapeFailure = describeFileError("cannot create", state.outputBase + ".shp", errno);
+        return;
+    }
+    const std::vector<Point2d> none;
+    for (long long record = 0; record < state.nullShapesWaiting; ++record) {
+        writeShape(none, record);
+    }
+}
+
+// the coordinates of a ring, closed by repeating its first vertex when a
+// polygon's ring is open
+void ShapefileBuilder::addPart(const Point2d* ring, size_t size) {
+    State& state = *state_;
+    state.partStarts.push_back(static_cast<int>(state.xs.size()));
+    for (size_t i = 0; i < size; ++i) {
+        state.xs.push_back(ring[i].x);
+        state.ys.push_back(ring[i].y);
+    }
+    if (state.survey.shapeType == SHPT_POLYGON && (size < 4 || ring[0] != ring[size - 1])) {
+        state.xs.push_back(ring[0].x);
+        state.ys.push_back(ring[0].y);
+        ++state.openRings;
+    }
+}
+
+// Writes one record's shape. A failure is kept (the validation of the lines
+// goes on, and is reported first) and no further shape is written.
+void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, long long record) {
+    State& state = *state_;
+    if (!state.shp || !state.shapeFailure.empty()) {
+        return;
+    }
+    state.xs.clear();
+    state.ys.clear();
+    state.partStarts.clear();
+    int type = state.survey.shapeType;
+    if (vertices.empty()) {
+        type = SHPT_NULL;
+    } else if (type == SHPT_POINT) {
+        state.xs.push_back(vertices.front().x);
+        state.ys.push_back(vertices.front().y);
+    } else {
+        // the rings of splitRings: a ring ends where its first vertex comes back
+        size_t ringStart = 0;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            if (i - ringStart >= 3 && vertices[i] == vertices[ringStart]) {
+                addPart(vertices.data() + ringStart, i + 1 - ringStart);
+                ringStart = i + 1;
+            }
+        }
+        if (ringStart < vertices.size()) {
+            addPart(vertices.data() + ringStart, vertices.size() - ringStart);
+        }
+    }
+    ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(state.partStarts.size()),
+                                      state.partStarts.empty() ? nullptr : state.partStarts.data(), nullptr,
+                                      static_cast<int>(state.xs.size()), state.xs.data(), state.ys.data(), nullptr,
+                                      nullptr),
+                      &SHPDestroyObject);
+    if (!shape) {
+        state.shapeFailure = recordFailure(record, "cannot make the shape");
+        return;
+    }
+    const int written = SHPWriteObject(state.shp.get(), -1, shape.get());
+    if (written != record || gWriteFailed) {
+        state.shapeFailure = recordFailure(record, "cannot write the shape");
+    }
+}
+
+void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics) {
+    State& state = *state_;
+    FieldNameTable names;
+    names.load(state.fieldListName, diagnostics);
+    // shapelib writes no record into a table without fields: a file without
+    // values still gets one field, left empty
+    const size_t fieldCount = std::max<size_t>(state.survey.columns.count(), 1);
+    state.fieldNames = names.fieldNames(fieldCount, diagnostics);
+    if (state.shapesUncreated) {
+        progress << "Unable to create shapefile" << std::flush;
+        throw VarqError(state.shapeFailure);
+    }
+    createAttributeTable(progress);
+    if (!state.shapeFailure.empty()) {
+        throw VarqError(state.shapeFailure);
+    }
+    writeAttributeRecords();
+    if (state.openRings > 0) {
+        diagnostics << "warning: " << state.openRings << " open rings closed by repeating their first vertex\n";
+    }
+    if (state.cutValues > 0) {
+        diagnostics << "warning: " << state.cutValues << " values longer than " << AttributeColumns::kMaximumWidth
+                    << " bytes cut to that length\n";
+    }
+    // both files closed, and every write checked
+    state.shp.reset();
+    state.dbf.reset();
+    if (gWriteFailed) {
+        throw VarqError(describeFileError("cannot write", state.outputBase + ".shp/.shx/.dbf", gWriteErrno));
+    }
+    renameIntoPlace(state.temporary.base(), state.outputBase);
+    state.temporary.keep();
+}
+
+void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
+    State& state = *state_;
+    state.dbf.reset(DBFCreateLL((state.temporary.base() + ".dbf").c_str(), nullptr, &state.hooks));
+    if (!state.dbf) {
+        progress << "Unable to create DBF file" << std::flush;
+        throw VarqError(describeFileError("cannot create", state.outputBase + ".dbf", errno));
+    }
+    for (size_t q = 0; q < state.fieldNames.size(); ++q) {
+        const FieldShape shape = state.survey.columns.field(q);
+        if (DBFAddNativeFieldType(state.dbf.get(), state.fieldNames[q].c_str(), shape.type, shape.width,
+                                  shape.decimals) < 0) {
+            throw VarqError("cannot add the field '" + state.fieldNames[q] + "' to " + state.outputBase + ".dbf");
+        }
+    }
+}
+
+// The values of every record, read again from the polygon line file.
+void ShapefileBuilder::writeAttributeRecords() {
+    State& state = *state_;
+    TextLineReader reader(state.fileName);
+    std::string_view line;
+    PolygonLineView parsed;
+    long long record = 0;
+    while (record < state.survey.records && reader.readLineView(line)) {
+        if (line.empty()) {
+            continue;
+        }
+        state.lineNumber = reader.lineNumber();
+        parsePolygonLine(line, parsed, false);
+        writeAttributes(parsed.values, record);
+        ++record;
+    }
+}
+
+void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& values, long long record) {
+    State& state = *state_;
+    const int recordNumber = static_cast<int>(record);
+    for (size_t q = 0; q < state.fieldNames.size(); ++q) {
+        const int field = static_cast<int>(q);
+        std::string value = q < values.size() ? decodeValue(values[q]) : std::string();
+        int ok = 0;
+        const FieldShape shape = state.survey.columns.field(q);
+        if (value.empty()) {
+            ok = DBFWriteNULLAttribute(state.dbf.get(), recordNumber, field);
+        } else if (shape.type == 'N') {
+            // numbers stand right-aligned in their field, as written
+            value.insert(0, static_cast<size_t>(shape.width) - value.size(), ' ');
+            ok = DBFWriteAttributeDirectly(state.dbf.get(), recordNumber, field, value.data());
+        } else {
+            if (value.size() > static_cast<size_t>(shape.width)) {
+                value.resize(static_cast<size_t>(shape.width));
+                ++state.cutValues;
+            }
+            ok = DBFWriteStringAttribute(state.dbf.get(), recordNumber, field, value.c_str());
+        }
+        if (!ok || gWriteFailed) {
+            throw VarqError(recordFailure(record, "cannot write the value of field '" + state.fieldNames[q] + "'"));
+        }
+    }
+}
 
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     std::ostream& progress, std::ostream& diagnostics) {
@@ -336,24 +407,10 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
 
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics) {
-    const FileSurvey survey = surveyPolygonLineFile(polygonLineFileName, progress);
-    FieldNameTable names;
-    names.load(fieldListName, diagnostics);
-    // shapelib writes no record into a table without fields: a file without
-    // values still gets one field, left empty
-    const size_t fieldCount = std::max<size_t>(survey.columns.count(), 1);
-    const std::vector<std::string> fieldNames = names.fieldNames(fieldCount, diagnostics);
-
-    const std::string outputBase = shapefileSetName(outputName);
-    std::string temporaryBase = outputBase + "_varqtmp";
-    appendInteger(temporaryBase, static_cast<long long>(getpid()));
-    TemporaryFiles temporary(temporaryBase);
-    SetWriter writer(polygonLineFileName, temporary.base(), survey, fieldNames, progress, diagnostics);
-    writer.create(outputBase);
-    writer.writeRecords();
-    writer.close(outputBase);
-    renameIntoPlace(temporary.base(), outputBase);
-    temporary.keep();
+    ShapefileBuilder builder(polygonLineFileName, outputName, fieldListName);
+    TextLineReader lines(polygonLineFileName);
+    builder.readLines(lines, progress);
+    builder.finish(progress, diagnostics);
 }
 
 }  // namespace varq

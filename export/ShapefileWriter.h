@@ -1,7 +1,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "Point2d.h"
 
 namespace varq {
 
@@ -15,11 +20,52 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
 
 // The same with the field list named.
 //
-// Nothing is written until the whole polygon line file has passed the
+// Nothing is put in place unless the whole polygon line file passes the
 // validation. The set is written under temporary names beside its final
 // place and renamed into place once all three files are complete, so a
 // failure never leaves a half-written set or mixes an old set with a new one.
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics);
+
+class TextLineReader;
+
+// Writes a shapefile set from a polygon line file in two passes. The first
+// validates every line, surveys the shape type and the attribute columns and
+// writes the shapes; it reads the lines from a TextLineReader, so it can
+// follow the file as it is being written. The second reads the file again for
+// the values, writes the attribute table and puts the set in place.
+//
+// The set is written under temporary names beside its final place
+// (<base>_varqtmp<pid>) and renamed into place once all three files are
+// complete; the temporaries go when the builder goes unfinished. A failure to
+// create or write the shapes is reported only once every line has passed the
+// validation, as if nothing were written before it.
+class ShapefileBuilder {
+public:
+    ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
+                     std::string fieldListName = "DBF$$$.fld");
+    ~ShapefileBuilder();
+    ShapefileBuilder(const ShapefileBuilder&) = delete;
+    ShapefileBuilder& operator=(const ShapefileBuilder&) = delete;
+
+    // The first pass. An invalid line prints the validator's message to
+    // `progress` and throws VarqError.
+    void readLines(TextLineReader& lines, std::ostream& progress);
+    // The second pass; the writer's messages go to `progress`, warnings to
+    // `diagnostics`. Throws VarqError on failure.
+    void finish(std::ostream& progress, std::ostream& diagnostics);
+
+private:
+    struct State;
+    std::string recordFailure(long long record, const std::string& what) const;
+    void createShapes();
+    void addPart(const Point2d* ring, size_t size);
+    void writeShape(const std::vector<Point2d>& vertices, long long record);
+    void createAttributeTable(std::ostream& progress);
+    void writeAttributeRecords();
+    void writeAttributes(const std::vector<std::string_view>& values, long long record);
+
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace varq

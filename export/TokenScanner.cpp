@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "ByteChannel.h"
+#include "OutputFile.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -17,37 +24,131 @@ bool isLetterOrDigit(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool isWordStart(char c) { return isLetterOrDigit(c) || c == '-' || c == '+'; }
-
 bool isWhiteSpaceByte(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // the classes of the bytes in a table, since words and the white space
 // between them make up most of a file
-enum CharacterClass : unsigned char { kContinuesWord = 1, kWhiteSpace = 2 };
+enum CharacterClass : unsigned char {
+    kStartsWord = 1,
+    kContinuesWord = 2,
+    kContinuesString = 4,  // inside a quoted string: all but the quote, NUL and white space
+    kWhiteSpace = 8,
+    kSingleToken = 16,  // a token of one character
+};
 
 struct CharacterClassTable {
     unsigned char classes[256] = {};
+    TokenCode singleTokens[256] = {};
     CharacterClassTable() {
+        const std::pair<char, TokenCode> singles[] = {
+            {'(', TokenCode::OPEN_PARAN}, {')', TokenCode::CLOSE_PARAN}, {',', TokenCode::COMMA},
+            {';', TokenCode::PERIOD},     {'=', TokenCode::EQUAL},       {'!', TokenCode::NOT},
+            {'/', TokenCode::DESCENDENT},
+        };
+        for (const auto& [c, code] : singles) {
+            classes[static_cast<unsigned char>(c)] |= kSingleToken;
+            singleTokens[static_cast<unsigned char>(c)] = code;
+        }
         for (int c = 0; c < 256; ++c) {
             const char ch = static_cast<char>(c);
+            if (isLetterOrDigit(ch) || ch == '-' || ch == '+') {
+                classes[c] |= kStartsWord;
+            }
             if (isLetterOrDigit(ch) || ch == '_' || ch == '.') {
                 classes[c] |= kContinuesWord;
             }
             if (isWhiteSpaceByte(ch)) {
                 classes[c] |= kWhiteSpace;
+            } else if (ch != '\'' && ch != 0) {
+                classes[c] |= kContinuesString;
             }
         }
     }
 };
 const CharacterClassTable kCharacterClasses;
 
-unsigned char classOf(char c) { return kCharacterClasses.classes[static_cast<unsigned char>(c)]; }
+inline bool hasClass(char c, unsigned char mask) {
+    return (kCharacterClasses.classes[static_cast<unsigned char>(c)] & mask) != 0;
+}
 
-bool isWordContinuation(char c) { return (classOf(c) & kContinuesWord) != 0; }
+#if defined(__SSE2__)
+// sixteen bytes at a time: bit i of a mask stands for byte i
 
-bool isWhiteSpace(char c) { return (classOf(c) & kWhiteSpace) != 0; }
+__m128i loadSixteen(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+
+// the bytes from `low` to `high` (unsigned)
+__m128i bytesBetween(__m128i bytes, char low, char high) {
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
+}
+
+unsigned bytesEqual(__m128i bytes, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+// letters, digits, '_' and '.'
+unsigned wordContinuations(__m128i bytes) {
+    const __m128i digitsAndPoint = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                                                    bytesBetween(bytes, '.', '9'));
+    // a letter of either case is a lower-case one with the 0x20 bit set
+    const __m128i letters = bytesBetween(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 'z');
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digitsAndPoint, letters))) |
+           bytesEqual(bytes, '_');
+}
+
+// blank, and tab to carriage return
+unsigned whiteSpaces(__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(bytesBetween(bytes, '\t', '\r'))) | bytesEqual(bytes, ' ');
+}
+
+// the line feeds of a run hold at most a few bits
+int countBits(unsigned bits) {
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1) {
+        ++count;
+    }
+    return count;
+}
+#endif
+
+// the end of the run of word continuations from `position`
+size_t endOfWordRun(const char* data, size_t position, size_t end) {
+#if defined(__SSE2__)
+    for (; end - position >= 16; position += 16) {
+        const unsigned others = ~wordContinuations(loadSixteen(data + position)) & 0xffff;
+        if (others != 0) {
+            return position + static_cast<size_t>(__builtin_ctz(others));
+        }
+    }
+#endif
+    while (position != end && hasClass(data[position], kContinuesWord)) {
+        ++position;
+    }
+    return position;
+}
+
+// the end of the run of white space from `position`, counting its line feeds
+size_t endOfWhiteSpace(const char* data, size_t position, size_t end, long long& lineEnds) {
+#if defined(__SSE2__)
+    for (; end - position >= 16; position += 16) {
+        const __m128i bytes = loadSixteen(data + position);
+        const unsigned others = ~whiteSpaces(bytes) & 0xffff;
+        const unsigned lineFeeds = bytesEqual(bytes, '\n');
+        if (others != 0) {
+            const unsigned length = static_cast<unsigned>(__builtin_ctz(others));
+            lineEnds += countBits(lineFeeds & ((1u << length) - 1));
+            return position + length;
+        }
+        lineEnds += countBits(lineFeeds);
+    }
+#endif
+    for (; position != end && hasClass(data[position], kWhiteSpace); ++position) {
+        lineEnds += data[position] == '\n';
+    }
+    return position;
+}
 
 void appendShown(std::string& out, char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -73,28 +174,6 @@ std::string quoted(const std::string& text, bool cut) {
     return shown;
 }
 
-// the tokens of one character
-TokenCode singleCharacterToken(char c) {
-    switch (c) {
-        case '(':
-            return TokenCode::OPEN_PARAN;
-        case ')':
-            return TokenCode::CLOSE_PARAN;
-        case ',':
-            return TokenCode::COMMA;
-        case ';':
-            return TokenCode::PERIOD;
-        case '=':
-            return TokenCode::EQUAL;
-        case '!':
-            return TokenCode::NOT;
-        case '/':
-            return TokenCode::DESCENDENT;
-        default:
-            return TokenCode::FAILED;
-    }
-}
-
 }  // namespace
 
 TokenScanner::TokenScanner(std::string inputPath, std::string outputPath)
@@ -107,8 +186,27 @@ void TokenScanner::open() {
     if (!input_) {
         throw VarqError(describeFileError("cannot open", inputPath_, errno));
     }
-    output_ = std::make_unique<OutputFile>(outputPath_);
+    inputChannel_ = nullptr;
     inputBuffer_.resize(kInputBufferSize);
+    startReading();
+}
+
+void TokenScanner::open(ByteChannel& input) {
+    input_.reset();
+    inputChannel_ = &input;
+    startReading();
+}
+
+void TokenScanner::copyTokensTo(ByteChannel& copy) {
+    tokenCopy_ = &copy;
+    if (output_) {
+        output_->copyTo(tokenCopy_);
+    }
+}
+
+void TokenScanner::startReading() {
+    output_ = std::make_unique<OutputFile>(outputPath_);
+    output_->copyTo(tokenCopy_);
     inputPosition_ = inputFilled_ = 0;
     inputExhausted_ = false;
     currentLine_ = 1;
@@ -120,13 +218,25 @@ void TokenScanner::close() {
         output_->close();
     }
     input_.reset();
+    if (inputChannel_ != nullptr) {
+        inputChannel_->stopReceiving();
+        inputChannel_ = nullptr;
+    }
 }
 
 bool TokenScanner::refillInput() {
-    if (inputExhausted_ || !input_) {
+    if (inputExhausted_) {
         return false;
     }
     inputPosition_ = 0;
+    if (inputChannel_ != nullptr) {
+        inputExhausted_ = !inputChannel_->receive(inputBuffer_);
+        inputFilled_ = inputExhausted_ ? 0 : inputBuffer_.size();
+        return inputFilled_ > 0;
+    }
+    if (!input_) {
+        return false;
+    }
     inputFilled_ = std::fread(inputBuffer_.data(), 1, inputBuffer_.size(), input_.get());
     if (inputFilled_ < inputBuffer_.size()) {
         if (std::ferror(input_.get())) {
@@ -137,24 +247,53 @@ bool TokenScanner::refillInput() {
     return inputFilled_ > 0;
 }
 
-// the next character that is not white space; NUL with atEnd_ at the end of
-// the input (and on every call after it)
-void TokenScanner::readChar() {
+// The next character that is not white space; NUL with atEnd_ at the end of
+// the input (and on every call after it). The current character is always the
+// byte just before inputPosition_ in the read buffer, which lets a token be
+// written and remembered as one span of the buffer.
+void TokenScanner::readChar() { passWhiteSpaceFrom(inputPosition_); }
+
+// Moves to the first character from `position` of the read buffer on that is
+// not white space. The usual case, that character itself, is kept in line.
+inline void TokenScanner::passWhiteSpaceFrom(size_t position) {
+    const char* const data = inputBuffer_.data();
+    if (position + 1 < inputFilled_) {
+        size_t next = position;
+        // one blank between two tokens is the next most usual case
+        next += data[next] == ' ';
+        if (!hasClass(data[next], kWhiteSpace)) {
+            current_ = data[next];
+            atEnd_ = false;
+            inputPosition_ = next + 1;
+            return;
+        }
+    }
+    passWhiteSpaceRun(position);
+}
+
+// the same over a run of white space, counting its lines and refilling the
+// buffer as it runs out
+void TokenScanner::passWhiteSpaceRun(size_t position) {
     for (;;) {
-        if (inputPosition_ == inputFilled_ && !refillInput()) {
+        const char* const data = inputBuffer_.data();
+        const size_t filled = inputFilled_;
+        long long lineEnds = 0;
+        position = endOfWhiteSpace(data, position, filled, lineEnds);
+        currentLine_ += lineEnds;
+        if (position != filled) {
+            current_ = data[position];
+            atEnd_ = false;
+            inputPosition_ = position + 1;
+            return;
+        }
+        inputPosition_ = position;
+        keepShownText();
+        if (!refillInput()) {
             current_ = 0;
             atEnd_ = true;
             return;
         }
-        const char c = inputBuffer_[inputPosition_++];
-        if (!isWhiteSpace(c)) {
-            current_ = c;
-            atEnd_ = false;
-            return;
-        }
-        if (c == '\n') {
-            ++currentLine_;
-        }
+        position = inputPosition_;
     }
 }
 
@@ -169,195 +308,161 @@ void TokenScanner::rememberText(std::string_view text) {
     shownLength_ += text.size();
 }
 
-// writes the current character as part of the token and moves on
-void TokenScanner::take() {
-    output_->put(current_);
-    if (shownLength_ < kShownTokenLength) {
-        shown_[shownLength_++] = current_;
-    } else {
-        tokenTextCut_ = true;
+// copies the pending span of the token out of the read buffer
+void TokenScanner::keepShownText() {
+    if (pendingLength_ > 0) {
+        rememberText(std::string_view(inputBuffer_.data() + pendingStart_, pendingLength_));
+        pendingLength_ = 0;
     }
-    readChar();
 }
 
-// Takes the current character and the characters right after it in the read
-// buffer that `continues` accepts, in one piece: the same as taking them one
-// by one, since none of them is white space.
-template <typename Accept>
-void TokenScanner::takeRun(Accept continues) {
-    const char* run = inputBuffer_.data() + inputPosition_;
-    const char* const end = inputBuffer_.data() + inputFilled_;
-    const char* stop = run;
-    while (stop != end && continues(*stop)) {
-        ++stop;
+// notes that the token goes on with `length` bytes of the read buffer from `start`
+inline void TokenScanner::rememberSpan(size_t start, size_t length) {
+    if (pendingLength_ > 0 && pendingStart_ + pendingLength_ != start) {
+        keepShownText();
     }
-    const std::string_view rest(run, static_cast<size_t>(stop - run));
+    if (pendingLength_ == 0) {
+        pendingStart_ = start;
+    }
+    pendingLength_ += length;
+}
+
+// writes the current character as part of the token and moves on
+inline void TokenScanner::take() {
     output_->put(current_);
-    output_->write(rest);
-    if (shownLength_ + 1 + rest.size() <= kShownTokenLength) {
-        shown_[shownLength_++] = current_;
-        rest.copy(shown_ + shownLength_, rest.size());
-        shownLength_ += rest.size();
-    } else {
-        rememberText(std::string_view(&current_, 1));
-        rememberText(rest);
+    rememberSpan(inputPosition_ - 1, 1);
+    passWhiteSpaceFrom(inputPosition_);
+}
+
+// Takes the current character and every character after it of the class
+// `continuing`, passing over white space between them as everywhere; stops at
+// the first other character, which becomes the current one. The characters
+// that lie together in the read buffer go to the output in one piece.
+void TokenScanner::takeRun(unsigned char continuing) {
+    do {
+        const char* const data = inputBuffer_.data();
+        const size_t filled = inputFilled_;
+        const size_t start = inputPosition_ - 1;
+        size_t stop = inputPosition_;
+        while (stop != filled && hasClass(data[stop], continuing)) {
+            ++stop;
+        }
+        output_->write(std::string_view(data + start, stop - start));
+        rememberSpan(start, stop - start);
+        passWhiteSpaceFrom(stop);
+    } while (hasClass(current_, continuing));
+}
+
+// A word ends at the first character that cannot continue it; the end of the
+// input or a NUL byte inside it fails the word. The same as takeRun, with the
+// runs found sixteen bytes at a time.
+inline TokenCode TokenScanner::scanWord() {
+    for (;;) {
+        const char* const data = inputBuffer_.data();
+        const size_t start = inputPosition_ - 1;
+        const size_t stop = endOfWordRun(data, inputPosition_, inputFilled_);
+        output_->write(std::string_view(data + start, stop - start));
+        rememberSpan(start, stop - start);
+        passWhiteSpaceFrom(stop);
+        if (!hasClass(current_, kContinuesWord)) {
+            return current_ == 0 ? TokenCode::FAILED : TokenCode::IDENTIFIER;
+        }
     }
-    inputPosition_ += rest.size();
-    if (stop != end && !isWhiteSpace(*stop)) {
-        // the character after the run is the next one: no white space to pass over
-        current_ = *stop;
-        atEnd_ = false;
-        ++inputPosition_;
-        return;
+}
+
+// ":-", "<=" or ">=" when the second character follows, else the first alone
+inline TokenCode TokenScanner::takePair(char second, TokenCode pair, TokenCode single) {
+    take();
+    if (current_ != second) {
+        return single;
     }
-    readChar();
+    take();
+    return pair;
+}
+
+TokenCode TokenScanner::scanString() {
+    take();
+    if (hasClass(current_, kContinuesString)) {
+        takeRun(kContinuesString);
+    }
+    if (current_ != '\'') {
+        // the end of the input or a NUL byte before the closing quote
+        return TokenCode::FAILED;
+    }
+    take();
+    return TokenCode::STRING;
+}
+
+// the end of the input, or a character that begins no token
+TokenCode TokenScanner::scanEndOrFailure() {
+    if (current_ == 0 && atEnd_) {
+        // the end of the input: a line holding one NUL, nothing is read
+        output_->put('\0');
+        tokenLine_ = 0;
+        return TokenCode::END_OF_FILE;
+    }
+    // a NUL byte inside the file is no end of the input, and no token; any
+    // other character is neither written nor consumed
+    failedCharacter_ = current_;
+    return TokenCode::FAILED;
 }
 
 TokenCode TokenScanner::nextToken() {
     if (!output_) {
         throw VarqError("the token scanner reads '" + inputPath_ + "' before opening it");
     }
-    result_ = TokenCode::FAILED;
     shownLength_ = 0;
+    pendingLength_ = 0;
     tokenTextCut_ = false;
-    failedCharacter_ = 0;
     tokenLine_ = currentLine_;
-    State state = State::start;
-    while (state != State::accept && state != State::error) {
-        switch (state) {
-            case State::start:
-                state = stepFromStart();
-                break;
-            case State::afterColon:
-                state = acceptPair('-', TokenCode::COLON_DASH, TokenCode::COLON);
-                break;
-            case State::afterLess:
-                state = acceptPair('=', TokenCode::LESS_EQUAL, TokenCode::LESS);
-                break;
-            case State::afterGreater:
-                state = acceptPair('=', TokenCode::GREATER_EQUAL, TokenCode::GREATER);
-                break;
-            case State::inString:
-                state = stepInString();
-                break;
-            case State::inWord:
-                state = stepInWord();
-                break;
-            default:
-                state = State::error;
-                break;
-        }
-    }
-    if (state == State::error) {
-        result_ = TokenCode::FAILED;
-        return result_;
-    }
-    finishToken();
-    return result_;
-}
-
-// the accept state ends the token's line; the file is flushed when the scanner closes
-void TokenScanner::finishToken() { output_->put('\n'); }
-
-TokenScanner::State TokenScanner::stepFromStart() {
     const char c = current_;
-    if (c == 0) {
-        if (atEnd_) {
-            // the end of the input: a line holding one NUL, nothing is read
-            output_->put('\0');
-            result_ = TokenCode::END_OF_FILE;
-            tokenLine_ = 0;
-            return State::accept;
-        }
-        // a NUL byte inside the file is no end of the input, and no token
-        return State::error;
-    }
-    if (isWordStart(c)) {
-        takeRun(isWordContinuation);
-        return State::inWord;
-    }
-    const TokenCode single = singleCharacterToken(c);
-    if (single != TokenCode::FAILED) {
+    TokenCode code;
+    if (hasClass(c, kStartsWord)) {
+        code = scanWord();
+    } else if (hasClass(c, kSingleToken)) {
         take();
-        result_ = single;
-        return State::accept;
-    }
-    const State next = stateOpenedBy(c);
-    if (next == State::error) {
-        // a character that can begin no token: neither written nor consumed
-        failedCharacter_ = c;
-        return State::error;
-    }
-    take();
-    return next;
-}
-
-// the state after the first character of ":-", "<=", ">=" or a quoted string
-TokenScanner::State TokenScanner::stateOpenedBy(char c) {
-    switch (c) {
-        case ':':
-            return State::afterColon;
-        case '<':
-            return State::afterLess;
-        case '>':
-            return State::afterGreater;
-        case '\'':
-            return State::inString;
-        default:
-            return State::error;
-    }
-}
-
-TokenScanner::State TokenScanner::acceptPair(char second, TokenCode pair, TokenCode single) {
-    if (current_ == second) {
-        take();
-        result_ = pair;
+        code = kCharacterClasses.singleTokens[static_cast<unsigned char>(c)];
+    } else if (c == '<') {
+        code = takePair('=', TokenCode::LESS_EQUAL, TokenCode::LESS);
+    } else if (c == '>') {
+        code = takePair('=', TokenCode::GREATER_EQUAL, TokenCode::GREATER);
+    } else if (c == ':') {
+        code = takePair('-', TokenCode::COLON_DASH, TokenCode::COLON);
+    } else if (c == '\'') {
+        code = scanString();
     } else {
-        result_ = single;
+        code = scanEndOrFailure();
     }
-    return State::accept;
-}
-
-TokenScanner::State TokenScanner::stepInString() {
-    if (current_ == 0) {
-        return State::error;
+    if (code != TokenCode::FAILED) {
+        // the token's line ends; the file is flushed when the scanner closes
+        output_->put('\n');
     }
-    if (current_ == '\'') {
-        take();
-        result_ = TokenCode::STRING;
-        return State::accept;
-    }
-    takeRun([](char c) { return c != '\'' && c != 0 && !isWhiteSpace(c); });
-    return State::inString;
-}
-
-TokenScanner::State TokenScanner::stepInWord() {
-    if (current_ == 0) {
-        return State::error;
-    }
-    if (isWordContinuation(current_)) {
-        takeRun(isWordContinuation);
-        return State::inWord;
-    }
-    result_ = TokenCode::IDENTIFIER;
-    return State::accept;
+    result_ = code;
+    return code;
 }
 
 std::string TokenScanner::describeToken() const {
-    const std::string shown(shown_, shownLength_);
+    std::string shown(shown_, shownLength_);
+    bool tokenTextCut = tokenTextCut_;
+    // the part of the token still in the read buffer
+    const size_t room = kShownTokenLength - shownLength_;
+    if (pendingLength_ > 0) {
+        shown.append(inputBuffer_.data() + pendingStart_, std::min(pendingLength_, room));
+        tokenTextCut = tokenTextCut || pendingLength_ > room;
+    }
     if (result_ == TokenCode::END_OF_FILE) {
         return "end of file";
     }
     if (result_ == TokenCode::STRING) {
         // shown within one pair of quotes, like every other token
         std::string text = shown.substr(1);
-        if (!tokenTextCut_) {
+        if (!tokenTextCut) {
             text.pop_back();
         }
-        return quoted(text, tokenTextCut_);
+        return quoted(text, tokenTextCut);
     }
     if (result_ != TokenCode::FAILED) {
-        return quoted(shown, tokenTextCut_);
+        return quoted(shown, tokenTextCut);
     }
     if (shown.empty()) {
         std::string single = "'";
@@ -371,7 +476,7 @@ std::string TokenScanner::describeToken() const {
         text.erase(0, 1);
     }
     return (atEnd_ ? std::string("end of file") : std::string("'\\x00'")) + where +
-           quoted(text, tokenTextCut_);
+           quoted(text, tokenTextCut);
 }
 
 }  // namespace varq

@@ -11,6 +11,8 @@
 
 namespace varq {
 
+class ByteChannel;
+
 // The codes of the tokens of a staged main file. PERIOD is the ';' that ends a
 // tuple (staging turns a line-final '.' into ';'). DASH, PLUS and MINUS are
 // never produced: '-' and '+' begin a word.
@@ -58,6 +60,12 @@ public:
     // Opens the input and creates (or empties) the token stream file, then
     // reads the first character. Throws VarqError naming the file on failure.
     void open();
+    // The same, reading the input from `input` (the bytes of the input file,
+    // sent by the pass that writes it) instead of opening the file.
+    void open(ByteChannel& input);
+    // Sends the token stream also through `copy`, as it is written (call it
+    // before open).
+    void copyTokensTo(ByteChannel& copy);
     // Reads one token, writes it to the token stream file and returns its code.
     TokenCode nextToken();
     // Flushes and closes the token stream file and closes the input; throws
@@ -75,20 +83,20 @@ public:
     const std::string& outputPath() const { return outputPath_; }
 
 private:
-    enum class State { error, start, afterColon, afterLess, afterGreater, inString, inWord, accept };
-
+    void startReading();
     void readChar();
+    void passWhiteSpaceFrom(size_t position);
+    void passWhiteSpaceRun(size_t position);
     bool refillInput();
     void take();
-    template <typename Accept>
-    void takeRun(Accept continues);
+    void takeRun(unsigned char continuing);
+    TokenCode scanWord();
+    TokenCode takePair(char second, TokenCode pair, TokenCode single);
+    TokenCode scanString();
+    TokenCode scanEndOrFailure();
+    void rememberSpan(size_t start, size_t length);
+    void keepShownText();
     void rememberText(std::string_view text);
-    void finishToken();
-    State stepFromStart();
-    static State stateOpenedBy(char c);
-    State acceptPair(char second, TokenCode pair, TokenCode single);
-    State stepInString();
-    State stepInWord();
 
     std::string inputPath_;
     std::string outputPath_;
@@ -97,6 +105,8 @@ private:
     };
 
     std::unique_ptr<std::FILE, FileCloser> input_;
+    ByteChannel* inputChannel_ = nullptr;
+    ByteChannel* tokenCopy_ = nullptr;
     std::unique_ptr<OutputFile> output_;
     std::vector<char> inputBuffer_;
     size_t inputPosition_ = 0;
@@ -115,6 +125,10 @@ private:
     static constexpr size_t kShownTokenLength = 60;
     char shown_[kShownTokenLength] = {};
     size_t shownLength_ = 0;
+    // the token's characters after shown_ that still lie together in the read
+    // buffer: copied into shown_ only before the buffer is refilled
+    size_t pendingStart_ = 0;
+    size_t pendingLength_ = 0;
     bool tokenTextCut_ = false;
     char failedCharacter_ = 0;
 };

@@ -23,6 +23,8 @@ void keepSeparator(std::string& separator, std::string_view token) {
 
 TupleReader::TupleReader(const std::string& path) : reader_(path) {}
 
+TupleReader::TupleReader(const std::string& name, ByteChannel& channel) : reader_(name, channel) {}
+
 bool TupleReader::readToken() {
     if (ended_) {
         return false;

@@ -30,6 +30,9 @@ class TupleReader {
 public:
     // Opens the file; throws VarqError when it cannot be opened.
     explicit TupleReader(const std::string& path);
+    // Reads the token stream as the checking pass sends it through `channel`;
+    // `name` names it in messages.
+    TupleReader(const std::string& name, ByteChannel& channel);
 
     // Reads the next tuple; false at the end of the stream. A tuple cut off by
     // the end of the stream is not returned (truncated() tells).

@@ -58,6 +58,38 @@ TEST(PolygonLineFileTest, KeepsEmptyValuesInTheirPlaces) {
     }
 }
 
+TEST(PolygonLineFileTest, LongLinesSplitTheSameAtEveryOffset) {
+    // commas and parentheses fall at every place of a sixteen-byte block
+    PolygonLineView reused;
+    for (size_t pad = 0; pad < 20; ++pad) {
+        std::string line;
+        std::vector<Point2d> vertices;
+        for (int i = 0; i < 7; ++i) {
+            const double x = i + 0.5;
+            const double y = -(i * 10.25) - static_cast<double>(pad);
+            line += "(" + std::string(pad % 3, ' ') + std::to_string(x) + "," + std::to_string(y) + ")";
+            line += i % 3 == 1 && pad % 2 == 1 ? "\r," : ",";
+            vertices.push_back(Point2d{x, y});
+        }
+        line += std::string(pad, 'v') + ",," + std::string(pad, 'w') + ";";
+        const std::vector<std::string> values{std::string(pad, 'v'), "", std::string(pad, 'w')};
+        EXPECT_EQ(polygonLineFault(line), "") << line;
+        const PolygonLine parsed = parsePolygonLine(line);
+        EXPECT_EQ(parsed.values, values) << line;
+        EXPECT_EQ(polygonLineValues(line), values) << line;
+        // one view reused from line to line keeps no trace of the line before
+        parsePolygonLine(line, reused);
+        ASSERT_EQ(reused.vertices.size(), vertices.size()) << line;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            EXPECT_EQ(reused.vertices[i], vertices[i]) << line;
+        }
+        EXPECT_EQ(std::vector<std::string>(reused.values.begin(), reused.values.end()), values) << line;
+        EXPECT_EQ(reused.terminator, ';');
+        line.insert(line.find("),(", line.size() / 2) + 2, "North,");
+        EXPECT_EQ(polygonLineFault(line), "Coordinate information found in the attribute data") << line;
+    }
+}
+
 TEST(PolygonLineFileTest, EscapesRoundTripEveryFormatCharacter) {
     const std::string value = "a,b;c(d)e\"f%g\r\nh";
     const std::string escaped = escapeValue(value);

@@ -182,6 +182,35 @@ TEST(TokenScannerTest, TokensOfAnyLengthCrossTheReadBuffer) {
     EXPECT_EQ(stream.size(), longWord.size() + 3 + 200'000 * 5 + 2);
 }
 
+TEST(TokenScannerTest, TokensThatStraddleARefillAreWrittenAndDescribedWhole) {
+    // the read buffer holds 1 MiB: the padding puts each token across its end
+    const size_t bufferSize = 1 << 20;
+    const struct {
+        std::string token;
+        TokenCode code;
+        std::string stream;
+        const char* description;
+    } cases[] = {
+        {"abcdef;", T::IDENTIFIER, "abcdef\n", "'abcdef'"},
+        {"ab c\nd ef;", T::IDENTIFIER, "abcdef\n", "'abcdef'"},
+        {"'New York';", T::STRING, "'NewYork'\n", "'NewYork'"},
+        {"ab c\ndef", T::FAILED, "abcdef", "end of file after 'abcdef'"},
+        {"'ab c", T::FAILED, "'abc", "end of file inside the quoted string 'abc'"},
+    };
+    for (const auto& c : cases) {
+        for (size_t before = 1; before <= 4; ++before) {
+            ScratchFolder folder;
+            folder.write("first.imd", std::string(bufferSize - before, ' ') + c.token);
+            TokenScanner scanner(folder.file("first.imd"), folder.file("second.imd"));
+            scanner.open();
+            EXPECT_EQ(scanner.nextToken(), c.code) << c.token << before;
+            EXPECT_EQ(scanner.describeToken(), c.description) << c.token << before;
+            scanner.close();
+            EXPECT_EQ(folder.read("second.imd").substr(0, c.stream.size()), c.stream) << c.token << before;
+        }
+    }
+}
+
 TEST(TokenScannerTest, InputThatCannotBeOpenedIsNamed) {
     ScratchFolder folder;
     TokenScanner scanner(folder.file("first.imd"), folder.file("second.imd"));
