@@ -231,9 +231,14 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         return;
     }
     AssembledPolygon polygon = assembler_.assemble(triangles_, measures_);
-    weldCoincidentVertices(polygon);
     triangles_.clear();
     measures_.clear();
+    if (triangles_.capacity() * sizeof(Triangle) > (size_t{16} << 20)) {
+        // a very large object's triangles are given back before its rings are welded and written
+        std::vector<Triangle>().swap(triangles_);
+        std::vector<TriangleMeasures>().swap(measures_);
+    }
+    weldCoincidentVertices(polygon);
     summary_.unplacedVertices += polygon.unplacedVertices;
     if (polygon.openChains > 0) {
         summary_.openChains += polygon.openChains;

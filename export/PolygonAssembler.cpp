@@ -219,6 +219,13 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     }
     placeVertices(triangles, result);
     traceRings(result);
+    // a very large object's edges and vertices are not kept for the next
+    releaseIfLarge(edges_);
+    releaseIfLarge(parent_);
+    releaseIfLarge(vertexOf_);
+    releaseIfLarge(vertices_);
+    releaseIfLarge(vertexFirstCorner_);
+    releaseIfLarge(junctionArcs_);
     return result;
 }
 
