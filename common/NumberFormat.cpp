@@ -68,7 +68,9 @@ uint64_t eightDigitsValue(uint64_t bytes) {
     bytes -= 0x3030303030303030ULL;
     bytes = bytes * 10 + (bytes >> 8);  // each even byte: two digits
     const uint64_t pairs = 0x000000FF000000FFULL;
-    return (((bytes & pairs) * 0x000F424000000064ULL) + (((bytes >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+    const uint64_t low = (bytes & pairs) * 0x000F424000000064ULL;          // 100 and 1000000
+    const uint64_t high = ((bytes >> 16) & pairs) * 0x0000271000000001ULL;  // 1 and 10000
+    return (low + high) >> 32;
 }
 
 // The value of the first `count` (1 to 7) of eight loaded bytes, all digits:

@@ -15,9 +15,26 @@ struct CellKey {
     bool operator==(const CellKey& other) const { return x == other.x && y == other.y; }
 };
 
+// Blocks of 16 x 16 cells, to pass over empty neighbourhoods at once.
+constexpr int kBlockShift = 4;
+
+int64_t blockOf(int64_t cell) {
+    // floor division by 16, negative cells included
+    return cell >= 0 ? cell >> kBlockShift : -((-cell + 15) >> kBlockShift);
+}
+
+// floor(value) as an integer, for |value| well within 2^62
+int64_t floorToInteger(double value) {
+    const int64_t truncated = static_cast<int64_t>(value);
+    return static_cast<double>(truncated) > value ? truncated - 1 : truncated;
+}
+
 // The welding grid: cells of the tolerance's size, found through an
 // open-addressing hash table sized for every vertex of the object, each
 // cell's points chained in the order they came. No allocation per cell.
+// A bitmap, 16 bits per vertex, marks the hashes of the blocks of cells
+// that hold a point: a clear bit proves a block empty, a set bit sends the
+// search through the cells.
 class WeldGrid {
 public:
     explicit WeldGrid(size_t vertexCount) {
@@ -26,7 +43,23 @@ public:
             capacity *= 2;
         }
         slots_.assign(capacity, Slot{});
+        blockBits_.assign(std::max<size_t>(1, capacity / 8), 0);
         points_.reserve(vertexCount);
+    }
+
+    // false when no cell of the 3 x 3 around `home` holds a point
+    bool mayHoldNeighbours(const CellKey& home) const {
+        const int64_t x0 = blockOf(home.x - 1), x1 = blockOf(home.x + 1);
+        const int64_t y0 = blockOf(home.y - 1), y1 = blockOf(home.y + 1);
+        for (int64_t x = x0; x <= x1; ++x) {
+            for (int64_t y = y0; y <= y1; ++y) {
+                const size_t bit = blockBitOf(CellKey{x, y});
+                if ((blockBits_[bit >> 6] >> (bit & 63)) & 1) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // the first point of the cell within the tolerance of p, or nullptr
@@ -42,6 +75,8 @@ public:
     }
 
     void add(const CellKey& key, const Point2d& p) {
+        const size_t bit = blockBitOf(CellKey{blockOf(key.x), blockOf(key.y)});
+        blockBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
         Slot& slot = slots_[slotOf(key)];
         const int index = static_cast<int>(points_.size());
         points_.push_back(Chained{p, -1});
@@ -64,6 +99,13 @@ private:
         Point2d point;
         int next;
     };
+    // the block's bit in blockBits_
+    size_t blockBitOf(const CellKey& key) const {
+        uint64_t hash = (static_cast<uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL) ^
+                        (static_cast<uint64_t>(key.y) * 0xC2B2AE3D27D4EB4FULL);
+        hash ^= hash >> 29;
+        return static_cast<size_t>(hash) & (64 * blockBits_.size() - 1);
+    }
 
     // the slot holding the cell, or the empty slot where it would go
     size_t slotOf(const CellKey& key) const {
@@ -78,6 +120,7 @@ private:
     }
 
     std::vector<Slot> slots_;
+    std::vector<uint64_t> blockBits_;
     std::vector<Chained> points_;
 };
 
@@ -120,12 +163,13 @@ long long weldCoincidentVertices(AssembledPolygon& polygon) {
     for (auto& ring : polygon.rings) {
         for (size_t i = 0; i + 1 < ring.size(); ++i) {
             Point2d& p = ring[i];
-            const CellKey home{static_cast<int64_t>(std::floor(p.x / tolerance)),
-                               static_cast<int64_t>(std::floor(p.y / tolerance))};
+            const CellKey home{floorToInteger(p.x / tolerance), floorToInteger(p.y / tolerance)};
             const Point2d* match = nullptr;
-            for (int64_t dx = -1; dx <= 1 && match == nullptr; ++dx) {
-                for (int64_t dy = -1; dy <= 1 && match == nullptr; ++dy) {
-                    match = cells.findIn(CellKey{home.x + dx, home.y + dy}, p, tolerance);
+            if (cells.mayHoldNeighbours(home)) {
+                for (int64_t dx = -1; dx <= 1 && match == nullptr; ++dx) {
+                    for (int64_t dy = -1; dy <= 1 && match == nullptr; ++dy) {
+                        match = cells.findIn(CellKey{home.x + dx, home.y + dy}, p, tolerance);
+                    }
                 }
             }
             if (match == nullptr) {

@@ -104,6 +104,7 @@ TranslationSummary ConstraintTranslator::translate(ByteChannel& tokenStream) {
 TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
     summary_ = TranslationSummary();
     triangles_.clear();
+    measures_.clear();
     groupStarted_ = false;
     valuesExhausted_ = false;
     TextLineReader values(valueFileName);
@@ -137,6 +138,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
     output.close();
     // the largest object's working storage goes before the shapefile is built
     std::vector<Triangle>().swap(triangles_);
+    std::vector<TriangleMeasures>().swap(measures_);
     assembler_ = PolygonAssembler();
     meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
@@ -191,7 +193,8 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
                                  ": two of its lines are parallel (or a line has no x and y terms); skipped");
         return;
     }
-    if (!PolygonAssembler::isPlaceable(triangle)) {
+    TriangleMeasures measures;
+    if (!PolygonAssembler::isPlaceable(triangle, measures)) {
         ++summary_.skippedTuples;
         warn(kParallelLines, describeTuple(tuple, tokenFile) +
                                  ": its lines are too nearly parallel to place its corners; skipped");
@@ -205,6 +208,7 @@ void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& token
         return;
     }
     triangles_.push_back(triangle);
+    measures_.push_back(measures);
     ++summary_.triangles;
 }
 
@@ -226,9 +230,15 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         warn(kEmptyObject, message);
         return;
     }
-    AssembledPolygon polygon = assembler_.assemble(triangles_);
-    weldCoincidentVertices(polygon);
+    AssembledPolygon polygon = assembler_.assemble(triangles_, measures_);
     triangles_.clear();
+    measures_.clear();
+    if (triangles_.capacity() * sizeof(Triangle) > (size_t{16} << 20)) {
+        // a very large object's triangles are given back before its rings are welded and written
+        std::vector<Triangle>().swap(triangles_);
+        std::vector<TriangleMeasures>().swap(measures_);
+    }
+    weldCoincidentVertices(polygon);
     summary_.unplacedVertices += polygon.unplacedVertices;
     if (polygon.openChains > 0) {
         summary_.openChains += polygon.openChains;
@@ -283,6 +293,11 @@ bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key) {
 }
 
 void ConstraintTranslator::TriangleKeySet::clear() {
+    if (keys_.capacity() * sizeof(TriangleKey) > (size_t{16} << 20)) {
+        // a very large object's keys are given back before it is assembled
+        *this = TriangleKeySet();
+        return;
+    }
     for (size_t at : taken_) {
         slots_[at] = 0;
     }

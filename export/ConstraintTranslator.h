@@ -3,7 +3,6 @@
 #include <iosfwd>
 #include <string>
 #include <array>
-#include <cstdint>
 #include <vector>
 
 #include "Diagnostics.h"
@@ -81,6 +80,7 @@ private:
     TranslationSummary summary_;
     PolygonAssembler assembler_;
     std::vector<Triangle> triangles_;  // the group being collected
+    std::vector<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
     TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;

@@ -30,6 +30,15 @@ constexpr int kJunctionShift = 20;
 constexpr size_t kBruteForceLines = 24;
 constexpr double kPi = 3.14159265358979323846;
 
+// Gives back a step's working storage when it is large (over 1 MB), so that
+// the steps of a very large object do not hold theirs all at once.
+template <typename T>
+void releaseIfLarge(std::vector<T>& storage) {
+    if (storage.capacity() * sizeof(T) > (size_t{1} << 20)) {
+        std::vector<T>().swap(storage);
+    }
+}
+
 // The bits of a double as an integer that orders like the value (-0 as +0).
 int64_t orderedBits(double value) {
     if (value == 0.0) {
@@ -134,16 +143,35 @@ double lineAngle(const BoundaryLine& line) {
 
 }  // namespace
 
-bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
-    const Point2d* corners = triangle.corners;
-    const LongestSide longest(corners[0], corners[1], corners[2]);
+TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
+    TriangleMeasures measures;
     const BoundaryLine* lines = triangle.lines;
-    const double norms[3] = {lineNorm(lines[0]), lineNorm(lines[1]), lineNorm(lines[2])};
+    for (int m = 0; m < 3; ++m) {
+        measures.lineNorms[m] = lineNorm(lines[m]);
+    }
+    const double* norms = measures.lineNorms;
     for (int m = 0; m < 3; ++m) {
         const int first = kCornerLines[m][0];
         const int second = kCornerLines[m][1];
-        const double error =
-            cornerError(lines[first], lines[second], corners[m], norms[first], norms[second]);
+        const double sine = sineBetween(lines[first], lines[second], norms[first], norms[second]);
+        measures.cornerSines[m] = sine;
+        measures.cornerErrors[m] =
+            cornerError(lines[first], lines[second], triangle.corners[m], norms[first], norms[second], sine);
+    }
+    return measures;
+}
+
+bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
+    TriangleMeasures measures;
+    return isPlaceable(triangle, measures);
+}
+
+bool PolygonAssembler::isPlaceable(const Triangle& triangle, TriangleMeasures& measures) {
+    measures = measure(triangle);
+    const Point2d* corners = triangle.corners;
+    const LongestSide longest(corners[0], corners[1], corners[2]);
+    for (int m = 0; m < 3; ++m) {
+        const double error = measures.cornerErrors[m];
         if (error <= 0.25 * longest.low()) {
             continue;
         }
@@ -155,18 +183,30 @@ bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
 }
 
 AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles) {
+    std::vector<TriangleMeasures> measures;
+    measures.reserve(triangles.size());
+    for (const Triangle& triangle : triangles) {
+        measures.push_back(measure(triangle));
+    }
+    AssembledPolygon result = assemble(triangles, measures);
+    measures_ = nullptr;
+    return result;
+}
+
+AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles,
+                                            const std::vector<TriangleMeasures>& measures) {
     AssembledPolygon result;
     if (triangles.empty()) {
         return result;
     }
     triangles_ = &triangles;
-    computeCornerErrors(triangles);
+    measures_ = &measures;
     buildEdges(triangles);
-    parent_.resize(cornerErrors_.size());
+    parent_.resize(3 * triangles.size());
     std::iota(parent_.begin(), parent_.end(), 0);
     // exact lines first, then lines that differ in their last digits
     junctionArcs_.clear();
-    pairOpenEdges(0, 0);
+    pairExactLines();
     // the tolerant passes and the sweep only act where open edges of both
     // directions share a cell; a shared cell of 2^12 units lies within a cell
     // of 2^20 units in one of the eight grids, so one check stands for both
@@ -179,31 +219,14 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     }
     placeVertices(triangles, result);
     traceRings(result);
+    // a very large object's edges and vertices are not kept for the next
+    releaseIfLarge(edges_);
+    releaseIfLarge(parent_);
+    releaseIfLarge(vertexOf_);
+    releaseIfLarge(vertices_);
+    releaseIfLarge(vertexFirstCorner_);
+    releaseIfLarge(junctionArcs_);
     return result;
-}
-
-void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangles) {
-    cornerErrors_.clear();
-    cornerErrors_.reserve(triangles.size() * 3);
-    cornerSines_.clear();
-    cornerSines_.reserve(triangles.size() * 3);
-    lineNorms_.clear();
-    lineNorms_.reserve(triangles.size() * 3);
-    for (const Triangle& triangle : triangles) {
-        double norms[3];
-        for (int m = 0; m < 3; ++m) {
-            norms[m] = lineNorm(triangle.lines[m]);
-            lineNorms_.push_back(norms[m]);
-        }
-        for (int m = 0; m < 3; ++m) {
-            const int first = kCornerLines[m][0];
-            const int second = kCornerLines[m][1];
-            const double sine = sineBetween(triangle.lines[first], triangle.lines[second], norms[first], norms[second]);
-            cornerSines_.push_back(sine);
-            cornerErrors_.push_back(cornerError(triangle.lines[first], triangle.lines[second], triangle.corners[m],
-                                                norms[first], norms[second], sine));
-        }
-    }
 }
 
 // Three edges per triangle, each directed so that the object lies on its left.
@@ -213,6 +236,7 @@ void PolygonAssembler::computeCornerErrors(const std::vector<Triangle>& triangle
 void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
     edges_.clear();
     edges_.reserve(triangles.size() * 3);
+    startLineGroups(triangles.size() * 3);
     for (size_t k = 0; k < triangles.size(); ++k) {
         const Triangle& triangle = triangles[k];
         const int base = static_cast<int>(k * 3);
@@ -221,7 +245,7 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
         const Point2d& p13 = triangle.corners[2];
         const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
         const LongestSide longest(p12, p23, p13);
-        const double error = cornerErrors_[base] + cornerErrors_[base + 1] + cornerErrors_[base + 2];
+        const double error = cornerErrorOf(base) + cornerErrorOf(base + 1) + cornerErrorOf(base + 2);
         bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
         if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
             turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
@@ -251,6 +275,7 @@ void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
                 edge.direction = static_cast<int8_t>(side);
             }
             edges_.push_back(edge);
+            addToLineGroup(base + m, cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
         }
     }
 }
@@ -310,9 +335,16 @@ std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const st
 
 // Whether two open edges of opposite directions share a line cell (terms cut
 // by `shift` bits) in one of the eight offset grids; found through a hash
-// table of cells, one grid at a time.
-bool PolygonAssembler::oppositeEdgesShareCell(int shift) const {
-    const std::vector<int> open = openEdges();
+// table of cells, one grid at a time. The table's slots carry the number of
+// the grid that filled them, so a new grid needs no clearing.
+bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
+    std::vector<int>& open = openEdgeIds_;
+    open.clear();
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (!edges_[i].paired) {
+            open.push_back(static_cast<int>(i));
+        }
+    }
     if (open.size() < 2) {
         return false;
     }
@@ -320,35 +352,195 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) const {
     while (capacity < 2 * open.size()) {
         capacity *= 2;
     }
-    // the lines worked out once for the eight grids
-    std::vector<EdgeKey> keys;
-    keys.reserve(open.size());
+    // each term's ordered bits, worked out once
+    openCells_.clear();
     for (int id : open) {
-        keys.push_back(edgeKey(id));
+        const EdgeKey key = edgeKey(id);
+        OpenCells cells;
+        for (int i = 0; i < 3; ++i) {
+            cells.bits[i] = orderedBits(key[i]);
+        }
+        cells.direction = edges_[id].direction > 0 ? 1 : 2;
+        openCells_.push_back(cells);
     }
-    std::vector<CellSlot> table;
-    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
-        table.assign(capacity, CellSlot{});
-        for (size_t k = 0; k < open.size(); ++k) {
-            const int id = open[k];
-            const LineCell cell = cellOf(keys[k], shift, offsetMask);
-            const uint8_t direction = edges_[id].direction > 0 ? 1 : 2;
+    if (cellTable_.size() < capacity) {
+        cellTable_.assign(capacity, CellSlot{});
+        cellTableGrid_ = 0;
+    }
+    const int64_t half = int64_t{1} << (shift - 1);
+    bool shared = false;
+    // a normalised line's middle term is -1 or 0, so offsetting its cells changes
+    // no comparison: the grids with that offset repeat the ones without it
+    for (int offsetMask : {0, 1, 4, 5}) {
+        if (++cellTableGrid_ == 0) {
+            // the grid numbers wrapped around: the slots are cleared once
+            std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
+            cellTableGrid_ = 1;
+        }
+        auto cellOfOpen = [&](const OpenCells& cells) {
+            LineCell cell;
+            for (int i = 0; i < 3; ++i) {
+                cell[i] = (cells.bits[i] + ((offsetMask >> i) & 1 ? half : 0)) >> shift;
+            }
+            return cell;
+        };
+        for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+            const LineCell cell = cellOfOpen(openCells_[k]);
             uint64_t hash = 0;
-            for (int64_t term : cell) {
-                hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+            for (int i = 0; i < 3; ++i) {
+                hash = (hash ^ static_cast<uint64_t>(cell[i])) * 0x9e3779b97f4a7c15ULL;
             }
             size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-            while (table[slot].directions != 0 && !sameCell(table[slot].cell, cell)) {
+            while (cellTable_[slot].grid == cellTableGrid_ &&
+                   !sameCell(cellOfOpen(openCells_[static_cast<size_t>(cellTable_[slot].first)]), cell)) {
                 slot = (slot + 1) & (capacity - 1);
             }
-            table[slot].cell = cell;
-            table[slot].directions |= direction;
-            if (table[slot].directions == 3) {
-                return true;
+            CellSlot& entry = cellTable_[slot];
+            if (entry.grid != cellTableGrid_) {
+                entry.grid = cellTableGrid_;
+                entry.first = static_cast<int>(k);
+                entry.directions = 0;
+            }
+            entry.directions |= openCells_[k].direction;
+            shared = entry.directions == 3;
+        }
+        if (shared) {
+            break;
+        }
+    }
+    releaseIfLarge(openCells_);
+    releaseIfLarge(cellTable_);
+    releaseIfLarge(openEdgeIds_);
+    return shared;
+}
+
+// Makes ready to group `edgeCount` edges by their exact line.
+void PolygonAssembler::startLineGroups(size_t edgeCount) {
+    // at most three quarters full
+    size_t capacity = 16;
+    while (4 * edgeCount > 3 * capacity) {
+        capacity *= 2;
+    }
+    if (lineTable_.size() < capacity) {
+        lineTable_.assign(capacity, LineSlot{});
+        lineTableUse_ = 0;
+    }
+    lineTableMask_ = capacity - 1;
+    if (++lineTableUse_ == 0) {
+        std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
+        lineTableUse_ = 1;
+    }
+    groupFirst_.clear();
+    groupLast_.clear();
+    nextInGroup_.assign(edgeCount, -1);
+}
+
+// Puts an edge in the group of its exact line (its cell at shift 0). A group's
+// edges are chained in edge order; a slot holds a group, whose first edge
+// gives its line when the slot's tag matches.
+void PolygonAssembler::addToLineGroup(int id, const LineCell& cell) {
+    uint64_t hash = 0;
+    for (int64_t term : cell) {
+        hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+    }
+    const uint16_t tag = static_cast<uint16_t>(hash >> 16);
+    size_t slot = static_cast<size_t>(hash >> 32) & lineTableMask_;
+    while (lineTable_[slot].use == lineTableUse_ &&
+           (lineTable_[slot].tag != tag ||
+            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id, cell))) {
+        slot = (slot + 1) & lineTableMask_;
+    }
+    LineSlot& entry = lineTable_[slot];
+    if (entry.use != lineTableUse_) {
+        entry.use = lineTableUse_;
+        entry.tag = tag;
+        entry.group = static_cast<int>(groupFirst_.size());
+        groupFirst_.push_back(id);
+        groupLast_.push_back(id);
+    } else {
+        int& last = groupLast_[static_cast<size_t>(entry.group)];
+        nextInGroup_[static_cast<size_t>(last)] = id;
+        last = id;
+    }
+}
+
+// Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges
+// grouped by line (as buildEdges made them) instead of sorted. The order of a
+// group's edges does not change what pairWithinLine makes of them unless two
+// of its backward edges start at the same place or two of its forward edges
+// have the same tolerance (its sorts would order them as they came); an
+// object with such a group is left to pairOpenEdges, whose sort fixes that
+// order.
+void PolygonAssembler::pairExactLines() {
+    bool anyOrderMatters = false;
+    for (size_t group = 0; group < groupFirst_.size() && !anyOrderMatters; ++group) {
+        anyOrderMatters = !orderFree(groupFirst_[group]);
+    }
+    if (!anyOrderMatters) {
+        std::vector<int>& run = runIds_;
+        for (int first : groupFirst_) {
+            run.clear();
+            for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
+                run.push_back(id);
+            }
+            if (run.size() >= 2) {
+                pairWithinLine(run);
             }
         }
     }
-    return false;
+    releaseIfLarge(lineTable_);
+    releaseIfLarge(groupFirst_);
+    releaseIfLarge(groupLast_);
+    releaseIfLarge(nextInGroup_);
+    releaseIfLarge(runIds_);
+    if (anyOrderMatters) {
+        pairOpenEdges(0, 0);
+    }
+}
+
+// Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
+// has: at once when their triangles wrote the line with the same terms.
+bool PolygonAssembler::sameLineCell(int first, int second, const LineCell& secondCell) const {
+    const BoundaryLine& x = (*triangles_)[static_cast<size_t>(first / 3)].lines[first % 3];
+    const BoundaryLine& y = (*triangles_)[static_cast<size_t>(second / 3)].lines[second % 3];
+    if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b) && bitsOf(x.c) == bitsOf(y.c)) {
+        return true;
+    }
+    return sameCell(lineCell(first, 0, 0), secondCell);
+}
+
+// Whether pairWithinLine makes the same of a group's edges (chained from
+// `first`) in any order: true when one direction has none of them, or when
+// the backward edges' starts differ and so do the forward edges' tolerances.
+bool PolygonAssembler::orderFree(int first) {
+    const int second = nextInGroup_[static_cast<size_t>(first)];
+    if (second < 0 || nextInGroup_[static_cast<size_t>(second)] < 0) {
+        return true;  // one edge, or two
+    }
+    std::vector<double>& forward = forwardKeys_;
+    std::vector<double>& backward = backwardKeys_;
+    forward.clear();
+    backward.clear();
+    for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
+        const Edge& edge = edges_[static_cast<size_t>(id)];
+        if (edge.direction > 0) {
+            forward.push_back(tolerance(edge));
+        } else {
+            backward.push_back(edge.tLow);
+        }
+    }
+    if (forward.empty() || backward.empty()) {
+        return true;
+    }
+    for (std::vector<double>* keys : {&forward, &backward}) {
+        std::sort(keys->begin(), keys->end());
+        for (size_t k = 1; k < keys->size(); ++k) {
+            if (!((*keys)[k - 1] < (*keys)[k])) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Pairs the open edges of every line (its terms cut as in lineCell).
@@ -451,7 +643,7 @@ bool PolygonAssembler::liesOnLine(int edgeId, int referenceId) const {
     const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
     auto near = [&](int corner) {
         const Point2d& p = cornerPoint(corner);
-        return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrors_[corner] + slack;
+        return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrorOf(corner) + slack;
     };
     return near(edges_[edgeId].low) && near(edges_[edgeId].high);
 }
@@ -493,9 +685,9 @@ void PolygonAssembler::resolveJunctions(const std::vector<int>& members, int ref
         if (!stationCorner.empty()) {
             const int last = stationCorner.back();
             const double gap = chebyshev(cornerPoint(corner), cornerPoint(last));
-            if (gap <= cornerErrors_[corner] + cornerErrors_[last]) {
+            if (gap <= cornerErrorOf(corner) + cornerErrorOf(last)) {
                 stationOf[i] = static_cast<int>(stationCorner.size()) - 1;
-                if (cornerErrors_[corner] < cornerErrors_[last]) {
+                if (cornerErrorOf(corner) < cornerErrorOf(last)) {
                     stationCorner.back() = corner;
                 }
                 continue;
@@ -610,7 +802,7 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
 // either order along the line, so the crossed pairing is tried too.
 double PolygonAssembler::endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const {
     auto misfit = [&](int p, int q) {
-        const double bound = cornerErrors_[p] + cornerErrors_[q];
+        const double bound = cornerErrorOf(p) + cornerErrorOf(q);
         const double gap = chebyshev(cornerPoint(p), cornerPoint(q));
         return gap == 0.0 ? 0.0 : gap / bound;
     };
@@ -642,7 +834,7 @@ void PolygonAssembler::unite(int first, int second) {
 // One value per vertex: the corner of the best-conditioned pair of lines
 // through it (largest |sin| of their angle), rounded to 15 significant digits.
 void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result) {
-    const size_t cornerCount = cornerErrors_.size();
+    const size_t cornerCount = 3 * triangles.size();
     vertexOf_.assign(cornerCount, -1);
     vertexFirstCorner_.clear();
     for (size_t c = 0; c < cornerCount; ++c) {
@@ -685,8 +877,9 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         double bestSine = -1.0;
         for (int i = firstCorner; i < endCorner; ++i) {
             const int corner = cornersByVertex_[i];
-            if (cornerSines_[corner] > bestSine) {
-                bestSine = cornerSines_[corner];
+            const double sine = (*measures_)[static_cast<size_t>(corner / 3)].cornerSines[corner % 3];
+            if (sine > bestSine) {
+                bestSine = sine;
                 bestCorner = corner;
             }
         }
@@ -701,7 +894,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             }
         };
         auto consider = [&](int x, int y) {
-            take(x, y, sineBetween(line(x), line(y), lineNorms_[static_cast<size_t>(x)], lineNorms_[static_cast<size_t>(y)]));
+            take(x, y, sineBetween(line(x), line(y), lineNormOf(x), lineNormOf(y)));
         };
         const size_t lineCount = 2 * static_cast<size_t>(endCorner - firstCorner);
         if (endCorner - firstCorner > 1) {
@@ -744,12 +937,12 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             }
         }
         Point2d value = cornerPoint(bestCorner);
-        double error = cornerErrors_[bestCorner];
+        double error = cornerErrorOf(bestCorner);
         Point2d solved;
         if (bestA >= 0 && solveCorner(line(bestA), line(bestB), solved)) {
             value = solved;
-            error = cornerError(line(bestA), line(bestB), solved, lineNorms_[static_cast<size_t>(bestA)],
-                                lineNorms_[static_cast<size_t>(bestB)]);
+            error = cornerError(line(bestA), line(bestB), solved, lineNormOf(bestA),
+                                lineNormOf(bestB));
         }
         // (adding 0.0 turns a negative zero into zero)
         vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
@@ -757,6 +950,9 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             ++result.unplacedVertices;
         }
     }
+    releaseIfLarge(fill_);
+    releaseIfLarge(cornersByVertex_);
+    releaseIfLarge(vertexStart_);
 }
 
 // The lines of the corners of one vertex (two per corner, in corner order),
@@ -770,7 +966,7 @@ void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
         for (int which = 0; which < 2; ++which) {
             const int m = kCornerLines[corner % 3][which];
             const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
-                                         lineNorms_[static_cast<size_t>(base + m)]};
+                                         lineNormOf(base + m)};
             bool seen = false;
             for (const DistinctLine& kept : distinctLines_) {
                 if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {
@@ -785,13 +981,64 @@ void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
     }
 }
 
+// Arcs u->v and v->u that remain cancel: they are interior. Among the arcs
+// joining two vertices, the first ones of each way (in arc order) cancel
+// each other, as many as the fewer way has.
+void PolygonAssembler::cancelOppositeArcs() {
+    const std::vector<Arc>& arcs = arcs_;
+    cancelled_.assign(arcs.size(), 0);
+    // the arcs by their lower vertex, each entry its higher vertex and its number
+    std::vector<int>& start = vertexStart_;
+    start.assign(vertices_.size() + 1, 0);
+    for (const Arc& arc : arcs) {
+        ++start[static_cast<size_t>(std::min(arc.from, arc.to)) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    fill_.assign(start.begin(), start.end() - 1);
+    arcsByLowerVertex_.resize(arcs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        const Arc& arc = arcs[i];
+        arcsByLowerVertex_[static_cast<size_t>(fill_[std::min(arc.from, arc.to)]++)] =
+            static_cast<uint64_t>(std::max(arc.from, arc.to)) << 32 | static_cast<uint64_t>(i);
+    }
+    for (size_t v = 0; v + 1 < start.size(); ++v) {
+        const auto first = arcsByLowerVertex_.begin() + start[v];
+        const auto last = arcsByLowerVertex_.begin() + start[v + 1];
+        if (last - first < 2) {
+            continue;
+        }
+        std::sort(first, last);
+        for (auto group = first; group != last;) {
+            auto end = group + 1;
+            while (end != last && (*end >> 32) == (*group >> 32)) {
+                ++end;
+            }
+            size_t ups = 0;
+            size_t downs = 0;
+            for (auto it = group; it != end; ++it) {
+                const Arc& arc = arcs[static_cast<size_t>(*it & 0xffffffffu)];
+                ++(arc.from < arc.to ? ups : downs);
+            }
+            const size_t pairs = std::min(ups, downs);
+            ups = 0;
+            downs = 0;
+            for (auto it = group; it != end && (ups < pairs || downs < pairs); ++it) {
+                const size_t i = static_cast<size_t>(*it & 0xffffffffu);
+                size_t& taken = arcs[i].from < arcs[i].to ? ups : downs;
+                if (taken < pairs) {
+                    cancelled_[i] = 1;
+                    ++taken;
+                }
+            }
+            group = end;
+        }
+    }
+}
+
 void PolygonAssembler::traceRings(AssembledPolygon& result) {
     // boundary edges: the unpaired ones, as vertex to vertex
-    struct Arc {
-        int from;
-        int to;
-    };
-    std::vector<Arc> arcs;
+    std::vector<Arc>& arcs = arcs_;
+    arcs.clear();
     for (const Edge& edge : edges_) {
         if (edge.paired) {
             continue;
@@ -810,47 +1057,28 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
             arcs.push_back(Arc{from, to});
         }
     }
-    // edges u->v and v->u that remain cancel: they are interior
-    std::vector<int> order(arcs.size());
-    std::iota(order.begin(), order.end(), 0);
-    auto undirected = [&](int i) {
-        return std::make_pair(std::min(arcs[i].from, arcs[i].to), std::max(arcs[i].from, arcs[i].to));
-    };
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        return undirected(x) < undirected(y) || (undirected(x) == undirected(y) && x < y);
-    });
-    std::vector<bool> cancelled(arcs.size(), false);
-    for (size_t i = 0; i < order.size();) {
-        size_t j = i;
-        std::vector<int> ups;
-        std::vector<int> downs;
-        while (j < order.size() && undirected(order[j]) == undirected(order[i])) {
-            (arcs[order[j]].from < arcs[order[j]].to ? ups : downs).push_back(order[j]);
-            ++j;
-        }
-        for (size_t k = 0; k < std::min(ups.size(), downs.size()); ++k) {
-            cancelled[ups[k]] = true;
-            cancelled[downs[k]] = true;
-        }
-        i = j;
-    }
+    cancelOppositeArcs();
+    const std::vector<char>& cancelled = cancelled_;
     // outgoing arcs by vertex
     const size_t vertexCount = vertices_.size();
-    std::vector<int> start(vertexCount + 1, 0);
+    std::vector<int>& start = vertexStart_;
+    start.assign(vertexCount + 1, 0);
     for (size_t i = 0; i < arcs.size(); ++i) {
         if (!cancelled[i]) {
             ++start[arcs[i].from + 1];
         }
     }
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    std::vector<int> outgoing(static_cast<size_t>(start.back()));
+    fill_.assign(start.begin(), start.end() - 1);
+    std::vector<int>& outgoing = outgoing_;
+    outgoing.resize(static_cast<size_t>(start.back()));
     for (size_t i = 0; i < arcs.size(); ++i) {
         if (!cancelled[i]) {
-            outgoing[fill[arcs[i].from]++] = static_cast<int>(i);
+            outgoing[fill_[arcs[i].from]++] = static_cast<int>(i);
         }
     }
-    std::vector<bool> used(arcs.size(), false);
+    std::vector<char>& used = usedArcs_;
+    used.assign(arcs.size(), 0);
     // at a vertex with several ways on, the sharpest left turn keeps each ring simple
     auto nextArc = [&](int arriving) {
         const int at = arcs[arriving].to;
@@ -882,7 +1110,7 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
         }
         return best;
     };
-    std::vector<int> ring;
+    std::vector<int>& ring = ringVertices_;
     std::vector<std::pair<int, std::vector<Point2d>>> traced;
     for (size_t first = 0; first < arcs.size(); ++first) {
         if (cancelled[first] || used[first]) {
@@ -892,7 +1120,7 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
         int arc = static_cast<int>(first);
         const int startVertex = arcs[arc].from;
         for (;;) {
-            used[arc] = true;
+            used[arc] = 1;
             ring.push_back(arcs[arc].from);
             if (arcs[arc].to == startVertex) {
                 break;
@@ -933,6 +1161,14 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
     for (auto& entry : traced) {
         result.rings.push_back(std::move(entry.second));
     }
+    releaseIfLarge(arcs_);
+    releaseIfLarge(cancelled_);
+    releaseIfLarge(usedArcs_);
+    releaseIfLarge(arcsByLowerVertex_);
+    releaseIfLarge(outgoing_);
+    releaseIfLarge(ringVertices_);
+    releaseIfLarge(vertexStart_);
+    releaseIfLarge(fill_);
 }
 
 }  // namespace varq

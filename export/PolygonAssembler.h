@@ -18,6 +18,15 @@ struct Triangle {
     Point2d corners[3];  // corner 12, corner 23, corner 13
 };
 
+// What assembling works out of each triangle first: its lines' norms and its
+// corners' sines and error bounds (see cornerError), in the order of its
+// lines and corners.
+struct TriangleMeasures {
+    double lineNorms[3];
+    double cornerSines[3];  // sineBetween of the corner's lines
+    double cornerErrors[3];
+};
+
 // The rings of one object: each closed (its first vertex repeated at its
 // end), outer rings clockwise, then holes counter-clockwise.
 struct AssembledPolygon {
@@ -37,18 +46,24 @@ struct AssembledPolygon {
 // are swept instead: the pieces of the line covered on one side only are
 // boundary. Each vertex's value comes from the best-conditioned pair of lines
 // through it, rounded to 15 significant digits. The edges left unpaired are
-// the boundary, traced into rings. Cost: sorting the edges, so near-linear in
-// the number of triangles.
+// the boundary, traced into rings. Cost: hashing (exact lines) and sorting
+// (the tolerant passes) the edges, so near-linear in the number of triangles.
 class PolygonAssembler {
 public:
     // Triangles must be placeable (see isPlaceable).
     AssembledPolygon assemble(const std::vector<Triangle>& triangles);
+    // The same, given each triangle's measures as isPlaceable found them.
+    AssembledPolygon assemble(const std::vector<Triangle>& triangles,
+                              const std::vector<TriangleMeasures>& measures);
 
     // Whether every corner of the triangle is known to within a quarter of its
     // longest side. Three nearly collinear corners written as lines that agree
     // to 14 digits give corners anywhere along the line: such a triangle holds
     // no area to speak of and cannot be joined to its neighbours.
     static bool isPlaceable(const Triangle& triangle);
+    // The same, keeping the triangle's measures for assemble.
+    static bool isPlaceable(const Triangle& triangle, TriangleMeasures& measures);
+    static TriangleMeasures measure(const Triangle& triangle);
 
 private:
     struct Edge {
@@ -60,10 +75,9 @@ private:
     };
     // how far the edge's ends may lie from where they are meant to be
     double tolerance(const Edge& edge) const {
-        return std::max(cornerErrors_[edge.low], cornerErrors_[edge.high]);
+        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high));
     }
 
-    void computeCornerErrors(const std::vector<Triangle>& triangles);
     void buildEdges(const std::vector<Triangle>& triangles);
     void pairEdges(int shift, int offsetMask);
     using LineCell = std::array<int64_t, 3>;
@@ -78,12 +92,22 @@ private:
         int id;
     };
     struct CellSlot {
-        LineCell cell;
-        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both; 0 for an empty slot
+        uint32_t grid = 0;       // the grid that filled the slot; another grid's slot is empty
+        int first = 0;           // the first open edge of the cell
+        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
     };
-    bool oppositeEdgesShareCell(int shift) const;
+    struct OpenCells {
+        int64_t bits[3];  // the terms' ordered bits
+        uint8_t direction;
+    };
+    bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
+    void startLineGroups(size_t edgeCount);
+    void addToLineGroup(int id, const LineCell& cell);
+    void pairExactLines();
+    bool orderFree(int first);
+    bool sameLineCell(int first, int second, const LineCell& secondCell) const;
     void pairWithinLine(const std::vector<int>& edgeIds);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
@@ -93,15 +117,17 @@ private:
     void unite(int first, int second);
     void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
     void collectDistinctLines(int firstCorner, int endCorner);
+    void cancelOppositeArcs();
     void traceRings(AssembledPolygon& result);
 
-    // corner c is corner c % 3 of triangle c / 3 of the object being assembled
+    // corner c is corner c % 3 of triangle c / 3 of the object being assembled,
+    // and line l line l % 3 of triangle l / 3
     const Point2d& cornerPoint(int corner) const { return (*triangles_)[corner / 3].corners[corner % 3]; }
+    double cornerErrorOf(int corner) const { return (*measures_)[corner / 3].cornerErrors[corner % 3]; }
+    double lineNormOf(int line) const { return (*measures_)[line / 3].lineNorms[line % 3]; }
 
     const std::vector<Triangle>* triangles_ = nullptr;
-    std::vector<double> cornerErrors_;
-    std::vector<double> cornerSines_;  // |sin| between the two lines of each corner
-    std::vector<double> lineNorms_;    // line m of triangle k at k·3 + m
+    const std::vector<TriangleMeasures>* measures_ = nullptr;
     std::vector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;  // boundary pieces found by the junction pass, corner to corner
     std::vector<int> parent_;
@@ -110,7 +136,8 @@ private:
     std::vector<int> vertexOf_;          // corner -> vertex number
     std::vector<Point2d> vertices_;      // vertex number -> value
     std::vector<int> vertexFirstCorner_; // vertex number -> its corner that comes first
-    // placeVertices' working storage, kept from object to object
+    // the steps' working storage, kept from object to object (given back
+    // after a very large object); placeVertices' first
     struct DistinctLine {
         uint64_t a, b, c;  // the line's terms, bit for bit
         int id;
@@ -121,6 +148,37 @@ private:
     std::vector<int> cornersByVertex_;
     std::vector<DistinctLine> distinctLines_;
     std::vector<std::pair<double, int>> angles_;
+    // oppositeEdgesShareCell's working storage
+    std::vector<int> openEdgeIds_;
+    std::vector<OpenCells> openCells_;
+    std::vector<CellSlot> cellTable_;
+    uint32_t cellTableGrid_ = 0;
+    // pairExactLines' working storage
+    struct LineSlot {
+        uint16_t use = 0;  // the call that filled the slot; another call's slot is empty
+        uint16_t tag = 0;  // bits of the line's hash
+        int group = 0;
+    };
+    std::vector<LineSlot> lineTable_;
+    uint16_t lineTableUse_ = 0;
+    size_t lineTableMask_ = 0;
+    std::vector<int> groupFirst_;   // the first and last edge of each group
+    std::vector<int> groupLast_;
+    std::vector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
+    std::vector<int> runIds_;
+    std::vector<double> forwardKeys_;
+    std::vector<double> backwardKeys_;
+    // traceRings' working storage: boundary arcs vertex to vertex
+    struct Arc {
+        int from;
+        int to;
+    };
+    std::vector<Arc> arcs_;
+    std::vector<char> cancelled_;
+    std::vector<char> usedArcs_;
+    std::vector<uint64_t> arcsByLowerVertex_;  // higher vertex << 32 | arc number
+    std::vector<int> outgoing_;
+    std::vector<int> ringVertices_;
 };
 
 }  // namespace varq

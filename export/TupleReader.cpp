@@ -10,6 +10,15 @@ bool isToken(std::string_view token, char c) { return token.size() == 1 && token
 
 bool isEndToken(std::string_view token) { return isToken(token, ';'); }
 
+// separator = token, without the string's general assignment for the usual one-character case
+void keepSeparator(std::string& separator, std::string_view token) {
+    if (separator.size() == 1 && token.size() == 1) {
+        separator[0] = token[0];
+    } else {
+        separator.assign(token.data(), token.size());
+    }
+}
+
 }  // namespace
 
 TupleReader::TupleReader(const std::string& path) : reader_(path) {}
@@ -42,7 +51,7 @@ bool TupleReader::readHalfPlane(Tuple& tuple, std::string& separator) {
         if (isToken(token_, ',') || isEndToken(token_)) {
             // a half-plane with fewer than four tokens
             tuple.wellFormed = false;
-            separator = token_;
+            keepSeparator(separator, token_);
             return true;
         }
         switch (k) {
@@ -73,7 +82,7 @@ bool TupleReader::readHalfPlane(Tuple& tuple, std::string& separator) {
     if (!readToken()) {
         return false;
     }
-    separator = token_;
+    keepSeparator(separator, token_);
     if (!isToken(separator, ',') && !isEndToken(separator)) {
         tuple.wellFormed = false;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -198,6 +199,31 @@ TEST(Translate, KeepsOneCopyOfATriangleWrittenAgain) {
     EXPECT_EQ(t.summary.warnings.at("duplicate triangle"), 2);
     EXPECT_NE(t.diagnostics.find("tuple 2 (id 3"), std::string::npos) << t.diagnostics;
     EXPECT_NE(t.diagnostics.find("same triangle"), std::string::npos);
+}
+
+TEST(Translate, FindsCopiesAmongManyTrianglesOfEachObjectOnly) {
+    ScratchFolder folder;
+    // a strip of 100 triangles (past the duplicate set's first growth), ten of them written
+    // twice, for two objects: the second object's triangles are not copies of the first's
+    std::vector<TupleText> tuples;
+    for (long long id : {1, 2}) {
+        for (int i = 0; i < 50; ++i) {
+            const double x = i;
+            tuples.push_back(testing::triangleTuple(id, {x, 0}, {x + 1, 0}, {x, 1}));
+            tuples.push_back(testing::triangleTuple(id, {x + 1, 0}, {x + 1, 1}, {x, 1}));
+            if (i % 5 == 0) {
+                tuples.push_back(testing::triangleTuple(id, {x + 1, 0}, {x + 1, 1}, {x, 1}));
+            }
+        }
+    }
+    const Translation t = translateTuples(folder, tuples, "a;\nb.\n");
+    EXPECT_EQ(t.summary.objects, 2);
+    EXPECT_EQ(t.summary.triangles, 200);
+    EXPECT_EQ(t.summary.warnings.at("duplicate triangle"), 20);
+    // both objects: one ring through the strip's 102 corners, closed
+    const std::string first = t.output.substr(0, t.output.find('\n'));
+    EXPECT_EQ(std::count(first.begin(), first.end(), '('), 103);
+    EXPECT_EQ(first.substr(0, first.size() - 2) + "b.", t.output.substr(t.output.find('\n') + 1));
 }
 
 TEST(Translate, SkipsATriangleItCannotPlaceAndClosesTheJunctionItLeaves) {
