@@ -63,6 +63,7 @@ struct SideBySidePasses {
     std::exception_ptr translationFailure;
     std::exception_ptr shapeFailure;
     bool checkerStarted = false;
+    bool checkerInitializationFailed = false;
     bool valid = false;
     bool translationCancelled = false;
     std::string checkFailure;  // where a failed check stopped, for standard error
@@ -88,42 +89,47 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     PassThread staging;
     PassThread translation;
     PassThread shapes;
-    staging.start([&] { stager.stageMainFile(&stagedMainFile); });
-    // the translation listens before the first token is written: one token
-    // can be longer than the channel holds
-    translation.start([&] {
-        try {
-            run.summary = translator.translate(tokenStream);
-            polygonLines.finish();
-        } catch (const ChannelCancelled&) {
-            run.translationCancelled = true;
-            polygonLines.cancel();
-        } catch (...) {
-            tokenStream.stopReceiving();
-            polygonLines.cancel();
-            throw;
-        }
-    });
-    shapes.start([&] {
-        try {
-            TextLineReader lines(translator.outputName, polygonLines);
-            shapefile.readLines(lines, run.shapeOutput.progress());
-        } catch (const ChannelCancelled&) {
-            // the translation stopped: its failure, if any, is the one reported
-        } catch (...) {
-            polygonLines.stopReceiving();
-            throw;
-        }
-        // the lines after the one that ends the data are not needed
-        polygonLines.stopReceiving();
-    });
+    // a pass that cannot start (no thread to be had) fails the run like the
+    // check would: every channel is let go, so no pass waits for another
     try {
+        staging.start([&] { stager.stageMainFile(&stagedMainFile); });
+        // the translation listens before the first token is written: one token
+        // can be longer than the channel holds
+        translation.start([&] {
+            try {
+                run.summary = translator.translate(tokenStream);
+                polygonLines.finish();
+            } catch (const ChannelCancelled&) {
+                run.translationCancelled = true;
+                polygonLines.cancel();
+            } catch (...) {
+                tokenStream.stopReceiving();
+                polygonLines.cancel();
+                throw;
+            }
+        });
+        shapes.start([&] {
+            try {
+                TextLineReader lines(translator.outputName, polygonLines);
+                shapefile.readLines(lines, run.shapeOutput.progress());
+            } catch (const ChannelCancelled&) {
+                // the translation stopped: its failure, if any, is the one reported
+            } catch (...) {
+                polygonLines.stopReceiving();
+                throw;
+            }
+            // the lines after the one that ends the data are not needed
+            polygonLines.stopReceiving();
+        });
+        run.checkerInitializationFailed = true;
         checker.initialize(stagedMainFile, tokenStream);
+        run.checkerInitializationFailed = false;
         run.checkerStarted = true;
         run.valid = checker.check();
     } catch (...) {
         run.checkingFailure = std::current_exception();
         stagedMainFile.stopReceiving();
+        polygonLines.stopReceiving();
     }
     if (run.valid) {
         tokenStream.finish();
@@ -154,7 +160,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
         std::rethrow_exception(run.stagingFailure);
     }
     run.checkingOutput.replay(progress, diagnostics);
-    if (!run.checkerStarted) {
+    if (run.checkerInitializationFailed) {
         progress << "Parser Initialization Failed" << std::endl;
     }
     if (run.checkingFailure) {
