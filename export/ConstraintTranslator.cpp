@@ -12,7 +12,7 @@
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
 #include "TextLineReader.h"
-#include "TupleFeed.h"
+#include "TupleQueue.h"
 #include "TupleReader.h"
 #include "VarqError.h"
 
@@ -93,15 +93,28 @@ void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const s
 
 TranslationSummary ConstraintTranslator::translate() {
     TupleReader tuples(tokenStreamName);
-    return translateTuples(tuples);
+    ProgressMeter meter("Translating", tuples.file().fileSize());
+    return translateTuples(tuples, meter);
 }
 
-TranslationSummary ConstraintTranslator::translate(ByteChannel& tokenStream) {
-    TupleReader tuples(tokenStreamName, tokenStream);
-    return translateTuples(tuples);
+TranslationSummary ConstraintTranslator::translate(TupleQueue& tuples) {
+    // the checking pass's progress is the run's: no meter of its own
+    ProgressMeter meter("Translating", 0);
+    return translateTuples(tuples, meter);
 }
 
-TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
+namespace {
+
+// How far the translation has read, for its progress meter.
+unsigned long long bytesRead(const TupleReader& tuples) { return tuples.file().bytesRead(); }
+unsigned long long bytesRead(const TupleQueue&) { return 0; }
+bool truncated(const TupleReader& tuples) { return tuples.truncated(); }
+bool truncated(const TupleQueue&) { return false; }
+
+}  // namespace
+
+template <typename TupleSource>
+TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, ProgressMeter& meter) {
     summary_ = TranslationSummary();
     triangles_.clear();
     measures_.clear();
@@ -110,13 +123,10 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
     TextLineReader values(valueFileName);
     OutputFile output(outputName);
     output.copyTo(outputCopy);
-    // the token stream is read on a thread of its own while triangles are solved here
-    TupleFeed tuples(reader);
-    ProgressMeter meter("Translating", tuples.size());
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
-        meter.update(tuples.bytesRead());
+        meter.update(bytesRead(tuples));
         if (!tuple.idIsInteger) {
             // objects are told apart by their ids: such tuples join the object of id 0
             warn(kMalformedTuple,
@@ -130,7 +140,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleReader& reader) {
         }
         addTuple(tuple, tokenStreamName);
     }
-    if (tuples.truncated()) {
+    if (truncated(tuples)) {
         ++summary_.skippedTuples;
         warn(kMalformedTuple, tokenStreamName + ": the last tuple breaks off at the end of the file; skipped");
     }

@@ -14,6 +14,8 @@ class ByteChannel;
 class OutputFile;
 class TextLineReader;
 struct Tuple;
+class ProgressMeter;
+class TupleQueue;
 class TupleReader;
 
 // Figures of one translation, for the run's closing summary.
@@ -40,9 +42,9 @@ public:
 
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
     TranslationSummary translate();
-    // The same, reading the token stream from `tokenStream` as the checking
-    // pass sends it (a ChannelCancelled from it ends the translation).
-    TranslationSummary translate(ByteChannel& tokenStream);
+    // The same, taking the tuples from `tuples` as the checking pass sends
+    // them (a ChannelCancelled from it ends the translation).
+    TranslationSummary translate(TupleQueue& tuples);
 
     // The files, fixed for a run; tests may point them elsewhere.
     std::string tokenStreamName = "second.imd";
@@ -53,7 +55,8 @@ public:
     ByteChannel* outputCopy = nullptr;
 
 private:
-    TranslationSummary translateTuples(TupleReader& tuples);
+    template <typename TupleSource>
+    TranslationSummary translateTuples(TupleSource& tuples, ProgressMeter& meter);
     // The triangles of the object being collected, by their keys: an open
     // addressing hash set, emptied in the time it took to fill it.
     class TriangleKeySet {

@@ -16,6 +16,7 @@
 #include "PassThread.h"
 #include "ShapefileWriter.h"
 #include "TextLineReader.h"
+#include "TupleQueue.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -71,10 +72,12 @@ struct SideBySidePasses {
 };
 
 // Staging, checking, translation and the shapefile's first pass run at once,
-// each on a thread of its own (checking on this one), each handing its file
-// to the next in memory as it writes it. The files come out as if the passes
-// ran one after another; the translation of a file that fails the check, and
-// the shapes made from it, are dropped.
+// each on a thread of its own (checking on this one), each handing its work
+// to the next in memory: staging sends first.imd's bytes as it writes them,
+// the checker every tuple it has checked (read as the translation would read
+// it from second.imd), the translation output.eff.imd's bytes. The files come
+// out as if the passes ran one after another; the translation of a file that
+// fails the check, and the shapes made from it, are dropped.
 void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile, SideBySidePasses& run) {
     InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics());
     GrammarChecker checker(run.checkingOutput.progress());
@@ -83,7 +86,7 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     stager.open(mainFileName);
 
     ByteChannel stagedMainFile;
-    ByteChannel tokenStream;
+    TupleQueue tuples;
     ByteChannel polygonLines;
     translator.outputCopy = &polygonLines;
     PassThread staging;
@@ -93,17 +96,15 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     // check would: every channel is let go, so no pass waits for another
     try {
         staging.start([&] { stager.stageMainFile(&stagedMainFile); });
-        // the translation listens before the first token is written: one token
-        // can be longer than the channel holds
         translation.start([&] {
             try {
-                run.summary = translator.translate(tokenStream);
+                run.summary = translator.translate(tuples);
                 polygonLines.finish();
             } catch (const ChannelCancelled&) {
                 run.translationCancelled = true;
                 polygonLines.cancel();
             } catch (...) {
-                tokenStream.stopReceiving();
+                tuples.stopReceiving();
                 polygonLines.cancel();
                 throw;
             }
@@ -122,7 +123,7 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
             polygonLines.stopReceiving();
         });
         run.checkerInitializationFailed = true;
-        checker.initialize(stagedMainFile, tokenStream);
+        checker.initialize(stagedMainFile, tuples);
         run.checkerInitializationFailed = false;
         run.checkerStarted = true;
         run.valid = checker.check();
@@ -132,9 +133,9 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
         polygonLines.stopReceiving();
     }
     if (run.valid) {
-        tokenStream.finish();
+        tuples.finish();
     } else {
-        tokenStream.cancel();
+        tuples.cancel();
     }
     run.stagingFailure = staging.join();
     run.translationFailure = translation.join();

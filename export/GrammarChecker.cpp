@@ -2,6 +2,9 @@
 
 #include <ostream>
 
+#include "NumberFormat.h"
+#include "TupleQueue.h"
+
 namespace varq {
 
 GrammarChecker::GrammarChecker(std::ostream& progress, std::string inputPath, std::string outputPath)
@@ -12,8 +15,9 @@ void GrammarChecker::initialize() {
     advance();
 }
 
-void GrammarChecker::initialize(ByteChannel& input, ByteChannel& tokenCopy) {
-    copyTokensTo(tokenCopy);
+void GrammarChecker::initialize(ByteChannel& input, TupleQueue& tuples) {
+    keepTokenText();
+    tuples_ = &tuples;
     open(input);
     advance();
 }
@@ -31,7 +35,12 @@ bool GrammarChecker::check() {
     return valid;
 }
 
-void GrammarChecker::advance() { currentToken_ = nextToken(); }
+void GrammarChecker::advance() {
+    currentToken_ = nextToken();
+    if (currentToken_ != TokenCode::FAILED) {
+        ++tokenLines_;
+    }
+}
 
 bool GrammarChecker::match(TokenCode expected) {
     if (currentToken_ != expected) {
@@ -55,7 +64,32 @@ bool GrammarChecker::program() {
 }
 
 bool GrammarChecker::tuple() {
-    return head() && match(TokenCode::COLON_DASH) && body() && match(TokenCode::PERIOD);
+    if (!(head() && currentToken_ == TokenCode::COLON_DASH)) {
+        return false;
+    }
+    startTuple();
+    advance();
+    if (!(body() && match(TokenCode::PERIOD))) {
+        return false;
+    }
+    if (tuples_ != nullptr) {
+        tuples_->push(tuple_);
+    }
+    return true;
+}
+
+// A tuple for the translator begins at its ":-", as the tuple reader reads it
+// from the token stream: numbered from 1, placed at the line of the ":-".
+void GrammarChecker::startTuple() {
+    if (tuples_ == nullptr) {
+        return;
+    }
+    tuple_.id = 0;
+    tuple_.halfPlanes.clear();
+    tuple_.ordinal = ++tupleCount_;
+    tuple_.firstTokenLine = tokenLines_;
+    tuple_.wellFormed = true;
+    tuple_.idIsInteger = true;
 }
 
 bool GrammarChecker::head() {
@@ -80,7 +114,14 @@ bool GrammarChecker::argument() { return match(TokenCode::STRING) || match(Token
 bool GrammarChecker::body() { return idTest() && match(TokenCode::COMMA) && halfPlaneList(); }
 
 bool GrammarChecker::idTest() {
-    return match(TokenCode::IDENTIFIER) && match(TokenCode::EQUAL) && match(TokenCode::IDENTIFIER);
+    if (!(match(TokenCode::IDENTIFIER) && match(TokenCode::EQUAL) && currentToken_ == TokenCode::IDENTIFIER)) {
+        return false;
+    }
+    if (tuples_ != nullptr) {
+        tuple_.idIsInteger = readLeadingInteger(tokenText(), tuple_.id);
+    }
+    advance();
+    return true;
 }
 
 bool GrammarChecker::halfPlaneList() {
@@ -96,8 +137,33 @@ bool GrammarChecker::halfPlaneList() {
 }
 
 bool GrammarChecker::halfPlane() {
-    return match(TokenCode::IDENTIFIER) && match(TokenCode::IDENTIFIER) &&
-           (match(TokenCode::GREATER_EQUAL) || match(TokenCode::LESS_EQUAL)) && match(TokenCode::IDENTIFIER);
+    if (tuples_ == nullptr) {
+        return match(TokenCode::IDENTIFIER) && match(TokenCode::IDENTIFIER) &&
+               (match(TokenCode::GREATER_EQUAL) || match(TokenCode::LESS_EQUAL)) && match(TokenCode::IDENTIFIER);
+    }
+    // each token read into its value before the next one is scanned
+    if (currentToken_ != TokenCode::IDENTIFIER) {
+        return false;
+    }
+    const Term xTerm = readTerm(tokenText());
+    advance();
+    if (currentToken_ != TokenCode::IDENTIFIER) {
+        return false;
+    }
+    const Term yTerm = readTerm(tokenText());
+    advance();
+    if (currentToken_ != TokenCode::GREATER_EQUAL && currentToken_ != TokenCode::LESS_EQUAL) {
+        return false;
+    }
+    const int relation = readRelation(tokenText());
+    advance();
+    if (currentToken_ != TokenCode::IDENTIFIER) {
+        return false;
+    }
+    const double bound = readBound(tokenText());
+    advance();
+    tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
+    return true;
 }
 
 }  // namespace varq

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "TokenScanner.h"
+#include "TupleReader.h"
 
 namespace varq {
+
+class TupleQueue;
 
 // Decides whether the staged main file is a valid sequence of tuples, pulling
 // tokens from the scanner (which writes them to the token stream file) with
@@ -34,8 +37,10 @@ public:
     // naming the file that cannot be opened or created.
     void initialize();
     // The same, reading the staged main file from `input` as the staging pass
-    // sends it, and sending the token stream also through `tokenCopy`.
-    void initialize(ByteChannel& input, ByteChannel& tokenCopy);
+    // sends it, and sending every tuple, once checked, to `tuples` as the
+    // tuple reader would read it from the token stream (the checker does not
+    // finish or cancel the queue).
+    void initialize(ByteChannel& input, TupleQueue& tuples);
     // Prints "Parsing the VARQ Format File ....", checks the whole input, and
     // prints "Parsing Done : Valid VARQ File ..." (true) or "Invaild VARQ File "
     // (false). The token stream file is complete and closed when it returns.
@@ -48,6 +53,7 @@ public:
 
 private:
     void advance();
+    void startTuple();
     bool match(TokenCode expected);
     bool program();
     bool tuple();
@@ -63,6 +69,10 @@ private:
     TokenCode currentToken_ = TokenCode::END_OF_FILE;
     std::string failedToken_;
     long long failedLine_ = 0;
+    long long tokenLines_ = 0;  // lines of the token stream written so far
+    TupleQueue* tuples_ = nullptr;
+    Tuple tuple_;  // the tuple being checked, for tuples_
+    long long tupleCount_ = 0;
 };
 
 }  // namespace varq

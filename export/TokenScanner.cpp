@@ -201,16 +201,8 @@ void TokenScanner::open(ByteChannel& input) {
     startReading();
 }
 
-void TokenScanner::copyTokensTo(ByteChannel& copy) {
-    tokenCopy_ = &copy;
-    if (output_) {
-        output_->copyTo(tokenCopy_);
-    }
-}
-
 void TokenScanner::startReading() {
     output_ = std::make_unique<OutputFile>(outputPath_);
-    output_->copyTo(tokenCopy_);
     inputPosition_ = inputFilled_ = 0;
     inputExhausted_ = false;
     currentLine_ = 1;
@@ -315,9 +307,22 @@ void TokenScanner::rememberText(std::string_view text) {
 // copies the pending span of the token out of the read buffer
 void TokenScanner::keepShownText() {
     if (pendingLength_ > 0) {
-        rememberText(std::string_view(inputBuffer_.data() + pendingStart_, pendingLength_));
+        const std::string_view piece(inputBuffer_.data() + pendingStart_, pendingLength_);
+        rememberText(piece);
+        if (keepTokenText_) {
+            spilledText_.append(piece);
+        }
         pendingLength_ = 0;
     }
+}
+
+std::string_view TokenScanner::tokenText() {
+    const std::string_view pending(inputBuffer_.data() + pendingStart_, pendingLength_);
+    if (spilledText_.empty()) {
+        return pending;
+    }
+    joinedText_.assign(spilledText_).append(pending);
+    return joinedText_;
 }
 
 // notes that the token goes on with `length` bytes of the read buffer from `start`
@@ -426,6 +431,7 @@ TokenCode TokenScanner::nextToken() {
     shownLength_ = 0;
     pendingLength_ = 0;
     tokenTextCut_ = false;
+    spilledText_.clear();
     tokenLine_ = currentLine_;
     const char c = current_;
     TokenCode code;

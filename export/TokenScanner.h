@@ -63,14 +63,17 @@ public:
     // The same, reading the input from `input` (the bytes of the input file,
     // sent by the pass that writes it) instead of opening the file.
     void open(ByteChannel& input);
-    // Sends the token stream also through `copy`, as it is written (call it
-    // before open).
-    void copyTokensTo(ByteChannel& copy);
     // Reads one token, writes it to the token stream file and returns its code.
     TokenCode nextToken();
     // Flushes and closes the token stream file and closes the input; throws
     // VarqError on a failed write. Calling it again does nothing more.
     void close();
+
+    // Keeps the whole text of every token (not only its start) for tokenText().
+    void keepTokenText() { keepTokenText_ = true; }
+    // The text of the last token, as written to the token stream (white space
+    // inside it left out); with keepTokenText() only. Holds until the next token.
+    std::string_view tokenText();
 
     // Line of the input (from 1) on which the last token began; 0 for
     // END_OF_FILE.
@@ -106,7 +109,6 @@ private:
 
     std::unique_ptr<std::FILE, FileCloser> input_;
     ByteChannel* inputChannel_ = nullptr;
-    ByteChannel* tokenCopy_ = nullptr;
     std::unique_ptr<OutputFile> output_;
     std::vector<char> inputBuffer_;
     size_t inputPosition_ = 0;
@@ -130,6 +132,10 @@ private:
     size_t pendingStart_ = 0;
     size_t pendingLength_ = 0;
     bool tokenTextCut_ = false;
+    // with keepTokenText: the token's characters before the pending span
+    bool keepTokenText_ = false;
+    std::string spilledText_;
+    std::string joinedText_;
     char failedCharacter_ = 0;
 };
 

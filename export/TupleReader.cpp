@@ -21,9 +21,20 @@ void keepSeparator(std::string& separator, std::string_view token) {
 
 }  // namespace
 
-TupleReader::TupleReader(const std::string& path) : reader_(path) {}
+BoundaryLine halfPlaneOf(Term xTerm, Term yTerm, int relation, double bound) {
+    // a half-plane written with its y term first
+    if ((xTerm.variable == 'y' || xTerm.variable == 'Y') && (yTerm.variable == 'x' || yTerm.variable == 'X')) {
+        std::swap(xTerm, yTerm);
+    }
+    BoundaryLine line;
+    line.a = xTerm.coefficient;
+    line.b = yTerm.coefficient;
+    line.c = bound;
+    line.side = relation;
+    return line;
+}
 
-TupleReader::TupleReader(const std::string& name, ByteChannel& channel) : reader_(name, channel) {}
+TupleReader::TupleReader(const std::string& path) : reader_(path) {}
 
 bool TupleReader::readToken() {
     if (ended_) {
@@ -69,16 +80,7 @@ bool TupleReader::readHalfPlane(Tuple& tuple, std::string& separator) {
                 break;
         }
     }
-    // a half-plane written with its y term first
-    if ((xTerm.variable == 'y' || xTerm.variable == 'Y') && (yTerm.variable == 'x' || yTerm.variable == 'X')) {
-        std::swap(xTerm, yTerm);
-    }
-    BoundaryLine line;
-    line.a = xTerm.coefficient;
-    line.b = yTerm.coefficient;
-    line.c = bound;
-    line.side = relation;
-    tuple.halfPlanes.push_back(line);
+    tuple.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     if (!readToken()) {
         return false;
     }

@@ -20,6 +20,11 @@ struct Tuple {
     bool idIsInteger = true;      // false when the id's value holds no digits (it reads as 0)
 };
 
+// The half-plane of the four tokens x term, y term, relation and bound, as
+// read (readTerm, readRelation, readBound); a half-plane written with its y
+// term first is turned around.
+BoundaryLine halfPlaneOf(Term xTerm, Term yTerm, int relation, double bound);
+
 // Reads tuples from the token stream file second.imd, one token per line, a
 // line holding a NUL character marking the end of the input. A tuple is read
 // by its structure: everything up to ":-" (the head) is passed over, then
@@ -30,9 +35,6 @@ class TupleReader {
 public:
     // Opens the file; throws VarqError when it cannot be opened.
     explicit TupleReader(const std::string& path);
-    // Reads the token stream as the checking pass sends it through `channel`;
-    // `name` names it in messages.
-    TupleReader(const std::string& name, ByteChannel& channel);
 
     // Reads the next tuple; false at the end of the stream. A tuple cut off by
     // the end of the stream is not returned (truncated() tells).

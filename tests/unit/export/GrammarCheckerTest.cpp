@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "ByteChannel.h"
 #include "GrammarChecker.h"
 #include "ScratchFolder.h"
+#include "TupleQueue.h"
+#include "TupleReader.h"
 
 namespace varq {
 namespace {
@@ -129,6 +135,71 @@ TEST(GrammarCheckerTest, ChecksAnyNumberOfTuplesWithoutNesting) {
     const CheckResult longTuple =
         check("R(a" + repeat(",b", tuples) + "):-i=1,x -y>=0" + repeat(",x -y<=1", tuples) + ";");
     EXPECT_TRUE(longTuple.valid);
+}
+
+// The tuples the checker hands to the translation are the tuples the tuple
+// reader reads back from the token stream it wrote, field for field, whatever
+// the layout of the input (words across white space and lines, a y term
+// first, ids that are no integers, half-plane counts other than three, and
+// more tuples than one batch holds). The staged file reaches the checker in
+// small blocks, so tokens also cross block boundaries.
+TEST(GrammarCheckerTest, TuplesHandedOverAreTheTuplesReadBackFromTheTokenStream) {
+    std::string staged =
+        "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n"
+        "R('a b', x) :- id = 1 2, - y + 2x >= 1e3, 0x - y <= -0, 4 . 5x-y>=7;\n"
+        "R(a) :- id = abc, 1x - y >= 0, 2x - y <= 1;\n"
+        "R(a) :- id = -7, 1x - y >= 0, 2x - y <= 1, 3x - y >= 2, 4x - y <= 3;\n";
+    for (int k = 0; k < 2500; ++k) {
+        staged += "C(id,x,y) :- id = " + std::to_string(k / 7) + ", 0." + std::to_string(k) + "x - y <= -" +
+                  std::to_string(k) + ".5, 1x - y >= 0, -1x - y >= -2;\n";
+    }
+    ScratchFolder folder;
+    std::ostringstream progress;
+    std::vector<Tuple> handedOver;
+    {
+        ByteChannel input(2);
+        TupleQueue tuples;
+        std::thread sender([&] {
+            for (size_t at = 0; at < staged.size(); at += 777) {
+                input.send(staged.data() + at, std::min<size_t>(777, staged.size() - at));
+            }
+            input.finish();
+        });
+        std::thread receiver([&] {
+            Tuple tuple;
+            while (tuples.next(tuple)) {
+                handedOver.push_back(tuple);
+            }
+        });
+        GrammarChecker checker(progress, folder.file("first.imd"), folder.file("second.imd"));
+        checker.initialize(input, tuples);
+        EXPECT_TRUE(checker.check());
+        tuples.finish();
+        sender.join();
+        receiver.join();
+    }
+    TupleReader reader(folder.file("second.imd"));
+    Tuple expected;
+    size_t count = 0;
+    while (reader.next(expected)) {
+        ASSERT_LT(count, handedOver.size());
+        const Tuple& got = handedOver[count++];
+        EXPECT_EQ(got.id, expected.id);
+        EXPECT_EQ(got.idIsInteger, expected.idIsInteger);
+        EXPECT_EQ(got.ordinal, expected.ordinal);
+        EXPECT_EQ(got.firstTokenLine, expected.firstTokenLine);
+        EXPECT_EQ(got.wellFormed, expected.wellFormed);
+        ASSERT_EQ(got.halfPlanes.size(), expected.halfPlanes.size()) << "tuple " << count;
+        for (size_t m = 0; m < got.halfPlanes.size(); ++m) {
+            EXPECT_EQ(got.halfPlanes[m].a, expected.halfPlanes[m].a);
+            EXPECT_EQ(got.halfPlanes[m].b, expected.halfPlanes[m].b);
+            EXPECT_EQ(got.halfPlanes[m].c, expected.halfPlanes[m].c);
+            EXPECT_EQ(got.halfPlanes[m].side, expected.halfPlanes[m].side);
+        }
+    }
+    EXPECT_FALSE(reader.truncated());
+    EXPECT_EQ(count, handedOver.size());
+    EXPECT_EQ(count, 2504u);
 }
 
 }  // namespace

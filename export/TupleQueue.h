@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "TupleReader.h"
+
+namespace varq {
+
+// Hands tuples from the pass that reads them (the grammar checker) to the
+// pass that solves them (the translator), on another thread, in batches. At
+// most a few batches wait, so a fast sender waits for a slow receiver and
+// memory stays bounded; a tuple's storage goes back to the sender for reuse.
+class TupleQueue {
+public:
+    TupleQueue() = default;
+    TupleQueue(const TupleQueue&) = delete;
+    TupleQueue& operator=(const TupleQueue&) = delete;
+
+    // Sender: queues the tuple (swapped out of `tuple`, which gets a used
+    // tuple's storage back). Once the receiver has stopped, tuples are dropped.
+    void push(Tuple& tuple);
+    // Sender: no more tuples; the receiver reads the queued ones, then the end.
+    void finish();
+    // Sender: gave up; the receiver's next call throws ChannelCancelled.
+    void cancel();
+
+    // Receiver: the next tuple; false at the end. Throws ChannelCancelled
+    // when the sender gave up.
+    bool next(Tuple& tuple);
+    // Receiver: takes no more tuples; the sender goes on without waiting.
+    void stopReceiving();
+
+private:
+    using Batch = std::vector<Tuple>;
+    void handOver();
+    bool takeBatch();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> ready_;
+    std::vector<Batch> spare_;
+    bool finished_ = false;
+    bool cancelled_ = false;
+    bool receiverGone_ = false;
+    // the sender's batch being filled, and the receiver's being read
+    Batch filling_;
+    size_t filled_ = 0;
+    Batch reading_;
+    size_t position_ = 0;
+};
+
+}  // namespace varq
