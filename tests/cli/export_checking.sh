@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# varqexport up to the grammar check: usage, inputs that cannot be opened,
+# varqexport up to the grammar check and just after it: usage, inputs that cannot be opened,
 # staging, the token stream file, and invalid main files (messages on both
 # streams, exit status, the files left behind).
 set -uo pipefail
@@ -137,6 +137,31 @@ head -n 28 run/second.imd | cmp -s - expected || fail "second.imd: first tuple d
 tail -c 4 run/second.imd | cmp -s - <(printf '\0\n\0\n') || fail "second.imd does not end with two NUL lines"
 grep -q "^warning" err && fail "valid file set warned: $(cat err)"
 grep -qx "varqexport: 3 objects read, 3 written, 4 triangles; no warnings" err || fail "summary line: $(cat err)"
+
+# --- failures after the check, while the passes run side by side ------------------
+# a value line that makes its polygon line invalid (a raw '(' in the values):
+# the translation's messages come first, then the writer's; no shapefile set,
+# no temporaries
+rm -rf data && mkdir data
+cp "$VARQ_TEST_DATA"/sample/triangles.* data/
+sed -i '2s/^/((/' data/triangles.def
+run data/triangles.txt out
+expect_status 1 "invalid polygon line"
+printf '%s\n' 'Translation Done .....' 'Conversion Process Done' >expected
+grep -x -e 'Translation Done .....' -e 'Conversion Process Done' out | cmp -s - expected \
+    || fail "invalid polygon line: translation messages: $(cat out)"
+tail -n 1 out | grep -q "line 2. Input file is not valid$" || fail "invalid polygon line: $(tail -n 2 out)"
+grep -q "output.eff.imd: line 2" err || fail "invalid polygon line not named: $(cat err)"
+expect_none out.shp out.shx out.dbf
+ls run | grep -q varqtmp && fail "invalid polygon line: temporaries left: $(ls run)"
+# an output.eff.imd that cannot be created ends the run after the check
+rm -rf run && mkdir -p run/output.eff.imd && cp -r data run/
+(cd run && "$VARQEXPORT" ./data/triangles.txt out >../out 2>../err)
+status=$?
+expect_status 1 "output.eff.imd cannot be created"
+grep -q "cannot create 'output.eff.imd'" err || fail "output.eff.imd not named: $(cat err)"
+grep -qx 'Parsing Done : Valid VARQ File ...' out || fail "output.eff.imd: check messages: $(cat out)"
+expect_none out.shp out.shx out.dbf
 
 # --- any size, any line length ----------------------------------------------------
 rm -rf data && mkdir data
