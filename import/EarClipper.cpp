@@ -267,7 +267,6 @@ private:
     std::vector<int32_t> stagedCandidates_;
     std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
     size_t goneBlockers_ = 0;        // those of them that no longer block
-    std::vector<Point2d> positions_;
     ZOrderIndex index_;
     bool indexed_ = false;
     // the turns of the candidate ear's two other corners once it is cut
@@ -297,11 +296,7 @@ bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& re
     const size_t resultSize = result.size();
     result.reserve(resultSize + 3 * nodes_.size());
     if (nodes_.size() > kSmallRing) {
-        positions_.clear();
-        for (const Node& node : nodes_) {
-            positions_.push_back({node.x, node.y});
-        }
-        index_.build(positions_);
+        index_.build(nodes_.size(), [this](size_t i) -> const Node& { return nodes_[i]; });
         indexed_ = true;
     }
     recoveryBudget_ = kRecoveryBudget;
@@ -787,7 +782,7 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         return kNone;
     }
     int32_t blocker = kNone;
-    index_.visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
+    index_.visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) {
         --workBudget_;
         if (blocks(r, a, tip, c)) {
             blocker = r;

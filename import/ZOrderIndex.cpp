@@ -21,34 +21,40 @@ uint32_t loadZeroOnes(uint32_t value, int bit) { return (value & ~(1u << bit)) |
 
 }  // namespace
 
-void ZOrderIndex::build(const std::vector<Point2d>& points) {
-    alive_.assign(points.size(), 1);
+void ZOrderIndex::startBuild(size_t count) {
+    alive_.assign(count, 1);
     removedInEntries_ = 0;
-    double maxX = points.empty() ? 0.0 : points[0].x, maxY = points.empty() ? 0.0 : points[0].y;
-    minX_ = maxX;
-    minY_ = maxY;
-    for (const Point2d& p : points) {
-        minX_ = std::min(minX_, p.x);
-        minY_ = std::min(minY_, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-    }
-    const double size = std::max(maxX - minX_, maxY - minY_);
-    scale_ = size > 0.0 && std::isfinite(size) ? kCells / size : 0.0;
-    entries_.clear();
-    entries_.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Point2d& p = points[i];
-        entries_.push_back({p.x, p.y, interleave(cellX(p.x), cellY(p.y)), static_cast<int32_t>(i)});
-    }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    positionOf_.resize(points.size());
-    notePositions();
 }
 
-void ZOrderIndex::notePositions() {
-    for (size_t k = 0; k < entries_.size(); ++k) {
-        positionOf_[static_cast<size_t>(entries_[k].id)] = static_cast<int32_t>(k);
+void ZOrderIndex::fitBox(double minX, double minY, double maxX, double maxY) {
+    minX_ = minX;
+    minY_ = minY;
+    const double size = std::max(maxX - minX, maxY - minY);
+    scale_ = size > 0.0 && std::isfinite(size) ? kCells / size : 0.0;
+}
+
+// Sorts the keys (the ids ride along in the low half). Points with equal keys
+// keep the order this sort has always given them: a box query meets them in it.
+void ZOrderIndex::sortKeys() {
+    std::sort(sorted_.begin(), sorted_.end(), [](uint64_t a, uint64_t b) { return a >> 32 < b >> 32; });
+}
+
+// Notes where each run of keys with the same leading bits starts: about two
+// entries a run, so a search for a key looks at a few entries only.
+void ZOrderIndex::noteBuckets() {
+    int bits = 1;
+    while (bits < 24 && (size_t{1} << (bits + 1)) < entries_.size()) {
+        ++bits;
+    }
+    bucketShift_ = 32 - bits;
+    const size_t buckets = size_t{1} << bits;
+    bucketStart_.resize(buckets + 1);
+    size_t k = 0;
+    for (size_t b = 0; b <= buckets; ++b) {
+        while (k < entries_.size() && (entries_[k].key >> bucketShift_) < b) {
+            ++k;
+        }
+        bucketStart_[b] = static_cast<uint32_t>(k);
     }
 }
 
@@ -59,53 +65,22 @@ void ZOrderIndex::remove(int32_t id) {
     }
 }
 
-// The first entry at or after `from` whose key is at least `key`: galloping
-// forward, since the answer is usually close.
 void ZOrderIndex::insert(int32_t id, const Point2d& point) {
     const Entry entry{point.x, point.y, interleave(cellX(point.x), cellY(point.y)), id};
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lowerBound(0, entries_.size(), entry.key)),
-                    entry);
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(firstAtLeast(entry.key)), entry);
     if (alive_.size() <= static_cast<size_t>(id)) {
         alive_.resize(static_cast<size_t>(id) + 1, 0);
-        positionOf_.resize(static_cast<size_t>(id) + 1, 0);
     }
     alive_[static_cast<size_t>(id)] = 1;
-    notePositions();
+    noteBuckets();
 }
 
-size_t ZOrderIndex::firstAtLeast(size_t from, uint32_t key) const {
-    size_t step = 1, end = from;
-    while (end < entries_.size() && entries_[end].key < key) {
-        from = end + 1;
-        end += step;
-        step *= 2;
-    }
-    return lowerBound(from, std::min(end, entries_.size()), key);
-}
-
-// The first entry whose key is at least `key`, searched from `hint` (any
-// position: a removed point's entry may be gone): galloping backward when the
-// hint's key is at least `key`, forward otherwise.
-size_t ZOrderIndex::firstAtLeastBefore(size_t hint, uint32_t key) const {
-    if (entries_.empty()) {
-        return 0;
-    }
-    hint = std::min(hint, entries_.size() - 1);
-    if (entries_[hint].key < key) {
-        return firstAtLeast(hint, key);
-    }
-    size_t step = 1, begin = hint;
-    while (begin > 0 && entries_[begin - 1].key >= key) {
-        hint = begin - 1;
-        begin = begin > step ? begin - step : 0;
-        step *= 2;
-    }
-    return lowerBound(begin, hint, key);
-}
-
-size_t ZOrderIndex::lowerBound(size_t begin, size_t end, uint32_t key) const {
-    const auto found = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        entries_.begin() + static_cast<std::ptrdiff_t>(end), key,
+// The first entry whose key is at least `key`: a binary search within the
+// entries whose keys have the same leading bits.
+size_t ZOrderIndex::firstAtLeast(uint32_t key) const {
+    const size_t bucket = key >> bucketShift_;
+    const auto found = std::lower_bound(entries_.begin() + bucketStart_[bucket],
+                                        entries_.begin() + bucketStart_[bucket + 1], key,
                                         [](const Entry& entry, uint32_t k) { return entry.key < k; });
     return static_cast<size_t>(found - entries_.begin());
 }
@@ -116,7 +91,7 @@ void ZOrderIndex::purge() {
                        [this](const Entry& entry) { return alive_[static_cast<size_t>(entry.id)] == 0; }),
         entries_.end());
     removedInEntries_ = 0;
-    notePositions();
+    noteBuckets();
 }
 
 uint32_t ZOrderIndex::cellX(double x) const {

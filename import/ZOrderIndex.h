@@ -10,28 +10,37 @@ namespace varq {
 
 // The points of a ring sorted along a z-order curve over its bounding box
 // (16 bits per axis), for finding the points inside a small box quickly. A box
-// query walks the keys between the box's lowest and highest key and jumps over
-// every long stretch of the curve that leaves the box (the BIGMIN step), so a
-// box that straddles a boundary of the curve costs little more than one that
-// does not. Removed points are skipped and purged once they are the majority.
+// query starts at the box's lowest key (found through a table of where each
+// run of keys with the same leading bits starts), walks the keys up to the
+// box's highest key and jumps over every long stretch of the curve that leaves
+// the box (the BIGMIN step), so a box that straddles a boundary of the curve
+// costs little more than one that does not. Removed points are skipped and
+// purged once they are the majority.
 class ZOrderIndex {
 public:
     ZOrderIndex() = default;
     explicit ZOrderIndex(const std::vector<Point2d>& points) { build(points); }
 
     // Indexes `points` afresh (ids are their positions), keeping the storage.
-    void build(const std::vector<Point2d>& points);
+    void build(const std::vector<Point2d>& points) {
+        build(points.size(), [&points](size_t i) -> const Point2d& { return points[i]; });
+    }
+
+    // The same on `count` points given by pointAt(id) (anything with members
+    // x and y), so a caller's own records need not be copied.
+    template <typename PointAt>
+    void build(size_t count, PointAt pointAt);
 
     void remove(int32_t id);
 
-    // Adds a point (ids continue those of the constructor's points).
+    // Adds a point (ids continue those of the built points).
     void insert(int32_t id, const Point2d& point);
 
     // Calls visit(id) for every point still in the index that lies in the box
-    // (bounds included), until visit returns false; returns false when it did.
-    // `near` is a point in or near the box, where the search starts.
+    // (bounds included), in the order of their keys, until visit returns
+    // false; returns false when it did.
     template <typename Visit>
-    bool visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit);
+    bool visitBox(double minX, double minY, double maxX, double maxY, Visit visit);
 
     // The smallest key above `key` that lies in the cell box whose corners have
     // the keys low and high (key itself lies between them, outside the box).
@@ -57,29 +66,64 @@ private:
 
     uint32_t cellX(double x) const;
     uint32_t cellY(double y) const;
-    size_t firstAtLeast(size_t from, uint32_t key) const;
-    size_t firstAtLeastBefore(size_t hint, uint32_t key) const;
-    size_t lowerBound(size_t begin, size_t end, uint32_t key) const;
-    void notePositions();
+    void startBuild(size_t count);
+    void fitBox(double minX, double minY, double maxX, double maxY);
+    void sortKeys();
+    void noteBuckets();
+    size_t firstAtLeast(uint32_t key) const;
     void purge();
 
     std::vector<Entry> entries_;
     std::vector<uint8_t> alive_;
-    std::vector<int32_t> positionOf_;  // each point's entry
+    std::vector<uint64_t> sorted_;      // while building: key << 32 | id
+    std::vector<uint32_t> bucketStart_;  // the first entry whose key's leading bits reach each value
+    int bucketShift_ = 32;
     size_t removedInEntries_ = 0;
     double minX_ = 0.0;
     double minY_ = 0.0;
     double scale_ = 0.0;
 };
 
+template <typename PointAt>
+void ZOrderIndex::build(size_t count, PointAt pointAt) {
+    startBuild(count);
+    if (count == 0) {
+        fitBox(0.0, 0.0, 0.0, 0.0);
+    } else {
+        double minX = pointAt(0).x, minY = pointAt(0).y, maxX = minX, maxY = minY;
+        for (size_t i = 0; i < count; ++i) {
+            const auto& p = pointAt(i);
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        fitBox(minX, minY, maxX, maxY);
+    }
+    // the keys with their ids, sorted, then the entries in that order
+    sorted_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const auto& p = pointAt(i);
+        sorted_[i] = uint64_t{interleave(cellX(p.x), cellY(p.y))} << 32 | i;
+    }
+    sortKeys();
+    entries_.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const auto id = static_cast<uint32_t>(sorted_[k]);
+        const auto& p = pointAt(id);
+        entries_[k] = {p.x, p.y, static_cast<uint32_t>(sorted_[k] >> 32), static_cast<int32_t>(id)};
+    }
+    noteBuckets();
+}
+
 template <typename Visit>
-bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, int32_t near, Visit visit) {
+bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, Visit visit) {
     if (removedInEntries_ > 32 && 2 * removedInEntries_ > entries_.size()) {
         purge();
     }
     const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);
     const uint32_t low = interleave(x0, y0), high = interleave(x1, y1);
-    size_t pos = firstAtLeastBefore(static_cast<size_t>(positionOf_[static_cast<size_t>(near)]), low);
+    size_t pos = firstAtLeast(low);
     int misses = 0;
     while (pos < entries_.size() && entries_[pos].key <= high) {
         const Entry& entry = entries_[pos];
@@ -102,8 +146,9 @@ bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, i
             continue;
         }
         // off the box for a while: jump to where the curve enters it again
+        // (every entry up to this one has a key below it)
         const uint32_t next = nextKeyInBox(entry.key, low, high);
-        pos = next > entry.key ? firstAtLeast(pos + 1, next) : pos + 1;
+        pos = next > entry.key ? firstAtLeast(next) : pos + 1;
     }
     return true;
 }
