@@ -196,12 +196,12 @@ private:
         int32_t candNext = kNone;
         int32_t parkedOn = kNone;  // the corner that blocked this candidate's ear
         int32_t parked = kNone;    // one of the candidates this corner blocks
+        int16_t slot = -1;      // in the list of reflex corners (a small ring's)
+        int8_t firstLevel = 0;  // the first threshold level its turn reaches
         bool candidate = false;
         bool removed = false;
         bool emitted = false;   // a corner of a triangle already cut
         bool mayBlock = false;  // reflex (or too close to straight to tell)
-        int32_t slot = -1;      // in the list of reflex corners
-        int8_t firstLevel = 0;  // the first threshold level its turn reaches
     };
     struct Blocker {
         double x;
@@ -480,7 +480,7 @@ void RingClipper::compactBlockers() {
     for (size_t k = 0; k < blockers_.size(); ++k) {
         const Blocker blocker = blockers_[k];
         const bool blocks = !std::isnan(blocker.y);
-        at(blocker.id).slot = blocks ? static_cast<int32_t>(kept) : -1;
+        at(blocker.id).slot = static_cast<int16_t>(blocks ? static_cast<int32_t>(kept) : -1);
         blockers_[kept] = blocker;
         kept += blocks ? 1 : 0;
     }
@@ -507,8 +507,12 @@ bool RingClipper::noteTurns(int32_t start) {
     clearCandidates();
     // both lists are written without branching: every corner goes in at the
     // list's end, which moves on only for those that belong
-    if (stagedBlockers_.size() < nodes_.size()) {
-        stagedBlockers_.resize(nodes_.size());
+    // (with an index, no list of reflex corners is kept: one slot to write to)
+    const size_t blockerRoom = indexed_ ? 1 : nodes_.size();
+    if (stagedBlockers_.size() < blockerRoom) {
+        stagedBlockers_.resize(blockerRoom);
+    }
+    if (stagedCandidates_.size() < nodes_.size()) {
         stagedCandidates_.resize(nodes_.size());
     }
     Blocker* blockers = stagedBlockers_.data();
@@ -548,7 +552,7 @@ bool RingClipper::noteTurns(int32_t start) {
     std::sort(blockers_.begin(), blockers_.end(),
               [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
     for (size_t k = 0; k < blockers_.size(); ++k) {
-        at(blockers_[k].id).slot = static_cast<int32_t>(k);
+        at(blockers_[k].id).slot = static_cast<int16_t>(k);
     }
     // the candidate list, closed into a circle
     for (size_t k = 0; k < candidateCount; ++k) {

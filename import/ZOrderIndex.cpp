@@ -5,8 +5,6 @@
 namespace varq {
 namespace {
 
-constexpr double kCells = 65535.0;
-
 // Bits of one axis in a key: x on the even bits, y on the odd ones.
 uint32_t axisBitsBelow(int bit) {
     const uint32_t axis = bit % 2 == 0 ? 0x55555555u : 0xAAAAAAAAu;
@@ -94,32 +92,17 @@ void ZOrderIndex::purge() {
     noteBuckets();
 }
 
-uint32_t ZOrderIndex::cellX(double x) const {
-    return static_cast<uint32_t>(std::min(kCells, std::max(0.0, (x - minX_) * scale_)));
-}
-
-uint32_t ZOrderIndex::cellY(double y) const {
-    return static_cast<uint32_t>(std::min(kCells, std::max(0.0, (y - minY_) * scale_)));
-}
-
-uint32_t ZOrderIndex::interleave(uint32_t x, uint32_t y) {
-    auto spread = [](uint32_t v) {
-        v &= 0xFFFFu;
-        v = (v | (v << 8)) & 0x00FF00FFu;
-        v = (v | (v << 4)) & 0x0F0F0F0Fu;
-        v = (v | (v << 2)) & 0x33333333u;
-        v = (v | (v << 1)) & 0x55555555u;
-        return v;
-    };
-    return spread(x) | (spread(y) << 1);
-}
-
 // Tropf and Herzog's BIGMIN: scanning the bits from the top, narrow the box to
 // the half that lies above `key` and remember the lowest key of the upper half
 // each time the box spans both halves.
 uint32_t ZOrderIndex::nextKeyInBox(uint32_t key, uint32_t low, uint32_t high) {
     uint32_t best = 0;
-    for (int bit = 31; bit >= 0; --bit) {
+    // above the highest bit where low and high differ, key has their bits too
+    // (it lies between them): the box stays as it is there
+    if (low == high) {
+        return best;
+    }
+    for (int bit = 31 - __builtin_clz(low ^ high); bit >= 0; --bit) {
         const uint32_t mask = 1u << bit;
         const bool k = (key & mask) != 0, lo = (low & mask) != 0, hi = (high & mask) != 0;
         if (!k && !lo && hi) {

@@ -45,7 +45,7 @@ public:
     // The smallest key above `key` that lies in the cell box whose corners have
     // the keys low and high (key itself lies between them, outside the box).
     static uint32_t nextKeyInBox(uint32_t key, uint32_t low, uint32_t high);
-    static uint32_t interleave(uint32_t x, uint32_t y);
+    static uint32_t interleave(uint32_t x, uint32_t y) { return spread(x) | (spread(y) << 1); }
     static uint32_t compact(uint32_t key) {
         key &= 0x55555555u;
         key = (key | (key >> 1)) & 0x33333333u;
@@ -56,6 +56,18 @@ public:
     }
 
 private:
+    static constexpr double kCells = 65535.0;
+
+    // the 16 bits of v on the even bits
+    static uint32_t spread(uint32_t v) {
+        v &= 0xFFFFu;
+        v = (v | (v << 8)) & 0x00FF00FFu;
+        v = (v | (v << 4)) & 0x0F0F0F0Fu;
+        v = (v | (v << 2)) & 0x33333333u;
+        v = (v | (v << 1)) & 0x55555555u;
+        return v;
+    }
+
     struct Entry {
         double x;
         double y;
@@ -64,8 +76,12 @@ private:
     };
     static constexpr int kStepsBeforeJump = 16;
 
-    uint32_t cellX(double x) const;
-    uint32_t cellY(double y) const;
+    uint32_t cellX(double x) const {
+        return static_cast<uint32_t>(std::min(kCells, std::max(0.0, (x - minX_) * scale_)));
+    }
+    uint32_t cellY(double y) const {
+        return static_cast<uint32_t>(std::min(kCells, std::max(0.0, (y - minY_) * scale_)));
+    }
     void startBuild(size_t count);
     void fitBox(double minX, double minY, double maxX, double maxY);
     void sortKeys();
