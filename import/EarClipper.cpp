@@ -196,7 +196,9 @@ private:
         int32_t candNext = kNone;
         int32_t parkedOn = kNone;  // the corner that blocked this candidate's ear
         int32_t parked = kNone;    // one of the candidates this corner blocks
-        int16_t slot = -1;      // in the list of reflex corners (a small ring's)
+        // in the list of reflex corners (a small ring's: with the copies that
+        // splits make, at most three times kSmallRing corners)
+        int16_t slot = -1;
         int8_t firstLevel = 0;  // the first threshold level its turn reaches
         bool candidate = false;
         bool removed = false;
@@ -229,7 +231,7 @@ private:
     const Blocker* firstBlockerFrom(double x, int32_t slot) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     int32_t cutEar(int32_t tip, int32_t& count);
-    void unlinkNode(int32_t i, int32_t& count);
+    [[gnu::always_inline]] inline void unlinkNode(int32_t i, int32_t& count);
     void retire(int32_t i, int32_t& count, int32_t ghost);
     void park(int32_t i, int32_t blocker);
     void unpark(int32_t i);
@@ -246,7 +248,8 @@ private:
     void insertCandidateBefore(int32_t i, int32_t before);
     void insertCandidateAfter(int32_t i, int32_t after);
     void removeCandidate(int32_t i);
-    void updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn);
+    // (inlined: it runs twice for every cut)
+    [[gnu::always_inline]] inline void updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn);
 
     bool recover(int32_t start, int32_t count);
     double twiceArea(int32_t start);
@@ -323,8 +326,14 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n) {
     double sum = 0.0;
     bool finite = true;
     for (size_t q = 0, p = n - 1; q < n; p = q++) {
-        finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
         sum += crossOf(corners[p].x - ox, corners[p].y - oy, corners[q].x - ox, corners[q].y - oy);
+    }
+    // a corner that is not finite makes the sum infinite or NaN: only then
+    // are the corners looked at one by one
+    if (!std::isfinite(sum)) {
+        for (size_t q = 0; q < n; ++q) {
+            finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
+        }
     }
     if (!finite) {
         return false;
@@ -648,7 +657,9 @@ void RingClipper::retire(int32_t i, int32_t& count, int32_t ghost) {
         unpark(i);
     }
     unlinkNode(i, count);
-    releaseParked(i, ghost);
+    if (at(i).parked != kNone) {
+        releaseParked(i, ghost);
+    }
 }
 
 void RingClipper::clearCandidates() {
@@ -725,7 +736,9 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before, const T
     }
     if (at(i).mayBlock && !turn.mayBlock()) {
         dropBlocker(i);
-        releaseParked(i, ghost);
+        if (at(i).parked != kNone) {
+            releaseParked(i, ghost);
+        }
     }
     // (at the first level, finer levels are worked out when the walk lowers it)
     at(i).firstLevel = level_ == 0 ? turn.firstLevelOrUnknown() : turn.firstLevel();
@@ -834,10 +847,11 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         // as a needle's would
         noteDroppedTip(tip);
     } else {
-        for (const int32_t corner : {left, tip, right}) {
-            result_->push_back({at(corner).x, at(corner).y});
-            at(corner).emitted = true;
-        }
+        Node& a = at(left);
+        Node& b = at(tip);
+        Node& c = at(right);
+        result_->insert(result_->end(), {Point2d{a.x, a.y}, Point2d{b.x, b.y}, Point2d{c.x, c.y}});
+        a.emitted = b.emitted = c.emitted = true;
     }
     retire(tip, count, tip);
     if (count >= 3) {
