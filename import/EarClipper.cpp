@@ -227,12 +227,12 @@ private:
     void compactBlockers();
     bool noteTurns(int32_t start);
     void settleLevel(int32_t i);
-    int32_t findBlocker(int32_t tip);
+    [[gnu::always_inline]] inline int32_t findBlocker(int32_t tip);
     const Blocker* firstBlockerFrom(double x, int32_t slot) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
-    int32_t cutEar(int32_t tip, int32_t& count);
+    [[gnu::always_inline]] inline int32_t cutEar(int32_t tip, int32_t& count);
     [[gnu::always_inline]] inline void unlinkNode(int32_t i, int32_t& count);
-    void retire(int32_t i, int32_t& count, int32_t ghost);
+    [[gnu::always_inline]] inline void retire(int32_t i, int32_t& count, int32_t ghost);
     void park(int32_t i, int32_t blocker);
     void unpark(int32_t i);
     void releaseParked(int32_t r, int32_t ghost);
@@ -240,7 +240,7 @@ private:
     void endPiece(int32_t anchor);
     void dropNeedle(int32_t i, int32_t& count);
     void noteDroppedTip(int32_t i);
-    bool isSliver(int32_t a, int32_t b, int32_t c);
+    [[gnu::always_inline]] inline bool isSliver(int32_t a, int32_t b, int32_t c);
     bool hasTwin(int32_t i);
 
     void clearCandidates();
