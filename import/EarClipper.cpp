@@ -33,6 +33,7 @@ constexpr double kNeedleSine = 1e-10;
 constexpr double kCrossRounding = 4e-16;
 
 constexpr int32_t kNone = -1;
+constexpr double kUnknownArea = std::numeric_limits<double>::quiet_NaN();
 // an ear refused for the shape of its diagonal rather than for a corner in it
 constexpr int32_t kRefused = -2;
 
@@ -182,7 +183,9 @@ bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double c
 // storage is kept from ring to ring.
 class RingClipper {
 public:
-    bool run(const Point2d* corners, size_t n, std::vector<Point2d>& result, TriangulationReport& report);
+    // `area` is the ring's signedArea when the caller has it, NaN otherwise.
+    bool run(const Point2d* corners, size_t n, double area, std::vector<Point2d>& result,
+             TriangulationReport& report);
 
 private:
     struct Node {
@@ -218,7 +221,7 @@ private:
     Node& at(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
     bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
 
-    bool buildRing(const Point2d* corners, size_t n);
+    bool buildRing(const Point2d* corners, size_t n, double area);
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
@@ -283,7 +286,7 @@ private:
     int64_t workBudget_ = kWorkBase;
 };
 
-bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& result,
+bool RingClipper::run(const Point2d* corners, size_t n, double area, std::vector<Point2d>& result,
                       TriangulationReport& report) {
     result_ = &result;
     report_ = &report;
@@ -293,7 +296,7 @@ bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& re
     parkedCount_ = 0;
     level_ = 0;
     indexed_ = false;
-    if (!buildRing(corners, n)) {
+    if (!buildRing(corners, n, area)) {
         return false;
     }
     const size_t resultSize = result.size();
@@ -316,21 +319,19 @@ bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& re
 
 // Links the corners in counter-clockwise working order (reversed when the
 // ring's area is not positive), merging consecutive repeats.
-bool RingClipper::buildRing(const Point2d* corners, size_t n) {
+bool RingClipper::buildRing(const Point2d* corners, size_t n, double area) {
     nodes_.clear();
     if (n < 3) {
         return false;
     }
-    // finite corners and the orientation in one pass (signedArea's sum)
-    const double ox = corners[0].x, oy = corners[0].y;
-    double sum = 0.0;
-    bool finite = true;
-    for (size_t q = 0, p = n - 1; q < n; p = q++) {
-        sum += crossOf(corners[p].x - ox, corners[p].y - oy, corners[q].x - ox, corners[q].y - oy);
+    // the orientation (signedArea, unless the caller had it)
+    if (std::isnan(area)) {
+        area = EarClipper::signedArea(corners, n);
     }
-    // a corner that is not finite makes the sum infinite or NaN: only then
+    // a corner that is not finite makes the area infinite or NaN: only then
     // are the corners looked at one by one
-    if (!std::isfinite(sum)) {
+    bool finite = true;
+    if (!std::isfinite(area)) {
         for (size_t q = 0; q < n; ++q) {
             finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
         }
@@ -338,7 +339,7 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n) {
     if (!finite) {
         return false;
     }
-    const bool forward = sum * 0.5 > 0.0;
+    const bool forward = area > 0.0;
     // made in place (a node built aside and copied in stalls on its own stores)
     nodes_.resize(n);
     size_t kept = 0;
@@ -1134,12 +1135,17 @@ EarClipper::EarClipper(TriangulationReport& report)
 EarClipper::~EarClipper() = default;
 
 bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result) {
-    return clipper_->run(contour.data(), contour.size(), result, *report_);
+    return clipper_->run(contour.data(), contour.size(), kUnknownArea, result, *report_);
 }
 
 bool EarClipper::triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
                              TriangulationReport& report) {
-    return clipper_->run(corners, count, result, report);
+    return clipper_->run(corners, count, kUnknownArea, result, report);
+}
+
+bool EarClipper::triangulate(const Point2d* corners, size_t count, double area, std::vector<Point2d>& result,
+                             TriangulationReport& report) {
+    return clipper_->run(corners, count, area, result, report);
 }
 
 double EarClipper::signedArea(const std::vector<Point2d>& contour) {
