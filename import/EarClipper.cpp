@@ -790,7 +790,10 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         // a small ring: every reflex corner of the piece within the box's x
         // range, each tested in full without branching (few of them block)
         const EarTriangle ear(na.x, na.y, nb.x, nb.y, nc.x, nc.y);
-        const Blocker* p = firstBlockerFrom(minTx, na.x == minTx ? na.slot : nc.x == minTx ? nc.slot : -1);
+        // (a reflex corner of the ear lies in the list within the x range: the
+        // search walks back from the leftmost such one)
+        const int32_t hint = na.slot < 0 ? nc.slot : nc.slot < 0 || na.x <= nc.x ? na.slot : nc.slot;
+        const Blocker* p = firstBlockerFrom(minTx, hint);
         const Blocker* end = blockers_.data() + blockers_.size();
         for (; p != end && p->x <= maxTx; ++p) {
             if ((p->y >= minTy) & (p->y <= maxTy) & ear.holds(p->x, p->y)) {
@@ -812,9 +815,9 @@ int32_t RingClipper::findBlocker(int32_t tip) {
 }
 
 // The first reflex corner of the list (sorted by x) whose x is at least `x`.
-// When `slot` holds one at x (the ear's leftmost corner is often reflex), only
-// those before it at the same x lie between; otherwise a binary search whose
-// steps are chosen without branching.
+// When `slot` holds one at x or beyond (a reflex corner of the ear), a walk
+// back from it over those that the ear's scan looks at anyway; otherwise a
+// binary search whose steps are chosen without branching.
 const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x, int32_t slot) const {
     if (slot >= 0) {
         const Blocker* first = blockers_.data() + slot;
