@@ -251,8 +251,9 @@ private:
     void insertCandidateBefore(int32_t i, int32_t before);
     void insertCandidateAfter(int32_t i, int32_t after);
     void removeCandidate(int32_t i);
-    // (inlined: it runs twice for every cut)
-    [[gnu::always_inline]] inline void updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn);
+    // (inlined, like the other steps of a cut: it runs twice for every cut)
+    [[gnu::always_inline]] inline void updateCandidate(int32_t i, int32_t ghost, bool before,
+                                                       const Turn& turn);
 
     bool recover(int32_t start, int32_t count);
     double twiceArea(int32_t start);

@@ -34,14 +34,14 @@ void ZOrderIndex::fitBox(double minX, double minY, double maxX, double maxY) {
 // Sorts the keys (the ids ride along in the low half). Points with equal keys
 // keep the order this sort has always given them: a box query meets them in it.
 void ZOrderIndex::sortKeys() {
-    std::sort(sorted_.begin(), sorted_.end(), [](uint64_t a, uint64_t b) { return a >> 32 < b >> 32; });
+    std::sort(keys_.begin(), keys_.end(), [](uint64_t a, uint64_t b) { return a >> 32 < b >> 32; });
 }
 
 // Notes where each run of keys with the same leading bits starts: about two
 // entries a run, so a search for a key looks at a few entries only.
 void ZOrderIndex::noteBuckets() {
     int bits = 1;
-    while (bits < 24 && (size_t{1} << (bits + 1)) < entries_.size()) {
+    while (bits < 24 && (size_t{1} << (bits + 1)) < keys_.size()) {
         ++bits;
     }
     bucketShift_ = 32 - bits;
@@ -49,7 +49,7 @@ void ZOrderIndex::noteBuckets() {
     bucketStart_.resize(buckets + 1);
     size_t k = 0;
     for (size_t b = 0; b <= buckets; ++b) {
-        while (k < entries_.size() && (entries_[k].key >> bucketShift_) < b) {
+        while (k < keys_.size() && (keyAt(k) >> bucketShift_) < b) {
             ++k;
         }
         bucketStart_[b] = static_cast<uint32_t>(k);
@@ -64,8 +64,10 @@ void ZOrderIndex::remove(int32_t id) {
 }
 
 void ZOrderIndex::insert(int32_t id, const Point2d& point) {
-    const Entry entry{point.x, point.y, interleave(cellX(point.x), cellY(point.y)), id};
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(firstAtLeast(entry.key)), entry);
+    const uint32_t key = interleave(cellX(point.x), cellY(point.y));
+    const auto at = static_cast<std::ptrdiff_t>(firstAtLeast(key));
+    keys_.insert(keys_.begin() + at, uint64_t{key} << 32 | static_cast<uint32_t>(id));
+    points_.insert(points_.begin() + at, point);
     if (alive_.size() <= static_cast<size_t>(id)) {
         alive_.resize(static_cast<size_t>(id) + 1, 0);
     }
@@ -77,17 +79,23 @@ void ZOrderIndex::insert(int32_t id, const Point2d& point) {
 // entries whose keys have the same leading bits.
 size_t ZOrderIndex::firstAtLeast(uint32_t key) const {
     const size_t bucket = key >> bucketShift_;
-    const auto found = std::lower_bound(entries_.begin() + bucketStart_[bucket],
-                                        entries_.begin() + bucketStart_[bucket + 1], key,
-                                        [](const Entry& entry, uint32_t k) { return entry.key < k; });
-    return static_cast<size_t>(found - entries_.begin());
+    // (ids are not negative: below key << 32 means a key below key)
+    const auto first = keys_.begin() + bucketStart_[bucket], last = keys_.begin() + bucketStart_[bucket + 1];
+    const auto found = std::lower_bound(first, last, uint64_t{key} << 32);
+    return static_cast<size_t>(found - keys_.begin());
 }
 
 void ZOrderIndex::purge() {
-    entries_.erase(
-        std::remove_if(entries_.begin(), entries_.end(),
-                       [this](const Entry& entry) { return alive_[static_cast<size_t>(entry.id)] == 0; }),
-        entries_.end());
+    size_t kept = 0;
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        if (alive_[static_cast<uint32_t>(keys_[k])] != 0) {
+            keys_[kept] = keys_[k];
+            points_[kept] = points_[k];
+            ++kept;
+        }
+    }
+    keys_.resize(kept);
+    points_.resize(kept);
     removedInEntries_ = 0;
     noteBuckets();
 }

@@ -68,12 +68,6 @@ private:
         return v;
     }
 
-    struct Entry {
-        double x;
-        double y;
-        uint32_t key;
-        int32_t id;
-    };
     static constexpr int kStepsBeforeJump = 16;
 
     uint32_t cellX(double x) const {
@@ -86,12 +80,15 @@ private:
     void fitBox(double minX, double minY, double maxX, double maxY);
     void sortKeys();
     void noteBuckets();
+    uint32_t keyAt(size_t k) const { return static_cast<uint32_t>(keys_[k] >> 32); }
     size_t firstAtLeast(uint32_t key) const;
     void purge();
 
-    std::vector<Entry> entries_;
+    // the entries in key order: key << 32 | id, and the point apart (a
+    // search for a key reads the keys only)
+    std::vector<uint64_t> keys_;
+    std::vector<Point2d> points_;
     std::vector<uint8_t> alive_;
-    std::vector<uint64_t> sorted_;      // while building: key << 32 | id
     std::vector<uint32_t> bucketStart_;  // the first entry whose key's leading bits reach each value
     int bucketShift_ = 32;
     size_t removedInEntries_ = 0;
@@ -116,37 +113,37 @@ void ZOrderIndex::build(size_t count, PointAt pointAt) {
         }
         fitBox(minX, minY, maxX, maxY);
     }
-    // the keys with their ids, sorted, then the entries in that order
-    sorted_.resize(count);
+    // the keys with their ids, sorted, then the points in that order
+    keys_.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const auto& p = pointAt(i);
-        sorted_[i] = uint64_t{interleave(cellX(p.x), cellY(p.y))} << 32 | i;
+        keys_[i] = uint64_t{interleave(cellX(p.x), cellY(p.y))} << 32 | i;
     }
     sortKeys();
-    entries_.resize(count);
+    points_.resize(count);
     for (size_t k = 0; k < count; ++k) {
-        const auto id = static_cast<uint32_t>(sorted_[k]);
-        const auto& p = pointAt(id);
-        entries_[k] = {p.x, p.y, static_cast<uint32_t>(sorted_[k] >> 32), static_cast<int32_t>(id)};
+        const auto& p = pointAt(static_cast<uint32_t>(keys_[k]));
+        points_[k] = {p.x, p.y};
     }
     noteBuckets();
 }
 
 template <typename Visit>
 bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, Visit visit) {
-    if (removedInEntries_ > 32 && 2 * removedInEntries_ > entries_.size()) {
+    if (removedInEntries_ > 32 && 2 * removedInEntries_ > keys_.size()) {
         purge();
     }
     const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);
     const uint32_t low = interleave(x0, y0), high = interleave(x1, y1);
     size_t pos = firstAtLeast(low);
     int misses = 0;
-    while (pos < entries_.size() && entries_[pos].key <= high) {
-        const Entry& entry = entries_[pos];
-        if (entry.x >= minX && entry.x <= maxX && entry.y >= minY && entry.y <= maxY) {
+    while (pos < keys_.size() && keyAt(pos) <= high) {
+        const Point2d& p = points_[pos];
+        if (p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY) {
             misses = 0;
+            const auto id = static_cast<int32_t>(static_cast<uint32_t>(keys_[pos]));
             ++pos;
-            if (alive_[static_cast<size_t>(entry.id)] && !visit(entry.id)) {
+            if (alive_[static_cast<size_t>(id)] && !visit(id)) {
                 return false;
             }
             continue;
@@ -156,15 +153,16 @@ bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, V
             continue;
         }
         misses = 0;
-        const uint32_t x = compact(entry.key), y = compact(entry.key >> 1);
+        const uint32_t key = keyAt(pos);
+        const uint32_t x = compact(key), y = compact(key >> 1);
         if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
             ++pos;  // in a cell of the box
             continue;
         }
         // off the box for a while: jump to where the curve enters it again
         // (every entry up to this one has a key below it)
-        const uint32_t next = nextKeyInBox(entry.key, low, high);
-        pos = next > entry.key ? firstAtLeast(next) : pos + 1;
+        const uint32_t next = nextKeyInBox(key, low, high);
+        pos = next > key ? firstAtLeast(next) : pos + 1;
     }
     return true;
 }
