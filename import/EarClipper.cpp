@@ -33,6 +33,7 @@ constexpr double kNeedleSine = 1e-10;
 constexpr double kCrossRounding = 4e-16;
 
 constexpr int32_t kNone = -1;
+constexpr size_t kNoSlot = std::numeric_limits<size_t>::max();
 constexpr double kUnknownArea = std::numeric_limits<double>::quiet_NaN();
 // an ear refused for the shape of its diagonal rather than for a corner in it
 constexpr int32_t kRefused = -2;
@@ -274,6 +275,7 @@ private:
     std::vector<int32_t> stagedCandidates_;
     std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
     size_t goneBlockers_ = 0;        // those of them that no longer block
+    size_t firstGone_ = kNoSlot;     // the first place of those
     ZOrderIndex index_;
     bool indexed_ = false;
     // the turns of the candidate ear's two other corners once it is cut
@@ -475,6 +477,7 @@ void RingClipper::dropBlocker(int32_t i) {
     } else if (node.slot >= 0) {
         // stays in its place, with a position no box holds
         blockers_[static_cast<size_t>(node.slot)].y = std::numeric_limits<double>::quiet_NaN();
+        firstGone_ = std::min(firstGone_, static_cast<size_t>(node.slot));
         node.slot = -1;
         // an ear's scan steps over the gone ones: close the gaps once they are many
         if (++goneBlockers_ * 4 > blockers_.size()) {
@@ -487,8 +490,9 @@ void RingClipper::dropBlocker(int32_t i) {
 // (every entry is copied down, without branching; the list's end moves on only
 // past those that still block).
 void RingClipper::compactBlockers() {
-    size_t kept = 0;
-    for (size_t k = 0; k < blockers_.size(); ++k) {
+    // (those before the first gone one stay where they are)
+    size_t kept = firstGone_;
+    for (size_t k = firstGone_; k < blockers_.size(); ++k) {
         const Blocker blocker = blockers_[k];
         const bool blocks = !std::isnan(blocker.y);
         at(blocker.id).slot = static_cast<int16_t>(blocks ? static_cast<int32_t>(kept) : -1);
@@ -497,6 +501,7 @@ void RingClipper::compactBlockers() {
     }
     blockers_.resize(kept);
     goneBlockers_ = 0;
+    firstGone_ = kNoSlot;
 }
 
 // Notes the turn of every corner of the piece: whether it is a candidate at
@@ -515,6 +520,7 @@ bool RingClipper::noteTurns(int32_t start) {
     }
     blockers_.clear();
     goneBlockers_ = 0;
+    firstGone_ = kNoSlot;
     clearCandidates();
     // both lists are written without branching: every corner goes in at the
     // list's end, which moves on only for those that belong
