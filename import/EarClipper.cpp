@@ -33,6 +33,8 @@ constexpr double kNeedleSine = 1e-10;
 constexpr double kCrossRounding = 4e-16;
 
 constexpr int32_t kNone = -1;
+constexpr size_t kNoSlot = std::numeric_limits<size_t>::max();
+constexpr double kUnknownArea = std::numeric_limits<double>::quiet_NaN();
 // an ear refused for the shape of its diagonal rather than for a corner in it
 constexpr int32_t kRefused = -2;
 
@@ -182,7 +184,9 @@ bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double c
 // storage is kept from ring to ring.
 class RingClipper {
 public:
-    bool run(const Point2d* corners, size_t n, std::vector<Point2d>& result, TriangulationReport& report);
+    // `area` is the ring's signedArea when the caller has it, NaN otherwise.
+    bool run(const Point2d* corners, size_t n, double area, std::vector<Point2d>& result,
+             TriangulationReport& report);
 
 private:
     struct Node {
@@ -196,12 +200,14 @@ private:
         int32_t candNext = kNone;
         int32_t parkedOn = kNone;  // the corner that blocked this candidate's ear
         int32_t parked = kNone;    // one of the candidates this corner blocks
+        // in the list of reflex corners (a small ring's: with the copies that
+        // splits make, at most three times kSmallRing corners)
+        int16_t slot = -1;
+        int8_t firstLevel = 0;  // the first threshold level its turn reaches
         bool candidate = false;
         bool removed = false;
         bool emitted = false;   // a corner of a triangle already cut
         bool mayBlock = false;  // reflex (or too close to straight to tell)
-        int32_t slot = -1;      // in the list of reflex corners
-        int8_t firstLevel = 0;  // the first threshold level its turn reaches
     };
     struct Blocker {
         double x;
@@ -216,7 +222,7 @@ private:
     Node& at(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
     bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
 
-    bool buildRing(const Point2d* corners, size_t n);
+    bool buildRing(const Point2d* corners, size_t n, double area);
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
@@ -225,12 +231,12 @@ private:
     void compactBlockers();
     bool noteTurns(int32_t start);
     void settleLevel(int32_t i);
-    int32_t findBlocker(int32_t tip);
+    [[gnu::always_inline]] inline int32_t findBlocker(int32_t tip);
     const Blocker* firstBlockerFrom(double x, int32_t slot) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
-    int32_t cutEar(int32_t tip, int32_t& count);
-    void unlinkNode(int32_t i, int32_t& count);
-    void retire(int32_t i, int32_t& count, int32_t ghost);
+    [[gnu::always_inline]] inline int32_t cutEar(int32_t tip, int32_t& count);
+    [[gnu::always_inline]] inline void unlinkNode(int32_t i, int32_t& count);
+    [[gnu::always_inline]] inline void retire(int32_t i, int32_t& count, int32_t ghost);
     void park(int32_t i, int32_t blocker);
     void unpark(int32_t i);
     void releaseParked(int32_t r, int32_t ghost);
@@ -238,7 +244,7 @@ private:
     void endPiece(int32_t anchor);
     void dropNeedle(int32_t i, int32_t& count);
     void noteDroppedTip(int32_t i);
-    bool isSliver(int32_t a, int32_t b, int32_t c);
+    [[gnu::always_inline]] inline bool isSliver(int32_t a, int32_t b, int32_t c);
     bool hasTwin(int32_t i);
 
     void clearCandidates();
@@ -246,7 +252,9 @@ private:
     void insertCandidateBefore(int32_t i, int32_t before);
     void insertCandidateAfter(int32_t i, int32_t after);
     void removeCandidate(int32_t i);
-    void updateCandidate(int32_t i, int32_t ghost, bool before, const Turn& turn);
+    // (inlined, like the other steps of a cut: it runs twice for every cut)
+    [[gnu::always_inline]] inline void updateCandidate(int32_t i, int32_t ghost, bool before,
+                                                       const Turn& turn);
 
     bool recover(int32_t start, int32_t count);
     double twiceArea(int32_t start);
@@ -267,7 +275,7 @@ private:
     std::vector<int32_t> stagedCandidates_;
     std::vector<Blocker> blockers_;  // the reflex corners of a piece, when there is no index
     size_t goneBlockers_ = 0;        // those of them that no longer block
-    std::vector<Point2d> positions_;
+    size_t firstGone_ = kNoSlot;     // the first place of those
     ZOrderIndex index_;
     bool indexed_ = false;
     // the turns of the candidate ear's two other corners once it is cut
@@ -281,7 +289,7 @@ private:
     int64_t workBudget_ = kWorkBase;
 };
 
-bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& result,
+bool RingClipper::run(const Point2d* corners, size_t n, double area, std::vector<Point2d>& result,
                       TriangulationReport& report) {
     result_ = &result;
     report_ = &report;
@@ -291,17 +299,13 @@ bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& re
     parkedCount_ = 0;
     level_ = 0;
     indexed_ = false;
-    if (!buildRing(corners, n)) {
+    if (!buildRing(corners, n, area)) {
         return false;
     }
     const size_t resultSize = result.size();
     result.reserve(resultSize + 3 * nodes_.size());
     if (nodes_.size() > kSmallRing) {
-        positions_.clear();
-        for (const Node& node : nodes_) {
-            positions_.push_back({node.x, node.y});
-        }
-        index_.build(positions_);
+        index_.build(nodes_.size(), [this](size_t i) -> const Node& { return nodes_[i]; });
         indexed_ = true;
     }
     recoveryBudget_ = kRecoveryBudget;
@@ -318,23 +322,27 @@ bool RingClipper::run(const Point2d* corners, size_t n, std::vector<Point2d>& re
 
 // Links the corners in counter-clockwise working order (reversed when the
 // ring's area is not positive), merging consecutive repeats.
-bool RingClipper::buildRing(const Point2d* corners, size_t n) {
+bool RingClipper::buildRing(const Point2d* corners, size_t n, double area) {
     nodes_.clear();
     if (n < 3) {
         return false;
     }
-    // finite corners and the orientation in one pass (signedArea's sum)
-    const double ox = corners[0].x, oy = corners[0].y;
-    double sum = 0.0;
+    // the orientation (signedArea, unless the caller had it)
+    if (std::isnan(area)) {
+        area = EarClipper::signedArea(corners, n);
+    }
+    // a corner that is not finite makes the area infinite or NaN: only then
+    // are the corners looked at one by one
     bool finite = true;
-    for (size_t q = 0, p = n - 1; q < n; p = q++) {
-        finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
-        sum += crossOf(corners[p].x - ox, corners[p].y - oy, corners[q].x - ox, corners[q].y - oy);
+    if (!std::isfinite(area)) {
+        for (size_t q = 0; q < n; ++q) {
+            finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
+        }
     }
     if (!finite) {
         return false;
     }
-    const bool forward = sum * 0.5 > 0.0;
+    const bool forward = area > 0.0;
     // made in place (a node built aside and copied in stalls on its own stores)
     nodes_.resize(n);
     size_t kept = 0;
@@ -469,6 +477,7 @@ void RingClipper::dropBlocker(int32_t i) {
     } else if (node.slot >= 0) {
         // stays in its place, with a position no box holds
         blockers_[static_cast<size_t>(node.slot)].y = std::numeric_limits<double>::quiet_NaN();
+        firstGone_ = std::min(firstGone_, static_cast<size_t>(node.slot));
         node.slot = -1;
         // an ear's scan steps over the gone ones: close the gaps once they are many
         if (++goneBlockers_ * 4 > blockers_.size()) {
@@ -481,16 +490,18 @@ void RingClipper::dropBlocker(int32_t i) {
 // (every entry is copied down, without branching; the list's end moves on only
 // past those that still block).
 void RingClipper::compactBlockers() {
-    size_t kept = 0;
-    for (size_t k = 0; k < blockers_.size(); ++k) {
+    // (those before the first gone one stay where they are)
+    size_t kept = firstGone_;
+    for (size_t k = firstGone_; k < blockers_.size(); ++k) {
         const Blocker blocker = blockers_[k];
         const bool blocks = !std::isnan(blocker.y);
-        at(blocker.id).slot = blocks ? static_cast<int32_t>(kept) : -1;
+        at(blocker.id).slot = static_cast<int16_t>(blocks ? static_cast<int32_t>(kept) : -1);
         blockers_[kept] = blocker;
         kept += blocks ? 1 : 0;
     }
     blockers_.resize(kept);
     goneBlockers_ = 0;
+    firstGone_ = kNoSlot;
 }
 
 // Notes the turn of every corner of the piece: whether it is a candidate at
@@ -509,11 +520,16 @@ bool RingClipper::noteTurns(int32_t start) {
     }
     blockers_.clear();
     goneBlockers_ = 0;
+    firstGone_ = kNoSlot;
     clearCandidates();
     // both lists are written without branching: every corner goes in at the
     // list's end, which moves on only for those that belong
-    if (stagedBlockers_.size() < nodes_.size()) {
-        stagedBlockers_.resize(nodes_.size());
+    // (with an index, no list of reflex corners is kept: one slot to write to)
+    const size_t blockerRoom = indexed_ ? 1 : nodes_.size();
+    if (stagedBlockers_.size() < blockerRoom) {
+        stagedBlockers_.resize(blockerRoom);
+    }
+    if (stagedCandidates_.size() < nodes_.size()) {
         stagedCandidates_.resize(nodes_.size());
     }
     Blocker* blockers = stagedBlockers_.data();
@@ -553,7 +569,7 @@ bool RingClipper::noteTurns(int32_t start) {
     std::sort(blockers_.begin(), blockers_.end(),
               [](const Blocker& p, const Blocker& q) { return p.x < q.x; });
     for (size_t k = 0; k < blockers_.size(); ++k) {
-        at(blockers_[k].id).slot = static_cast<int32_t>(k);
+        at(blockers_[k].id).slot = static_cast<int16_t>(k);
     }
     // the candidate list, closed into a circle
     for (size_t k = 0; k < candidateCount; ++k) {
@@ -649,7 +665,9 @@ void RingClipper::retire(int32_t i, int32_t& count, int32_t ghost) {
         unpark(i);
     }
     unlinkNode(i, count);
-    releaseParked(i, ghost);
+    if (at(i).parked != kNone) {
+        releaseParked(i, ghost);
+    }
 }
 
 void RingClipper::clearCandidates() {
@@ -726,7 +744,9 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before, const T
     }
     if (at(i).mayBlock && !turn.mayBlock()) {
         dropBlocker(i);
-        releaseParked(i, ghost);
+        if (at(i).parked != kNone) {
+            releaseParked(i, ghost);
+        }
     }
     // (at the first level, finer levels are worked out when the walk lowers it)
     at(i).firstLevel = level_ == 0 ? turn.firstLevelOrUnknown() : turn.firstLevel();
@@ -777,7 +797,10 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         // a small ring: every reflex corner of the piece within the box's x
         // range, each tested in full without branching (few of them block)
         const EarTriangle ear(na.x, na.y, nb.x, nb.y, nc.x, nc.y);
-        const Blocker* p = firstBlockerFrom(minTx, na.x == minTx ? na.slot : nc.x == minTx ? nc.slot : -1);
+        // (a reflex corner of the ear lies in the list within the x range: the
+        // search walks back from the leftmost such one)
+        const int32_t hint = na.slot < 0 ? nc.slot : nc.slot < 0 || na.x <= nc.x ? na.slot : nc.slot;
+        const Blocker* p = firstBlockerFrom(minTx, hint);
         const Blocker* end = blockers_.data() + blockers_.size();
         for (; p != end && p->x <= maxTx; ++p) {
             if ((p->y >= minTy) & (p->y <= maxTy) & ear.holds(p->x, p->y)) {
@@ -787,7 +810,7 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         return kNone;
     }
     int32_t blocker = kNone;
-    index_.visitBox(minTx, minTy, maxTx, maxTy, tip, [&](int32_t r) {
+    index_.visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) {
         --workBudget_;
         if (blocks(r, a, tip, c)) {
             blocker = r;
@@ -799,9 +822,9 @@ int32_t RingClipper::findBlocker(int32_t tip) {
 }
 
 // The first reflex corner of the list (sorted by x) whose x is at least `x`.
-// When `slot` holds one at x (the ear's leftmost corner is often reflex), only
-// those before it at the same x lie between; otherwise a binary search whose
-// steps are chosen without branching.
+// When `slot` holds one at x or beyond (a reflex corner of the ear), a walk
+// back from it over those that the ear's scan looks at anyway; otherwise a
+// binary search whose steps are chosen without branching.
 const RingClipper::Blocker* RingClipper::firstBlockerFrom(double x, int32_t slot) const {
     if (slot >= 0) {
         const Blocker* first = blockers_.data() + slot;
@@ -835,10 +858,11 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         // as a needle's would
         noteDroppedTip(tip);
     } else {
-        for (const int32_t corner : {left, tip, right}) {
-            result_->push_back({at(corner).x, at(corner).y});
-            at(corner).emitted = true;
-        }
+        Node& a = at(left);
+        Node& b = at(tip);
+        Node& c = at(right);
+        result_->insert(result_->end(), {Point2d{a.x, a.y}, Point2d{b.x, b.y}, Point2d{c.x, c.y}});
+        a.emitted = b.emitted = c.emitted = true;
     }
     retire(tip, count, tip);
     if (count >= 3) {
@@ -1121,12 +1145,17 @@ EarClipper::EarClipper(TriangulationReport& report)
 EarClipper::~EarClipper() = default;
 
 bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result) {
-    return clipper_->run(contour.data(), contour.size(), result, *report_);
+    return clipper_->run(contour.data(), contour.size(), kUnknownArea, result, *report_);
 }
 
 bool EarClipper::triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
                              TriangulationReport& report) {
-    return clipper_->run(corners, count, result, report);
+    return clipper_->run(corners, count, kUnknownArea, result, report);
+}
+
+bool EarClipper::triangulate(const Point2d* corners, size_t count, double area, std::vector<Point2d>& result,
+                             TriangulationReport& report) {
+    return clipper_->run(corners, count, area, result, report);
 }
 
 double EarClipper::signedArea(const std::vector<Point2d>& contour) {

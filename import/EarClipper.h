@@ -66,6 +66,10 @@ public:
     bool triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
                      TriangulationReport& report);
 
+    // The same when the caller has already worked out signedArea(corners, count).
+    bool triangulate(const Point2d* corners, size_t count, double area, std::vector<Point2d>& result,
+                     TriangulationReport& report);
+
     // Shoelace area, positive for counter-clockwise corners (y axis up).
     static double signedArea(const std::vector<Point2d>& contour);
     static double signedArea(const Point2d* contour, size_t n);

@@ -38,8 +38,12 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
         // an area (what the classification would find)
         const std::vector<Point2d>& ring = rings[0];
         const size_t n = ring.size() > 1 && ring.back() == ring.front() ? ring.size() - 1 : ring.size();
-        if (n >= 3 && std::fabs(EarClipper::signedArea(ring.data(), n)) > 0.0) {
-            clipper.triangulate(ring.data(), n, triangles, report);
+        if (n < 3) {
+            return;
+        }
+        const double area = EarClipper::signedArea(ring.data(), n);
+        if (std::fabs(area) > 0.0) {
+            clipper.triangulate(ring.data(), n, area, triangles, report);
         }
         return;
     }

@@ -5,8 +5,6 @@
 namespace varq {
 namespace {
 
-constexpr double kCells = 65535.0;
-
 // Bits of one axis in a key: x on the even bits, y on the odd ones.
 uint32_t axisBitsBelow(int bit) {
     const uint32_t axis = bit % 2 == 0 ? 0x55555555u : 0xAAAAAAAAu;
@@ -21,34 +19,40 @@ uint32_t loadZeroOnes(uint32_t value, int bit) { return (value & ~(1u << bit)) |
 
 }  // namespace
 
-void ZOrderIndex::build(const std::vector<Point2d>& points) {
-    alive_.assign(points.size(), 1);
+void ZOrderIndex::startBuild(size_t count) {
+    alive_.assign(count, 1);
     removedInEntries_ = 0;
-    double maxX = points.empty() ? 0.0 : points[0].x, maxY = points.empty() ? 0.0 : points[0].y;
-    minX_ = maxX;
-    minY_ = maxY;
-    for (const Point2d& p : points) {
-        minX_ = std::min(minX_, p.x);
-        minY_ = std::min(minY_, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-    }
-    const double size = std::max(maxX - minX_, maxY - minY_);
-    scale_ = size > 0.0 && std::isfinite(size) ? kCells / size : 0.0;
-    entries_.clear();
-    entries_.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Point2d& p = points[i];
-        entries_.push_back({p.x, p.y, interleave(cellX(p.x), cellY(p.y)), static_cast<int32_t>(i)});
-    }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    positionOf_.resize(points.size());
-    notePositions();
 }
 
-void ZOrderIndex::notePositions() {
-    for (size_t k = 0; k < entries_.size(); ++k) {
-        positionOf_[static_cast<size_t>(entries_[k].id)] = static_cast<int32_t>(k);
+void ZOrderIndex::fitBox(double minX, double minY, double maxX, double maxY) {
+    minX_ = minX;
+    minY_ = minY;
+    const double size = std::max(maxX - minX, maxY - minY);
+    scale_ = size > 0.0 && std::isfinite(size) ? kCells / size : 0.0;
+}
+
+// Sorts the keys (the ids ride along in the low half). Points with equal keys
+// keep the order this sort has always given them: a box query meets them in it.
+void ZOrderIndex::sortKeys() {
+    std::sort(keys_.begin(), keys_.end(), [](uint64_t a, uint64_t b) { return a >> 32 < b >> 32; });
+}
+
+// Notes where each run of keys with the same leading bits starts: about two
+// entries a run, so a search for a key looks at a few entries only.
+void ZOrderIndex::noteBuckets() {
+    int bits = 1;
+    while (bits < 24 && (size_t{1} << (bits + 1)) < keys_.size()) {
+        ++bits;
+    }
+    bucketShift_ = 32 - bits;
+    const size_t buckets = size_t{1} << bits;
+    bucketStart_.resize(buckets + 1);
+    size_t k = 0;
+    for (size_t b = 0; b <= buckets; ++b) {
+        while (k < keys_.size() && (keyAt(k) >> bucketShift_) < b) {
+            ++k;
+        }
+        bucketStart_[b] = static_cast<uint32_t>(k);
     }
 }
 
@@ -59,84 +63,41 @@ void ZOrderIndex::remove(int32_t id) {
     }
 }
 
-// The first entry at or after `from` whose key is at least `key`: galloping
-// forward, since the answer is usually close.
 void ZOrderIndex::insert(int32_t id, const Point2d& point) {
-    const Entry entry{point.x, point.y, interleave(cellX(point.x), cellY(point.y)), id};
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lowerBound(0, entries_.size(), entry.key)),
-                    entry);
+    const uint32_t key = interleave(cellX(point.x), cellY(point.y));
+    const auto at = static_cast<std::ptrdiff_t>(firstAtLeast(key));
+    keys_.insert(keys_.begin() + at, uint64_t{key} << 32 | static_cast<uint32_t>(id));
+    points_.insert(points_.begin() + at, point);
     if (alive_.size() <= static_cast<size_t>(id)) {
         alive_.resize(static_cast<size_t>(id) + 1, 0);
-        positionOf_.resize(static_cast<size_t>(id) + 1, 0);
     }
     alive_[static_cast<size_t>(id)] = 1;
-    notePositions();
+    noteBuckets();
 }
 
-size_t ZOrderIndex::firstAtLeast(size_t from, uint32_t key) const {
-    size_t step = 1, end = from;
-    while (end < entries_.size() && entries_[end].key < key) {
-        from = end + 1;
-        end += step;
-        step *= 2;
-    }
-    return lowerBound(from, std::min(end, entries_.size()), key);
-}
-
-// The first entry whose key is at least `key`, searched from `hint` (any
-// position: a removed point's entry may be gone): galloping backward when the
-// hint's key is at least `key`, forward otherwise.
-size_t ZOrderIndex::firstAtLeastBefore(size_t hint, uint32_t key) const {
-    if (entries_.empty()) {
-        return 0;
-    }
-    hint = std::min(hint, entries_.size() - 1);
-    if (entries_[hint].key < key) {
-        return firstAtLeast(hint, key);
-    }
-    size_t step = 1, begin = hint;
-    while (begin > 0 && entries_[begin - 1].key >= key) {
-        hint = begin - 1;
-        begin = begin > step ? begin - step : 0;
-        step *= 2;
-    }
-    return lowerBound(begin, hint, key);
-}
-
-size_t ZOrderIndex::lowerBound(size_t begin, size_t end, uint32_t key) const {
-    const auto found = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        entries_.begin() + static_cast<std::ptrdiff_t>(end), key,
-                                        [](const Entry& entry, uint32_t k) { return entry.key < k; });
-    return static_cast<size_t>(found - entries_.begin());
+// The first entry whose key is at least `key`: a binary search within the
+// entries whose keys have the same leading bits.
+size_t ZOrderIndex::firstAtLeast(uint32_t key) const {
+    const size_t bucket = key >> bucketShift_;
+    // (ids are not negative: below key << 32 means a key below key)
+    const auto first = keys_.begin() + bucketStart_[bucket], last = keys_.begin() + bucketStart_[bucket + 1];
+    const auto found = std::lower_bound(first, last, uint64_t{key} << 32);
+    return static_cast<size_t>(found - keys_.begin());
 }
 
 void ZOrderIndex::purge() {
-    entries_.erase(
-        std::remove_if(entries_.begin(), entries_.end(),
-                       [this](const Entry& entry) { return alive_[static_cast<size_t>(entry.id)] == 0; }),
-        entries_.end());
+    size_t kept = 0;
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        if (alive_[static_cast<uint32_t>(keys_[k])] != 0) {
+            keys_[kept] = keys_[k];
+            points_[kept] = points_[k];
+            ++kept;
+        }
+    }
+    keys_.resize(kept);
+    points_.resize(kept);
     removedInEntries_ = 0;
-    notePositions();
-}
-
-uint32_t ZOrderIndex::cellX(double x) const {
-    return static_cast<uint32_t>(std::min(kCells, std::max(0.0, (x - minX_) * scale_)));
-}
-
-uint32_t ZOrderIndex::cellY(double y) const {
-    return static_cast<uint32_t>(std::min(kCells, std::max(0.0, (y - minY_) * scale_)));
-}
-
-uint32_t ZOrderIndex::interleave(uint32_t x, uint32_t y) {
-    auto spread = [](uint32_t v) {
-        v &= 0xFFFFu;
-        v = (v | (v << 8)) & 0x00FF00FFu;
-        v = (v | (v << 4)) & 0x0F0F0F0Fu;
-        v = (v | (v << 2)) & 0x33333333u;
-        v = (v | (v << 1)) & 0x55555555u;
-        return v;
-    };
-    return spread(x) | (spread(y) << 1);
+    noteBuckets();
 }
 
 // Tropf and Herzog's BIGMIN: scanning the bits from the top, narrow the box to
@@ -144,7 +105,12 @@ uint32_t ZOrderIndex::interleave(uint32_t x, uint32_t y) {
 // each time the box spans both halves.
 uint32_t ZOrderIndex::nextKeyInBox(uint32_t key, uint32_t low, uint32_t high) {
     uint32_t best = 0;
-    for (int bit = 31; bit >= 0; --bit) {
+    // above the highest bit where low and high differ, key has their bits too
+    // (it lies between them): the box stays as it is there
+    if (low == high) {
+        return best;
+    }
+    for (int bit = 31 - __builtin_clz(low ^ high); bit >= 0; --bit) {
         const uint32_t mask = 1u << bit;
         const bool k = (key & mask) != 0, lo = (low & mask) != 0, hi = (high & mask) != 0;
         if (!k && !lo && hi) {

@@ -83,6 +83,31 @@ TEST(EarClipperTest, AppendsAfterTrianglesAlreadyInTheResult) {
     EXPECT_EQ(result[3], (Point2d{0, 1}));
 }
 
+TEST(EarClipperTest, AKnownAreaCutsTheSameTriangles) {
+    // both orientations, a ring with an index (over 256 corners), and a ring
+    // with a corner that is not finite (refused either way)
+    Ring star;
+    for (int k = 0; k < 600; ++k) {
+        const double angle = 2 * std::acos(-1.0) * k / 600, radius = k % 2 == 0 ? 1.0 : 0.4;
+        star.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    Ring reversed(star.rbegin(), star.rend());
+    const Ring broken{{0, 0}, {1, 0}, {INFINITY, 1}, {0, 1}};
+    for (const Ring& ring : {Ring{{0, 0}, {4, 0}, {1, 1}, {0, 4}}, star, reversed, broken}) {
+        TriangulationReport report;
+        EarClipper clipper(report);
+        std::vector<Point2d> plain, known;
+        const bool plainComplete = clipper.triangulate(ring, plain);
+        const bool knownComplete =
+            clipper.triangulate(ring.data(), ring.size(), EarClipper::signedArea(ring), known, report);
+        EXPECT_EQ(knownComplete, plainComplete);
+        ASSERT_EQ(known.size(), plain.size());
+        for (size_t i = 0; i < known.size(); ++i) {
+            EXPECT_EQ(known[i], plain[i]) << i;
+        }
+    }
+}
+
 TEST(EarClipperTest, SignedAreaAndInsideTriangle) {
     EXPECT_DOUBLE_EQ(EarClipper::signedArea({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), 1.0);
     EXPECT_DOUBLE_EQ(EarClipper::signedArea({{0, 1}, {1, 1}, {1, 0}, {0, 0}}), -1.0);

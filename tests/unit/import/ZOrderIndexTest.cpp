@@ -57,15 +57,14 @@ TEST(ZOrderIndexTest, VisitsExactlyThePointsInTheBox) {
                 expected.insert(id);
             }
         }
-        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, trial * 7 % 5000,
-                                   [&](int32_t id) { return seen.insert(id).second; }));
+        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, [&](int32_t id) { return seen.insert(id).second; }));
         EXPECT_EQ(seen, expected);
     }
 }
 
-TEST(ZOrderIndexTest, SearchMayStartNearAPointAlreadyRemoved) {
-    // after most points are removed the entries are purged; a search that
-    // starts from a removed point's old entry still finds what is in the box
+TEST(ZOrderIndexTest, FindsWhatIsLeftAfterAPurgeAndInsertedPoints) {
+    // after most points are removed the entries are purged; a point inserted
+    // then is found with the one left, in the order of their keys
     std::vector<Point2d> points;
     for (int i = 0; i < 4000; ++i) {
         points.push_back({static_cast<double>(i % 64), static_cast<double>(i / 64)});
@@ -76,14 +75,35 @@ TEST(ZOrderIndexTest, SearchMayStartNearAPointAlreadyRemoved) {
             index.remove(id);
         }
     }
-    for (const int32_t near : {3999, 2000, 5}) {
+    for (const double far : {10.0, 63.0}) {
         std::vector<int32_t> seen;
-        index.visitBox(0, 0, 10, 10, near, [&](int32_t id) {
+        EXPECT_TRUE(index.visitBox(0, 0, far, far, [&](int32_t id) {
             seen.push_back(id);
             return true;
-        });
-        EXPECT_EQ(seen, std::vector<int32_t>{5}) << near;
+        }));
+        EXPECT_EQ(seen, std::vector<int32_t>{5}) << far;
     }
+    index.insert(4000, {2.0, 0.0});
+    index.insert(4001, {9.0, 9.0});
+    index.insert(4002, {40.0, 40.0});
+    std::vector<int32_t> seen;
+    index.visitBox(0, 0, 10, 10, [&](int32_t id) {
+        seen.push_back(id);
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<int32_t>{4000, 5, 4001}));
+}
+
+TEST(ZOrderIndexTest, StopsWhenTheVisitSaysSo) {
+    std::vector<Point2d> points;
+    for (int i = 0; i < 1000; ++i) {
+        points.push_back({static_cast<double>(i % 32), static_cast<double>(i / 32)});
+    }
+    ZOrderIndex index;
+    index.build(points.size(), [&](size_t i) -> const Point2d& { return points[i]; });
+    int visits = 0;
+    EXPECT_FALSE(index.visitBox(3, 3, 20, 20, [&](int32_t) { return ++visits < 7; }));
+    EXPECT_EQ(visits, 7);
 }
 
 }  // namespace
