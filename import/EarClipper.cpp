@@ -161,8 +161,11 @@ struct EarTriangle {
     bool holds(double px, double py) const {
         const bool atCorner =
             ((px == ax) & (py == ay)) | ((px == bx) & (py == by)) | ((px == cx) & (py == cy));
-        return !atCorner & (crossOf(bcx, bcy, px - bx, py - by) >= 0.0) &
-               (crossOf(abx, aby, px - ax, py - ay) >= 0.0) & (crossOf(cax, cay, px - cx, py - cy) >= 0.0);
+        // all three sides tested, without branches
+        const bool insideBc = crossOf(bcx, bcy, px - bx, py - by) >= 0.0;
+        const bool insideAb = crossOf(abx, aby, px - ax, py - ay) >= 0.0;
+        const bool insideCa = crossOf(cax, cay, px - cx, py - cy) >= 0.0;
+        return !atCorner & insideBc & insideAb & insideCa;
     }
 };
 
@@ -336,7 +339,9 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n, double area) {
     bool finite = true;
     if (!std::isfinite(area)) {
         for (size_t q = 0; q < n; ++q) {
-            finite &= std::isfinite(corners[q].x) & std::isfinite(corners[q].y);
+            const bool xFinite = std::isfinite(corners[q].x);
+            const bool yFinite = std::isfinite(corners[q].y);
+            finite &= xFinite & yFinite;
         }
     }
     if (!finite) {
@@ -551,7 +556,7 @@ bool RingClipper::noteTurns(int32_t start) {
         blockers[blockerCount] = {b.x, b.y, i};
         blockerCount += b.mayBlock ? blockerStep : 0;
         candidates[candidateCount] = i;
-        candidateCount += (b.firstLevel == 0) & (b.parkedOn == kNone) ? 1 : 0;
+        candidateCount += ((b.firstLevel == 0) & (b.parkedOn == kNone)) ? 1 : 0;
         ++corners;
         i = b.next;
     } while (i != start);
@@ -788,8 +793,12 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     const Node& afterC = at(nc.next);
     leftTurn_ = Turn(beforeA.x, beforeA.y, na.x, na.y, nc.x, nc.y);
     rightTurn_ = Turn(na.x, na.y, nc.x, nc.y, afterC.x, afterC.y);
-    if (na.prev != c && (leftTurn_.isNeedle() | rightTurn_.isNeedle())) {
-        return kRefused;
+    if (na.prev != c) {
+        const bool leftNeedle = leftTurn_.isNeedle();
+        const bool rightNeedle = rightTurn_.isNeedle();
+        if (leftNeedle | rightNeedle) {
+            return kRefused;
+        }
     }
     const double minTx = std::min({na.x, nb.x, nc.x}), maxTx = std::max({na.x, nb.x, nc.x});
     const double minTy = std::min({na.y, nb.y, nc.y}), maxTy = std::max({na.y, nb.y, nc.y});
