@@ -30,20 +30,6 @@ public:
     // The same, as a view into the reader's buffer (no copy when the line lies
     // whole in it); the view holds until the next read.
     bool readLineView(std::string_view& line);
-    // The same for a file of short lines (the token stream, one token per
-    // line): the line end is looked for byte by byte before memchr is called.
-    bool readShortLineView(std::string_view& line) {
-        const char* start = buffer_.data() + position_;
-        const size_t available = filled_ - position_;
-        const size_t reach = available < kShortLine ? available : kShortLine;
-        for (size_t length = 0; length < reach; ++length) {
-            if (start[length] == '\n') {
-                takeLine(line, start, length);
-                return true;
-            }
-        }
-        return readLineView(line);
-    }
 
     // Number of the line last read, from 1; 0 before the first read.
     long long lineNumber() const { return lineNumber_; }
@@ -56,7 +42,6 @@ public:
     unsigned long long fileSize() const;
 
 private:
-    static constexpr size_t kShortLine = 24;
     bool refill();
     void takeLine(std::string_view& line, const char* start, size_t length) {
         line = std::string_view(start, length);

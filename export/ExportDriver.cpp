@@ -63,7 +63,6 @@ struct SideBySidePasses {
     std::exception_ptr checkingFailure;
     std::exception_ptr translationFailure;
     std::exception_ptr shapeFailure;
-    bool checkerStarted = false;
     bool checkerInitializationFailed = false;
     bool valid = false;
     bool translationCancelled = false;
@@ -125,7 +124,6 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
         run.checkerInitializationFailed = true;
         checker.initialize(stagedMainFile, tuples);
         run.checkerInitializationFailed = false;
-        run.checkerStarted = true;
         run.valid = checker.check();
     } catch (...) {
         run.checkingFailure = std::current_exception();
@@ -140,7 +138,8 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     run.stagingFailure = staging.join();
     run.translationFailure = translation.join();
     run.shapeFailure = shapes.join();
-    if (!run.valid && run.checkerStarted && !run.checkingFailure && !run.stagingFailure) {
+    // a check that ran to its end and failed (any earlier failure is a checkingFailure)
+    if (!run.valid && !run.checkingFailure && !run.stagingFailure) {
         run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
     }
     if (run.translationCancelled) {

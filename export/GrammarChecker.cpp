@@ -64,26 +64,19 @@ bool GrammarChecker::program() {
 }
 
 bool GrammarChecker::tuple() {
-    if (!(head() && currentToken_ == TokenCode::COLON_DASH)) {
-        return false;
-    }
-    startTuple();
-    advance();
-    if (!(body() && match(TokenCode::PERIOD))) {
-        return false;
-    }
-    if (tuples_ != nullptr) {
+    const bool matched =
+        head() &&
+        matchReading(currentToken_ == TokenCode::COLON_DASH, [this](std::string_view) { startTuple(); }) &&
+        body() && match(TokenCode::PERIOD);
+    if (matched && tuples_ != nullptr) {
         tuples_->push(tuple_);
     }
-    return true;
+    return matched;
 }
 
 // A tuple for the translator begins at its ":-", as the tuple reader reads it
 // from the token stream: numbered from 1, placed at the line of the ":-".
 void GrammarChecker::startTuple() {
-    if (tuples_ == nullptr) {
-        return;
-    }
     tuple_.id = 0;
     tuple_.halfPlanes.clear();
     tuple_.ordinal = ++tupleCount_;
@@ -114,14 +107,10 @@ bool GrammarChecker::argument() { return match(TokenCode::STRING) || match(Token
 bool GrammarChecker::body() { return idTest() && match(TokenCode::COMMA) && halfPlaneList(); }
 
 bool GrammarChecker::idTest() {
-    if (!(match(TokenCode::IDENTIFIER) && match(TokenCode::EQUAL) && currentToken_ == TokenCode::IDENTIFIER)) {
-        return false;
-    }
-    if (tuples_ != nullptr) {
-        tuple_.idIsInteger = readLeadingInteger(tokenText(), tuple_.id);
-    }
-    advance();
-    return true;
+    return match(TokenCode::IDENTIFIER) && match(TokenCode::EQUAL) &&
+           matchReading(currentToken_ == TokenCode::IDENTIFIER, [this](std::string_view text) {
+               tuple_.idIsInteger = readLeadingInteger(text, tuple_.id);
+           });
 }
 
 bool GrammarChecker::halfPlaneList() {
@@ -137,33 +126,23 @@ bool GrammarChecker::halfPlaneList() {
 }
 
 bool GrammarChecker::halfPlane() {
-    if (tuples_ == nullptr) {
-        return match(TokenCode::IDENTIFIER) && match(TokenCode::IDENTIFIER) &&
-               (match(TokenCode::GREATER_EQUAL) || match(TokenCode::LESS_EQUAL)) && match(TokenCode::IDENTIFIER);
+    Term xTerm;
+    Term yTerm;
+    int relation = 0;
+    double bound = 0.0;
+    const bool matched =
+        matchReading(currentToken_ == TokenCode::IDENTIFIER,
+                     [&](std::string_view text) { xTerm = readTerm(text); }) &&
+        matchReading(currentToken_ == TokenCode::IDENTIFIER,
+                     [&](std::string_view text) { yTerm = readTerm(text); }) &&
+        matchReading(currentToken_ == TokenCode::GREATER_EQUAL || currentToken_ == TokenCode::LESS_EQUAL,
+                     [&](std::string_view text) { relation = readRelation(text); }) &&
+        matchReading(currentToken_ == TokenCode::IDENTIFIER,
+                     [&](std::string_view text) { bound = readBound(text); });
+    if (matched && tuples_ != nullptr) {
+        tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     }
-    // each token read into its value before the next one is scanned
-    if (currentToken_ != TokenCode::IDENTIFIER) {
-        return false;
-    }
-    const Term xTerm = readTerm(tokenText());
-    advance();
-    if (currentToken_ != TokenCode::IDENTIFIER) {
-        return false;
-    }
-    const Term yTerm = readTerm(tokenText());
-    advance();
-    if (currentToken_ != TokenCode::GREATER_EQUAL && currentToken_ != TokenCode::LESS_EQUAL) {
-        return false;
-    }
-    const int relation = readRelation(tokenText());
-    advance();
-    if (currentToken_ != TokenCode::IDENTIFIER) {
-        return false;
-    }
-    const double bound = readBound(tokenText());
-    advance();
-    tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
-    return true;
+    return matched;
 }
 
 }  // namespace varq

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "TokenScanner.h"
 #include "TupleReader.h"
@@ -53,6 +54,19 @@ public:
 
 private:
     void advance();
+    // Matches the current token when `accepted`; when tuples are handed on,
+    // gives its text to `read` first (the text holds until the next token).
+    template <typename Read>
+    bool matchReading(bool accepted, Read read) {
+        if (!accepted) {
+            return false;
+        }
+        if (tuples_ != nullptr) {
+            read(tokenText());
+        }
+        advance();
+        return true;
+    }
     void startTuple();
     bool match(TokenCode expected);
     bool program();

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "ByteChannel.h"
 #include "FileCopy.h"
 #include "FileStem.h"
-#include "ByteChannel.h"
 #include "OutputFile.h"
 #include "ProgressMeter.h"
 #include "TextLineReader.h"

@@ -103,14 +103,6 @@ unsigned whiteSpaces(__m128i bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(bytesBetween(bytes, '\t', '\r'))) | bytesEqual(bytes, ' ');
 }
 
-// the line feeds of a run hold at most a few bits
-int countBits(unsigned bits) {
-    int count = 0;
-    for (; bits != 0; bits &= bits - 1) {
-        ++count;
-    }
-    return count;
-}
 #endif
 
 // the end of the run of word continuations from `position`
@@ -142,10 +134,10 @@ size_t endOfWhiteSpace(const char* data, size_t position, size_t end, long long&
         const unsigned lineFeeds = bytesEqual(bytes, '\n');
         if (others != 0) {
             const unsigned length = static_cast<unsigned>(__builtin_ctz(others));
-            lineEnds += countBits(lineFeeds & ((1u << length) - 1));
+            lineEnds += __builtin_popcount(lineFeeds & ((1u << length) - 1));
             return position + length;
         }
-        lineEnds += countBits(lineFeeds);
+        lineEnds += __builtin_popcount(lineFeeds);
     }
 #endif
     for (; position != end && hasClass(data[position], kWhiteSpace); ++position) {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <mutex>
 #include <vector>
 
+#include "BlockQueue.h"
 #include "TupleReader.h"
 
 namespace varq {
@@ -16,9 +14,7 @@ namespace varq {
 // memory stays bounded; a tuple's storage goes back to the sender for reuse.
 class TupleQueue {
 public:
-    TupleQueue() = default;
-    TupleQueue(const TupleQueue&) = delete;
-    TupleQueue& operator=(const TupleQueue&) = delete;
+    TupleQueue();
 
     // Sender: queues the tuple (swapped out of `tuple`, which gets a used
     // tuple's storage back). Once the receiver has stopped, tuples are dropped.
@@ -26,26 +22,19 @@ public:
     // Sender: no more tuples; the receiver reads the queued ones, then the end.
     void finish();
     // Sender: gave up; the receiver's next call throws ChannelCancelled.
-    void cancel();
+    void cancel() { batches_.cancel(); }
 
     // Receiver: the next tuple; false at the end. Throws ChannelCancelled
     // when the sender gave up.
     bool next(Tuple& tuple);
     // Receiver: takes no more tuples; the sender goes on without waiting.
-    void stopReceiving();
+    void stopReceiving() { batches_.stopReceiving(); }
 
 private:
     using Batch = std::vector<Tuple>;
     void handOver();
-    bool takeBatch();
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> ready_;
-    std::vector<Batch> spare_;
-    bool finished_ = false;
-    bool cancelled_ = false;
-    bool receiverGone_ = false;
+    BlockQueue<Batch> batches_;
     // the sender's batch being filled, and the receiver's being read
     Batch filling_;
     size_t filled_ = 0;

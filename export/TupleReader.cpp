@@ -40,7 +40,7 @@ bool TupleReader::readToken() {
     if (ended_) {
         return false;
     }
-    if (!reader_.readShortLineView(token_) || (!token_.empty() && token_.front() == '\0')) {
+    if (!reader_.readLineView(token_) || (!token_.empty() && token_.front() == '\0')) {
         ended_ = true;
         token_ = std::string_view();
         return false;
