@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "ByteChannel.h"
+#include "FileRewrite.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -12,7 +13,7 @@ constexpr size_t kWriteBufferSize = 1 << 20;
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = openForRewrite(path_);
     if (file_ == nullptr) {
         throw VarqError(describeFileError("cannot create", path_, errno));
     }

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "OutputFile.h"
+
+namespace varq {
+namespace {
+
+constexpr size_t kLargeFileSize = 6 << 20;  // large enough to be let go in the background
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << std::string(size, 'o');
+}
+
+void rewrite(const std::string& path, const std::string& text) {
+    OutputFile out(path);
+    out.write(text);
+    out.close();
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// A large working file is replaced by a new one, holding only the new text
+// and keeping the old permissions; small files are emptied in place.
+TEST(FileRewriteTest, ReplacesLargeFileKeepingItsPermissions) {
+    for (const size_t oldSize : {size_t{10}, kLargeFileSize}) {
+        const std::string path = "file_rewrite_plain";
+        writeFile(path, oldSize);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        rewrite(path, "new\n");
+        EXPECT_EQ(contents(path), "new\n") << oldSize;
+        EXPECT_EQ(statOf(path).st_mode & 07777, 0640u) << oldSize;
+        std::remove(path.c_str());
+    }
+}
+
+// A file with a second name, or reached through a symbolic link, is emptied
+// in place: every name still leads to the new text.
+TEST(FileRewriteTest, EmptiesLinkedFilesInPlace) {
+    const std::string target = "file_rewrite_target";
+    const std::string hardLink = "file_rewrite_hard";
+    const std::string symbolicLink = "file_rewrite_symbolic";
+    std::remove(hardLink.c_str());
+    std::remove(symbolicLink.c_str());
+    writeFile(target, kLargeFileSize);
+    ASSERT_EQ(::link(target.c_str(), hardLink.c_str()), 0);
+    rewrite(hardLink, "through the second name\n");
+    EXPECT_EQ(contents(target), "through the second name\n");
+    EXPECT_EQ(statOf(target).st_ino, statOf(hardLink).st_ino);
+
+    std::remove(hardLink.c_str());
+    writeFile(target, kLargeFileSize);
+    ASSERT_EQ(::symlink(target.c_str(), symbolicLink.c_str()), 0);
+    rewrite(symbolicLink, "through the link\n");
+    EXPECT_TRUE(S_ISLNK(statOf(symbolicLink).st_mode));
+    EXPECT_EQ(contents(target), "through the link\n");
+    std::remove(symbolicLink.c_str());
+    std::remove(target.c_str());
+}
+
+}  // namespace
+}  // namespace varq
