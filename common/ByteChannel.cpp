@@ -14,4 +14,12 @@ void ByteChannel::send(const char* data, size_t size) {
     blocks_.send(std::move(block));
 }
 
+void ByteChannel::sendBlock(std::vector<char>& block) {
+    if (block.empty() || !blocks_.receiving()) {
+        return;
+    }
+    blocks_.send(std::move(block));
+    block = blocks_.takeSpare();
+}
+
 }  // namespace varq

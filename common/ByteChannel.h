@@ -16,6 +16,11 @@ public:
     // Sender: queues a copy of the bytes, waiting while the queue is full.
     // Once the receiver has stopped listening the bytes are dropped.
     void send(const char* data, size_t size);
+    // Sender: queues the bytes of `block` without copying them, waiting while
+    // the queue is full; `block` gets spare storage back in their place (its
+    // size and contents mean nothing). Once the receiver has stopped listening
+    // nothing is sent and `block` is left as it was.
+    void sendBlock(std::vector<char>& block);
     // Sender: no more blocks; the receiver reads the queued ones, then the end.
     void finish() { blocks_.finish(); }
     // Sender: gave up; the receiver's next receive throws ChannelCancelled.

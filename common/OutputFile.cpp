@@ -18,7 +18,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         throw VarqError(describeFileError("cannot create", path_, errno));
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_ = new char[kWriteBufferSize];
+    buffer_.resize(kWriteBufferSize);
     capacity_ = kWriteBufferSize;
 }
 
@@ -26,7 +26,6 @@ OutputFile::~OutputFile() {
     if (file_ != nullptr) {
         std::fclose(file_);
     }
-    delete[] buffer_;
 }
 
 void OutputFile::fail(const char* action, int error) {
@@ -47,14 +46,17 @@ void OutputFile::drain() {
         return;
     }
     errno = 0;
-    const size_t done = std::fwrite(buffer_, 1, used_, file_);
+    const size_t done = std::fwrite(buffer_.data(), 1, used_, file_);
     if (done != used_) {
         fail("cannot write", errno != 0 ? errno : ENOSPC);
     }
-    if (copy_ != nullptr) {
-        copy_->send(buffer_, used_);
-    }
     written_ += used_;
+    if (copy_ != nullptr) {
+        buffer_.resize(used_);
+        copy_->sendBlock(buffer_);
+        // a spare block is most often a full one again: no bytes to clear
+        buffer_.resize(kWriteBufferSize);
+    }
     used_ = 0;
 }
 
@@ -64,7 +66,7 @@ void OutputFile::writeSlow(std::string_view text) {
             drain();
         }
         const size_t part = std::min(text.size(), capacity_ - used_);
-        text.copy(buffer_ + used_, part);
+        text.copy(buffer_.data() + used_, part);
         used_ += part;
         text.remove_prefix(part);
     }

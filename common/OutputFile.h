@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varq {
 
@@ -21,7 +22,7 @@ public:
 
     void write(std::string_view text) {
         if (text.size() <= capacity_ - used_) {
-            text.copy(buffer_ + used_, text.size());
+            text.copy(buffer_.data() + used_, text.size());
             used_ += text.size();
         } else {
             writeSlow(text);
@@ -39,7 +40,8 @@ public:
     void close();
 
     // Sends every byte also through `channel`, as it is handed to the
-    // operating system (the receiver sees the file's bytes in order).
+    // operating system (the receiver sees the file's bytes in order). The
+    // write buffer itself travels, so nothing is copied for the channel.
     void copyTo(ByteChannel* channel) { copy_ = channel; }
 
     const std::string& path() const { return path_; }
@@ -54,7 +56,7 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     ByteChannel* copy_ = nullptr;
-    char* buffer_ = nullptr;
+    std::vector<char> buffer_;
     size_t capacity_ = 0;
     size_t used_ = 0;
     unsigned long long written_ = 0;
