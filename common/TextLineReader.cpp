@@ -101,6 +101,21 @@ bool TextLineReader::readLineView(std::string_view& line) {
     return true;
 }
 
+std::string_view TextLineReader::takeBufferedLines() {
+    if (position_ == filled_ && !refill()) {
+        return {};
+    }
+    const char* start = buffer_.data() + position_;
+    const void* lastLineFeed = ::memrchr(start, '\n', filled_ - position_);
+    if (lastLineFeed == nullptr) {
+        return {};
+    }
+    const size_t length = static_cast<size_t>(static_cast<const char*>(lastLineFeed) - start) + 1;
+    position_ += length;
+    lastEndedWithLineFeed_ = true;
+    return std::string_view(start, length);
+}
+
 unsigned long long TextLineReader::fileSize() const {
     struct stat status {};
     if (file_ == nullptr || ::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {

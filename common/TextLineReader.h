@@ -31,6 +31,15 @@ public:
     // whole in it); the view holds until the next read.
     bool readLineView(std::string_view& line);
 
+    // The whole lines (each with its line feed) that lie in the read buffer
+    // from the current place on, taken as read in one view, which holds until
+    // the next read; the buffer is refilled first when it is used up. Empty
+    // when no whole line lies there: readLine or readLineView reads on (a line
+    // across two reads of the buffer, the last line without a line feed) or
+    // tells the end of the file. The caller counts the lines taken so:
+    // lineNumber() does not.
+    std::string_view takeBufferedLines();
+
     // Number of the line last read, from 1; 0 before the first read.
     long long lineNumber() const { return lineNumber_; }
     // Whether the line last read was ended by a line feed (not by the end of the file).

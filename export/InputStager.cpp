@@ -10,6 +10,7 @@
 #include "FileStem.h"
 #include "OutputFile.h"
 #include "ProgressMeter.h"
+#include "StagingFilter.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -25,22 +26,8 @@ const char* const kWorkingFiles[] = {"first.imd", "def.imd", "DBF$$$.fld", "seco
 InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder)
     : progress_(progress), diagnostics_(diagnostics), workFolder_(std::move(workFolder)) {}
 
-namespace {
-
-// the lines staging drops: a '%' or two or more '('; the library's memchr
-// passes over a line faster than a loop of our own
-bool isDropped(std::string_view line) {
-    if (line.find('%') != std::string_view::npos) {
-        return true;
-    }
-    const size_t open = line.find('(');
-    return open != std::string_view::npos && line.find('(', open + 1) != std::string_view::npos;
-}
-
-}  // namespace
-
 bool InputStager::keepLine(std::string& line) {
-    if (isDropped(line)) {
+    if (isDroppedLine(line)) {
         return false;
     }
     // the scanner reads ';' as the end of a tuple and '.' as part of a word
@@ -134,22 +121,23 @@ void InputStager::copyValueFile(TextLineReader& valueFile) {
 void InputStager::filterMainFile(TextLineReader& mainFile, OutputFile& staged) {
     // the meter follows the whole export: the later passes keep close behind this one
     ProgressMeter meter("Exporting", mainFile.fileSize());
-    // the lines are copied from the read buffer as they are, the same as keepLine does
+    // the whole lines of each read of the buffer in one go; a line across two
+    // reads, and a last line without a line feed, alone
+    long long lines = 0;
     std::string_view line;
-    while (mainFile.readLineView(line)) {
-        meter.update(mainFile.bytesRead());
-        if (isDropped(line)) {
-            continue;
-        }
-        if (!line.empty() && line.back() == '.') {
-            staged.write(line.substr(0, line.size() - 1));
-            staged.put(';');
+    for (;;) {
+        const std::string_view run = mainFile.takeBufferedLines();
+        if (!run.empty()) {
+            lines += stageWholeLines(run, staged);
+        } else if (mainFile.readLineView(line)) {
+            ++lines;
+            stageLine(line, staged);
         } else {
-            staged.write(line);
+            break;
         }
-        staged.put('\n');
+        meter.update(mainFile.bytesRead());
     }
-    mainLineCount_ = mainFile.lineNumber();
+    mainLineCount_ = lines;
 }
 
 void InputStager::stageFieldList(const std::string& infoPath) {
