@@ -75,7 +75,6 @@ void InputStager::stage(const std::string& mainFileName, const std::string& shap
 
 void InputStager::open(const std::string& mainFileName) {
     mainFileName_ = mainFileName;
-    mainLineCount_ = 0;
     const std::string valuePath = companionPath(mainFileName, ".def");
     refuseWorkingFile(mainFileName);
     refuseWorkingFile(valuePath);
@@ -123,21 +122,18 @@ void InputStager::filterMainFile(TextLineReader& mainFile, OutputFile& staged) {
     ProgressMeter meter("Exporting", mainFile.fileSize());
     // the whole lines of each read of the buffer in one go; a line across two
     // reads, and a last line without a line feed, alone
-    long long lines = 0;
     std::string_view line;
     for (;;) {
         const std::string_view run = mainFile.takeBufferedLines();
         if (!run.empty()) {
-            lines += stageWholeLines(run, staged);
+            stageWholeLines(run, staged);
         } else if (mainFile.readLineView(line)) {
-            ++lines;
             stageLine(line, staged);
         } else {
             break;
         }
         meter.update(mainFile.bytesRead());
     }
-    mainLineCount_ = lines;
 }
 
 void InputStager::stageFieldList(const std::string& infoPath) {
@@ -161,17 +157,17 @@ void InputStager::stageFieldList(const std::string& infoPath) {
 }
 
 long long InputStager::mainFileLine(long long stagedLine) const {
-    if (stagedLine <= 0) {
-        return mainLineCount_;
-    }
     try {
         TextLineReader mainFile(mainFileName_);
         std::string line;
         long long kept = 0;
         while (mainFile.readLine(line)) {
-            if (keepLine(line) && ++kept == stagedLine) {
+            if (stagedLine > 0 && keepLine(line) && ++kept == stagedLine) {
                 return mainFile.lineNumber();
             }
+        }
+        if (stagedLine <= 0) {
+            return mainFile.lineNumber();  // the end of the input: its last line
         }
     } catch (const VarqError&) {
         // the main file went away since staging: no line to name

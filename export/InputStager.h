@@ -67,7 +67,6 @@ private:
     std::string mainFileName_;
     std::unique_ptr<TextLineReader> mainFile_;
     std::unique_ptr<OutputFile> stagedMainFile_;
-    long long mainLineCount_ = 0;
 };
 
 }  // namespace varq

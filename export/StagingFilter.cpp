@@ -13,54 +13,60 @@ namespace varq {
 namespace {
 
 #if defined(__SSE2__)
-// bit i stands for byte i of the sixteen
-unsigned bytesEqual(__m128i bytes, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+// Marks the bytes of the sixteen at `p` that the filter must look at (p[-1]
+// must be readable): a '%', a '(', a line feed right after '.' or a carriage return.
+__m128i eventBytes(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('.')),
+                                        _mm_cmpeq_epi8(before, _mm_set1_epi8('\r')));
+    const __m128i lineEnds = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), marked);
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('('))),
+                        lineEnds);
 }
 
-// the set bits of a sixteen-bit mask (the build may not have a population count instruction)
-unsigned bitCount(unsigned mask) {
-    static constexpr unsigned char kByteBits[256] = {
-#define VARQ_B2(n) n, n + 1, n + 1, n + 2
-#define VARQ_B4(n) VARQ_B2(n), VARQ_B2(n + 1), VARQ_B2(n + 1), VARQ_B2(n + 2)
-#define VARQ_B6(n) VARQ_B4(n), VARQ_B4(n + 1), VARQ_B4(n + 1), VARQ_B4(n + 2)
-        VARQ_B6(0), VARQ_B6(1), VARQ_B6(1), VARQ_B6(2)
-#undef VARQ_B6
-#undef VARQ_B4
-#undef VARQ_B2
-    };
-    return kByteBits[mask & 0xff] + kByteBits[(mask >> 8) & 0xff];
-}
+unsigned eventMask(__m128i events) { return static_cast<unsigned>(_mm_movemask_epi8(events)); }
 #endif
+
+bool isEvent(const char* p, const char* runStart) {
+    return *p == '%' || *p == '(' || (*p == '\n' && p != runStart && (p[-1] == '.' || p[-1] == '\r'));
+}
 
 // The next byte from `p` on that the filter must look at: a '%', a '(', or a
 // line feed right after '.' or a carriage return; `end` when there is none.
-// Adds the line feeds passed over to `lines`.
-const char* nextEvent(const char* p, const char* end, const char* runStart, long long& lines) {
-    bool afterMark = p > runStart && (p[-1] == '.' || p[-1] == '\r');
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned lineFeeds = bytesEqual(bytes, '\n');
-        const unsigned marks = bytesEqual(bytes, '.') | bytesEqual(bytes, '\r');
-        const unsigned events = bytesEqual(bytes, '%') | bytesEqual(bytes, '(') |
-                                (lineFeeds & ((marks << 1) | static_cast<unsigned>(afterMark)));
-        if (events != 0) {
-            const unsigned offset = static_cast<unsigned>(__builtin_ctz(events));
-            lines += bitCount(lineFeeds & ((1u << offset) - 1));
-            return p + offset;
+// Most of a main file holds none: it is searched 64 bytes at a time.
+const char* nextEvent(const char* p, const char* end, const char* runStart) {
+    if (p == runStart && p != end) {
+        // the first byte has none before it
+        if (isEvent(p, runStart)) {
+            return p;
         }
-        lines += bitCount(lineFeeds);
-        afterMark = (marks >> 15) != 0;
+        ++p;
+    }
+#if defined(__SSE2__)
+    for (; end - p >= 64; p += 64) {
+        const __m128i events[4] = {eventBytes(p), eventBytes(p + 16), eventBytes(p + 32), eventBytes(p + 48)};
+        if (eventMask(_mm_or_si128(_mm_or_si128(events[0], events[1]), _mm_or_si128(events[2], events[3]))) != 0) {
+            for (int k = 0;; ++k) {
+                const unsigned mask = eventMask(events[k]);
+                if (mask != 0) {
+                    return p + 16 * k + __builtin_ctz(mask);
+                }
+            }
+        }
+    }
+    for (; end - p >= 16; p += 16) {
+        const unsigned mask = eventMask(eventBytes(p));
+        if (mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
     }
 #endif
     for (; p != end; ++p) {
-        const char c = *p;
-        if (c == '%' || c == '(' || (c == '\n' && afterMark)) {
+        if (isEvent(p, runStart)) {
             return p;
         }
-        lines += c == '\n';
-        afterMark = c == '.' || c == '\r';
     }
     return end;
 }
@@ -88,14 +94,13 @@ void stageLine(std::string_view line, OutputFile& staged) {
     staged.put('\n');
 }
 
-long long stageWholeLines(std::string_view run, OutputFile& staged) {
+void stageWholeLines(std::string_view run, OutputFile& staged) {
     const char* const start = run.data();
     const char* const end = start + run.size();
     // the bytes from `written` on are not written yet; it always stands at a line's start
     const char* written = start;
     const char* p = start;
-    long long lines = 0;
-    while ((p = nextEvent(p, end, start, lines)) != end) {
+    while ((p = nextEvent(p, end, start)) != end) {
         if (*p == '\n') {
             // a line ending in '.' or a carriage return
             const char* textEnd = p[-1] == '\r' ? p - 1 : p;
@@ -105,7 +110,6 @@ long long stageWholeLines(std::string_view run, OutputFile& staged) {
                 staged.put(';');
             }
             staged.put('\n');
-            ++lines;
             written = p = p + 1;
             continue;
         }
@@ -118,11 +122,9 @@ long long stageWholeLines(std::string_view run, OutputFile& staged) {
         const void* before = ::memrchr(written, '\n', static_cast<size_t>(p - written));
         const char* lineStart = before == nullptr ? written : static_cast<const char*>(before) + 1;
         staged.write(std::string_view(written, static_cast<size_t>(lineStart - written)));
-        ++lines;
         written = p = lineEnd + 1;
     }
     staged.write(std::string_view(written, static_cast<size_t>(end - written)));
-    return lines;
 }
 
 }  // namespace varq

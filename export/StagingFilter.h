@@ -20,7 +20,7 @@ void stageLine(std::string_view line, OutputFile& staged);
 // The same for a run of whole lines, each ending with a line feed (a carriage
 // return before it belongs to the line end), as if each were read and staged
 // alone; the unchanged stretches between the lines that are dropped or
-// rewritten are written in one piece. Returns the number of lines in the run.
-long long stageWholeLines(std::string_view run, OutputFile& staged);
+// rewritten are written in one piece.
+void stageWholeLines(std::string_view run, OutputFile& staged);
 
 }  // namespace varq

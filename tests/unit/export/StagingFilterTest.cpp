@@ -15,16 +15,14 @@ namespace {
 // without its line feed and a carriage return before it).
 struct StagedBothWays {
     std::string whole;
-    long long wholeLines = 0;
     std::string lineByLine;
-    long long lines = 0;
 };
 
 StagedBothWays stageBothWays(const ScratchFolder& folder, const std::string& run) {
     StagedBothWays staged;
     {
         OutputFile out(folder.file("whole"));
-        staged.wholeLines = stageWholeLines(run, out);
+        stageWholeLines(run, out);
         out.close();
     }
     {
@@ -37,7 +35,6 @@ StagedBothWays stageBothWays(const ScratchFolder& folder, const std::string& run
                 line.remove_suffix(1);
             }
             stageLine(line, out);
-            ++staged.lines;
         }
         out.close();
     }
@@ -74,7 +71,6 @@ TEST(StagingFilterTest, WholeLinesStageAsLineByLine) {
               "two carriage returns.\r\n"
               "a period inside. a line\n");
     EXPECT_EQ(staged.whole, staged.lineByLine);
-    EXPECT_EQ(staged.wholeLines, 12);
 }
 
 // Random lines of the bytes the filter looks at, so that every one of them
@@ -84,7 +80,7 @@ TEST(StagingFilterTest, RandomLinesStageAsLineByLine) {
     ScratchFolder folder;
     std::mt19937 random(7);
     const std::string alphabet = "ab .(%\r";
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         std::string run;
         const int lineCount = 1 + static_cast<int>(random() % 40);
         for (int line = 0; line < lineCount; ++line) {
@@ -96,7 +92,6 @@ TEST(StagingFilterTest, RandomLinesStageAsLineByLine) {
         }
         const StagedBothWays staged = stageBothWays(folder, run);
         ASSERT_EQ(staged.whole, staged.lineByLine) << "round " << round;
-        ASSERT_EQ(staged.wholeLines, staged.lines) << "round " << round;
     }
 }
 
