@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AttributeColumns.h"
+#include "BufferedShapeFiles.h"
 #include "FieldNameTable.h"
 #include "FileStem.h"
 #include "NumberFormat.h"
@@ -25,45 +26,24 @@ namespace varq {
 namespace {
 
 // shapelib reports failed writes only through its hooks: these record them.
-SAHooks gDefaultHooks;
 bool gWriteFailed = false;
 int gWriteErrno = 0;
 std::string gLibraryMessage;
 
-// remembers the first sign of a failed write, with its errno
-void noteWriteFailure(bool failed) {
-    if (failed) {
+// remembers the first failed write, with its errno
+void noteWriteFailure(int error) {
+    if (!gWriteFailed) {
         gWriteFailed = true;
-        gWriteErrno = errno;
+        gWriteErrno = error;
     }
-}
-
-SAOffset checkedWrite(void* data, SAOffset size, SAOffset count, SAFile file) {
-    const SAOffset written = gDefaultHooks.FWrite(data, size, count, file);
-    noteWriteFailure(written != count);
-    return written;
-}
-
-int checkedFlush(SAFile file) {
-    const int result = gDefaultHooks.FFlush(file);
-    noteWriteFailure(result != 0);
-    return result;
-}
-
-int checkedClose(SAFile file) {
-    const int result = gDefaultHooks.FClose(file);
-    noteWriteFailure(result != 0);
-    return result;
 }
 
 void recordMessage(const char* message) { gLibraryMessage = message != nullptr ? message : ""; }
 
 SAHooks checkingHooks() {
-    SASetupDefaultHooks(&gDefaultHooks);
-    SAHooks hooks = gDefaultHooks;
-    hooks.FWrite = checkedWrite;
-    hooks.FFlush = checkedFlush;
-    hooks.FClose = checkedClose;
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    useBufferedShapeFiles(hooks, noteWriteFailure);
     hooks.Error = recordMessage;
     gWriteFailed = false;
     gWriteErrno = 0;
