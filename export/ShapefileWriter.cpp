@@ -18,6 +18,7 @@
 #include "FileStem.h"
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
+#include "RecordValues.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -133,12 +134,13 @@ std::string temporaryBaseFor(const std::string& outputBase) {
 // coordinates (kept from record to record), and a failure of the shapes kept
 // until the validation has passed.
 struct ShapefileBuilder::State {
-    State(std::string lineFile, const std::string& outputName, std::string fieldList)
+    State(std::string lineFile, const std::string& outputName, std::string fieldList, size_t keptValueBytes)
         : fileName(std::move(lineFile)),
           fieldListName(std::move(fieldList)),
           outputBase(shapefileSetName(outputName)),
           temporary(temporaryBaseFor(outputBase)),
           hooks(checkingHooks()),
+          values(keptValueBytes),
           shp(nullptr, &SHPClose),
           dbf(nullptr, &DBFClose) {}
 
@@ -148,6 +150,7 @@ struct ShapefileBuilder::State {
     TemporaryFiles temporary;
     SAHooks hooks;
     FileSurvey survey;
+    RecordValues values;  // the first pass's values, for the second
     ShapeFile shp;
     AttributeFile dbf;
     std::vector<std::string> fieldNames;
@@ -166,8 +169,9 @@ struct ShapefileBuilder::State {
 };
 
 ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
-                                   std::string fieldListName)
-    : state_(std::make_unique<State>(std::move(polygonLineFileName), outputName, std::move(fieldListName))) {}
+                                   std::string fieldListName, size_t keptValueBytes)
+    : state_(std::make_unique<State>(std::move(polygonLineFileName), outputName, std::move(fieldListName),
+                                     keptValueBytes)) {}
 
 ShapefileBuilder::~ShapefileBuilder() = default;
 
@@ -208,6 +212,7 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
         for (size_t q = 0; q < parsed.values.size(); ++q) {
             survey.columns.add(q, decodedValue(parsed.values[q], decoded));
         }
+        state.values.add(parsed.values, state.lineNumber);
         if (survey.typeChosen) {
             writeShape(parsed.vertices, survey.records);
         } else {
@@ -349,9 +354,18 @@ void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
     }
 }
 
-// The values of every record, read again from the polygon line file.
+// The values of every record, as the first pass kept them, or read again
+// from the polygon line file.
 void ShapefileBuilder::writeAttributeRecords() {
     State& state = *state_;
+    if (state.values.complete() && static_cast<long long>(state.values.records()) == state.survey.records) {
+        state.values.forEachRecord([this, &state](const std::vector<std::string_view>& values, long long record,
+                                                  long long lineNumber) {
+            state.lineNumber = lineNumber;
+            writeAttributes(values, record);
+        });
+        return;
+    }
     TextLineReader reader(state.fileName);
     std::string_view line;
     PolygonLineView parsed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -32,8 +33,9 @@ class TextLineReader;
 // Writes a shapefile set from a polygon line file in two passes. The first
 // validates every line, surveys the shape type and the attribute columns and
 // writes the shapes; it reads the lines from a TextLineReader, so it can
-// follow the file as it is being written. The second reads the file again for
-// the values, writes the attribute table and puts the set in place.
+// follow the file as it is being written. The second writes the attribute
+// table from the values the first kept (or, for a file with more values than
+// it keeps, from the file read again) and puts the set in place.
 //
 // The set is written under temporary names beside its final place
 // (<base>_varqtmp<pid>) and renamed into place once all three files are
@@ -42,8 +44,12 @@ class TextLineReader;
 // validation, as if nothing were written before it.
 class ShapefileBuilder {
 public:
+    // How much memory the first pass may use to keep the values for the
+    // second; past it, the second pass reads them from the file again.
+    static constexpr size_t kKeptValueBytes = size_t{64} << 20;
+
     ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
-                     std::string fieldListName = "DBF$$$.fld");
+                     std::string fieldListName = "DBF$$$.fld", size_t keptValueBytes = kKeptValueBytes);
     ~ShapefileBuilder();
     ShapefileBuilder(const ShapefileBuilder&) = delete;
     ShapefileBuilder& operator=(const ShapefileBuilder&) = delete;

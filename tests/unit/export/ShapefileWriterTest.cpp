@@ -10,6 +10,7 @@
 
 #include "AttributeColumns.h"
 #include "FieldNameTable.h"
+#include "TextLineReader.h"
 #include "TranslationFixture.h"
 #include "VarqError.h"
 
@@ -244,6 +245,37 @@ TEST(BuildShapefile, KeepsValuesWhole) {
     EXPECT_EQ(set.values[2][0], longValue.substr(0, 254));
     EXPECT_EQ(set.values[2][3], "\"q\"");
     EXPECT_EQ(set.widths[0], 254);
+}
+
+// The attribute table comes out the same whether the first pass kept the
+// values or the second reads them from the file again (a file with more
+// values than the first pass keeps).
+TEST(BuildShapefile, WritesTheSameTableFromKeptValuesAndFromTheFileReadAgain) {
+    ScratchFolder folder;
+    testing::writeFile(folder.file("output.eff.imd"),
+                       "(0,0),(1,0),(0,1),(0,0),North, South,12.5,St. Louis;\n"
+                       "\n"
+                       "(0,0),(1,0),(0,1),(0,0),A%2CB%28c%29,,0.114,a%3Bb%0Ac%25;\r\n"
+                       "(0,0),(1,0),(0,1),(0,0);\n"
+                       "(0,0),(1,0),(0,1),(0,0),x,y,-3,%22q%22,extra.\n"
+                       "(0,0),(1,0),(0,1),(0,0),after the end;\n");
+    testing::writeFile(folder.file("DBF$$$.fld"), "A,B,C,D\n");
+    for (const size_t keptValueBytes : {ShapefileBuilder::kKeptValueBytes, size_t{0}}) {
+        std::ostringstream progress, diagnostics;
+        const std::string out = keptValueBytes == 0 ? "reread" : "kept";
+        ShapefileBuilder builder(folder.file("output.eff.imd"), folder.file(out), folder.file("DBF$$$.fld"),
+                                 keptValueBytes);
+        TextLineReader lines(folder.file("output.eff.imd"));
+        builder.readLines(lines, progress);
+        builder.finish(progress, diagnostics);
+    }
+    const std::string kept = testing::readFile(folder.file("kept.dbf"));
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept, testing::readFile(folder.file("reread.dbf")));
+    const ReadBack set = readBack(folder.file("kept"));
+    ASSERT_EQ(set.values.size(), 4u);
+    EXPECT_EQ(set.values[1][0], "A,B(c)");
+    EXPECT_EQ(set.values[3][4], "extra");
 }
 
 TEST(BuildShapefile, GivesNumberColumnsNumberFields) {
