@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -72,11 +73,14 @@ struct BufferedFile {
         if (pending.empty()) {
             pendingStart = position;
         }
+        // over what the buffer holds, then after it
+        const char* data = static_cast<const char*>(bytes);
         const size_t offset = position - pendingStart;
-        if (offset + count > pending.size()) {
-            pending.resize(offset + count);
+        const size_t over = std::min(count, pending.size() - offset);
+        if (over > 0) {
+            std::memcpy(pending.data() + offset, data, over);
         }
-        std::memcpy(pending.data() + offset, bytes, count);
+        pending.insert(pending.end(), data + over, data + count);
         position += count;
         return pending.size() < kWriteBehindSize || flush();
     }
