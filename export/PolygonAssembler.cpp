@@ -85,6 +85,20 @@ void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
     }
 }
 
+// The norm of a line normalised by normaliseLine into `key`, given the norm
+// of the line as written. A line written with b = +-1 keeps a as it is (up to
+// its sign) and b = -1, so its norm is the written line's; a vertical line's
+// is 1. Only other lines need a square root of their own.
+double normalisedNorm(const BoundaryLine& line, const double key[3], double writtenNorm) {
+    if (line.b == -1.0 || line.b == 1.0) {
+        return writtenNorm;
+    }
+    if (line.b == 0.0) {
+        return 1.0;
+    }
+    return std::hypot(key[0], key[1]);
+}
+
 uint64_t bitsOf(double value) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -144,6 +158,12 @@ double lineAngle(const BoundaryLine& line) {
 }  // namespace
 
 TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
+    TriangleMeasures measures = measureCorners(triangle);
+    measureEdges(triangle, measures);
+    return measures;
+}
+
+TriangleMeasures PolygonAssembler::measureCorners(const Triangle& triangle) {
     TriangleMeasures measures;
     const BoundaryLine* lines = triangle.lines;
     for (int m = 0; m < 3; ++m) {
@@ -161,13 +181,57 @@ TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
     return measures;
 }
 
+// Each line's edge, as buildEdges lays it: directed so that the object lies
+// on its left. The direction comes from the triangle's corners when they fix
+// its turn beyond their error, and from the half-planes' relations otherwise
+// (a sliver's solved corners may lie on the wrong side of each other).
+void PolygonAssembler::measureEdges(const Triangle& triangle, TriangleMeasures& measures) {
+    const Point2d& p12 = triangle.corners[0];
+    const Point2d& p23 = triangle.corners[1];
+    const Point2d& p13 = triangle.corners[2];
+    const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
+    const LongestSide longest(p12, p23, p13);
+    const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
+    bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
+    if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
+        turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
+    }
+    const bool counterClockwise = cross > 0.0;
+    for (int m = 0; m < 3; ++m) {
+        int side = 0;
+        double key[3];
+        normaliseLine(triangle.lines[m], key, side);
+        const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+        const int p = kEdgeCorners[m][0];
+        const int q = kEdgeCorners[m][1];
+        auto position = [&](int corner) {
+            const Point2d& point = triangle.corners[corner];
+            return (point.x * key[1] - point.y * key[0]) / norm;
+        };
+        const double tp = position(p);
+        const double tq = position(q);
+        const int low = tp <= tq ? p : q;
+        int direction = 0;
+        if (turnIsClear || side == 0) {
+            const int from = counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m];
+            direction = from == low ? 1 : -1;
+        } else {
+            direction = side;
+        }
+        measures.edgeLows[m] = std::min(tp, tq);
+        measures.edgeShapes[m] =
+            static_cast<uint8_t>((low == p ? 0 : kSecondCornerLow) | (direction > 0 ? 0 : kBackward));
+        measures.lineHashes[m] = hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
+    }
+}
+
 bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
     TriangleMeasures measures;
     return isPlaceable(triangle, measures);
 }
 
 bool PolygonAssembler::isPlaceable(const Triangle& triangle, TriangleMeasures& measures) {
-    measures = measure(triangle);
+    measures = measureCorners(triangle);
     const Point2d* corners = triangle.corners;
     const LongestSide longest(corners[0], corners[1], corners[2]);
     for (int m = 0; m < 3; ++m) {
@@ -179,6 +243,7 @@ bool PolygonAssembler::isPlaceable(const Triangle& triangle, TriangleMeasures& m
             return false;
         }
     }
+    measureEdges(triangle, measures);
     return true;
 }
 
@@ -229,53 +294,26 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     return result;
 }
 
-// Three edges per triangle, each directed so that the object lies on its left.
-// The direction comes from the triangle's corners when they fix its turn beyond
-// their error, and from the half-planes' relations otherwise (a sliver's
-// solved corners may lie on the wrong side of each other).
+// Three edges per triangle, as measureEdges laid them, grouped by their lines.
 void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
     edges_.clear();
     edges_.reserve(triangles.size() * 3);
     startLineGroups(triangles.size() * 3);
+    const std::vector<TriangleMeasures>& measures = *measures_;
     for (size_t k = 0; k < triangles.size(); ++k) {
-        const Triangle& triangle = triangles[k];
+        const TriangleMeasures& measured = measures[k];
         const int base = static_cast<int>(k * 3);
-        const Point2d& p12 = triangle.corners[0];
-        const Point2d& p23 = triangle.corners[1];
-        const Point2d& p13 = triangle.corners[2];
-        const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
-        const LongestSide longest(p12, p23, p13);
-        const double error = cornerErrorOf(base) + cornerErrorOf(base + 1) + cornerErrorOf(base + 2);
-        bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
-        if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
-            turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
-        }
-        const bool counterClockwise = cross > 0.0;
         for (int m = 0; m < 3; ++m) {
-            Edge edge;
-            int side = 0;
-            double key[3];
-            normaliseLine(triangle.lines[m], key, side);
-            const double norm = std::hypot(key[0], key[1]);
             const int p = base + kEdgeCorners[m][0];
             const int q = base + kEdgeCorners[m][1];
-            auto position = [&](int corner) {
-                const Point2d& point = cornerPoint(corner);
-                return (point.x * key[1] - point.y * key[0]) / norm;
-            };
-            const double tp = position(p);
-            const double tq = position(q);
-            edge.low = tp <= tq ? p : q;
-            edge.high = tp <= tq ? q : p;
-            edge.tLow = std::min(tp, tq);
-            if (turnIsClear || side == 0) {
-                const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
-                edge.direction = from == edge.low ? 1 : -1;
-            } else {
-                edge.direction = static_cast<int8_t>(side);
-            }
+            const uint8_t shape = measured.edgeShapes[m];
+            Edge edge;
+            edge.tLow = measured.edgeLows[m];
+            edge.low = shape & kSecondCornerLow ? q : p;
+            edge.high = shape & kSecondCornerLow ? p : q;
+            edge.direction = shape & kBackward ? -1 : 1;
             edges_.push_back(edge);
-            addToLineGroup(base + m, cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
+            addToLineGroup(base + m, measured.lineHashes[m]);
         }
     }
 }
@@ -304,6 +342,14 @@ PolygonAssembler::EdgeKey PolygonAssembler::edgeKey(int id) const {
 // by half a cell per term as `offsetMask` says.
 PolygonAssembler::LineCell PolygonAssembler::lineCell(int id, int shift, int offsetMask) const {
     return cellOf(edgeKey(id), shift, offsetMask);
+}
+
+uint64_t PolygonAssembler::hashOfCell(const LineCell& cell) {
+    uint64_t hash = 0;
+    for (int64_t term : cell) {
+        hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+    }
+    return hash;
 }
 
 PolygonAssembler::LineCell PolygonAssembler::cellOf(const EdgeKey& key, int shift, int offsetMask) {
@@ -435,19 +481,16 @@ void PolygonAssembler::startLineGroups(size_t edgeCount) {
     nextInGroup_.assign(edgeCount, -1);
 }
 
-// Puts an edge in the group of its exact line (its cell at shift 0). A group's
+// Puts an edge in the group of its exact line (its cell at shift 0, whose
+// hash is `hash`: see hashOfCell). A group's
 // edges are chained in edge order; a slot holds a group, whose first edge
 // gives its line when the slot's tag matches.
-void PolygonAssembler::addToLineGroup(int id, const LineCell& cell) {
-    uint64_t hash = 0;
-    for (int64_t term : cell) {
-        hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
-    }
+void PolygonAssembler::addToLineGroup(int id, uint64_t hash) {
     const uint16_t tag = static_cast<uint16_t>(hash >> 16);
     size_t slot = static_cast<size_t>(hash >> 32) & lineTableMask_;
     while (lineTable_[slot].use == lineTableUse_ &&
            (lineTable_[slot].tag != tag ||
-            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id, cell))) {
+            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id))) {
         slot = (slot + 1) & lineTableMask_;
     }
     LineSlot& entry = lineTable_[slot];
@@ -479,13 +522,20 @@ void PolygonAssembler::pairExactLines() {
     if (!anyOrderMatters) {
         std::vector<int>& run = runIds_;
         for (int first : groupFirst_) {
+            const int second = nextInGroup_[static_cast<size_t>(first)];
+            if (second < 0) {
+                continue;
+            }
+            if (nextInGroup_[static_cast<size_t>(second)] < 0) {
+                // most lines hold two edges, one triangle's on each side
+                pairTwoEdges(first, second);
+                continue;
+            }
             run.clear();
             for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
                 run.push_back(id);
             }
-            if (run.size() >= 2) {
-                pairWithinLine(run);
-            }
+            pairWithinLine(run);
         }
     }
     releaseIfLarge(lineTable_);
@@ -500,13 +550,13 @@ void PolygonAssembler::pairExactLines() {
 
 // Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
 // has: at once when their triangles wrote the line with the same terms.
-bool PolygonAssembler::sameLineCell(int first, int second, const LineCell& secondCell) const {
+bool PolygonAssembler::sameLineCell(int first, int second) const {
     const BoundaryLine& x = (*triangles_)[static_cast<size_t>(first / 3)].lines[first % 3];
     const BoundaryLine& y = (*triangles_)[static_cast<size_t>(second / 3)].lines[second % 3];
     if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b) && bitsOf(x.c) == bitsOf(y.c)) {
         return true;
     }
-    return sameCell(lineCell(first, 0, 0), secondCell);
+    return sameCell(lineCell(first, 0, 0), lineCell(second, 0, 0));
 }
 
 // Whether pairWithinLine makes the same of a group's edges (chained from
@@ -795,6 +845,29 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
         unite(edge.low, bestCrossed ? other.high : other.low);
         unite(edge.high, bestCrossed ? other.low : other.high);
     }
+}
+
+// pairWithinLine for a line of two edges, without its lists and sorts: the
+// same tests on the same values.
+void PolygonAssembler::pairTwoEdges(int first, int second) {
+    const bool firstForward = edges_[first].direction > 0;
+    if (firstForward == (edges_[second].direction > 0)) {
+        return;
+    }
+    Edge& edge = edges_[firstForward ? first : second];
+    Edge& other = edges_[firstForward ? second : first];
+    const double reach = tolerance(edge) + std::max(0.0, tolerance(other));
+    if (other.tLow < edge.tLow - reach || !(other.tLow <= edge.tLow + reach) || other.paired) {
+        return;
+    }
+    bool crossed = false;
+    if (!(endpointMisfit(edge, other, crossed) <= 1.0)) {
+        return;
+    }
+    edge.paired = true;
+    other.paired = true;
+    unite(edge.low, crossed ? other.high : other.low);
+    unite(edge.high, crossed ? other.low : other.high);
 }
 
 // How far apart the ends of two edges are, as a fraction of their error

@@ -25,7 +25,16 @@ struct TriangleMeasures {
     double lineNorms[3];
     double cornerSines[3];  // sineBetween of the corner's lines
     double cornerErrors[3];
+    // each line's edge: the position of its lower end along the line, its
+    // shape (kSecondCornerLow, kBackward) and the hash of its exact line
+    double edgeLows[3];
+    uint64_t lineHashes[3];
+    uint8_t edgeShapes[3];
 };
+// the edge's lower end is the second of the corners it joins
+constexpr uint8_t kSecondCornerLow = 1;
+// the object's boundary runs along the edge from its higher end to its lower
+constexpr uint8_t kBackward = 2;
 
 // The rings of one object: each closed (its first vertex repeated at its
 // end), outer rings clockwise, then holes counter-clockwise.
@@ -66,6 +75,9 @@ public:
     static TriangleMeasures measure(const Triangle& triangle);
 
 private:
+    static TriangleMeasures measureCorners(const Triangle& triangle);
+    static void measureEdges(const Triangle& triangle, TriangleMeasures& measures);
+
     struct Edge {
         double tLow = 0.0;  // endpoint positions along the line
         int low = 0;        // corner at the lower position
@@ -87,6 +99,7 @@ private:
     std::vector<int> openEdges() const;
     LineCell lineCell(int id, int shift, int offsetMask) const;
     static LineCell cellOf(const EdgeKey& key, int shift, int offsetMask);
+    static uint64_t hashOfCell(const LineCell& cell);
     struct LineEntry {
         LineCell cell;
         int id;
@@ -104,11 +117,12 @@ private:
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void startLineGroups(size_t edgeCount);
-    void addToLineGroup(int id, const LineCell& cell);
+    void addToLineGroup(int id, uint64_t hash);
     void pairExactLines();
     bool orderFree(int first);
-    bool sameLineCell(int first, int second, const LineCell& secondCell) const;
+    bool sameLineCell(int first, int second) const;
     void pairWithinLine(const std::vector<int>& edgeIds);
+    void pairTwoEdges(int first, int second);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
     void resolveJunctions(const std::vector<int>& members, int reference);
