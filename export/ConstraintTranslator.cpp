@@ -170,7 +170,7 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
         case Verdict::Usable:
             break;
     }
-    if (!seenTriangles_.insert(prepared.key, prepared.keyHash)) {
+    if (!seenTriangles_.insert(prepared.key, prepared.keyHash, triangles_)) {
         // the object is the union of its triangles: a copy adds nothing
         ++summary_.skippedTuples;
         warn(kDuplicateTriangle,
@@ -244,29 +244,29 @@ void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
     }
 }
 
-bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash) {
-    if (2 * (keys_.size() + 1) > slots_.size()) {
+bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
+                                                  const std::vector<Triangle>& triangles) {
+    if (2 * (hashes_.size() + 1) > slots_.size()) {
         grow();
     }
     const size_t mask = slots_.size() - 1;
     size_t at = static_cast<size_t>(hash) & mask;
     while (slots_[at] != 0) {
         const size_t k = slots_[at] - 1;
-        if (hashes_[k] == hash && keys_[k] == key) {
+        if (hashes_[k] == hash && triangleKey(triangles[k]) == key) {
             return false;
         }
         at = (at + 1) & mask;
     }
-    keys_.push_back(key);
     hashes_.push_back(hash);
-    slots_[at] = keys_.size();
+    slots_[at] = hashes_.size();
     taken_.push_back(at);
     return true;
 }
 
 void ConstraintTranslator::TriangleKeySet::clear() {
-    if (keys_.capacity() * sizeof(TriangleKey) > (size_t{16} << 20)) {
-        // a very large object's keys are given back before it is assembled
+    if (slots_.capacity() * sizeof(size_t) > (size_t{16} << 20)) {
+        // a very large object's table is given back before it is assembled
         *this = TriangleKeySet();
         return;
     }
@@ -274,16 +274,15 @@ void ConstraintTranslator::TriangleKeySet::clear() {
         slots_[at] = 0;
     }
     taken_.clear();
-    keys_.clear();
     hashes_.clear();
 }
 
-// Twice the slots, the keys placed again.
+// Twice the slots, the triangles placed again.
 void ConstraintTranslator::TriangleKeySet::grow() {
     slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
     taken_.clear();
     const size_t mask = slots_.size() - 1;
-    for (size_t k = 0; k < keys_.size(); ++k) {
+    for (size_t k = 0; k < hashes_.size(); ++k) {
         size_t at = static_cast<size_t>(hashes_[k]) & mask;
         while (slots_[at] != 0) {
             at = (at + 1) & mask;

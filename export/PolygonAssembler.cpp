@@ -384,61 +384,59 @@ std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const st
 // table of cells, one grid at a time. The table's slots carry the number of
 // the grid that filled them, so a new grid needs no clearing.
 bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
-    std::vector<int>& open = openEdgeIds_;
-    open.clear();
+    // each open edge's cells, worked out once: a normalised line's middle term is
+    // -1 or 0, so offsetting its cells changes no comparison and the grids with
+    // that offset repeat the ones without it; the other two terms have a cell
+    // without their offset and one with it
+    const int64_t half = int64_t{1} << (shift - 1);
+    openCells_.clear();
     for (size_t i = 0; i < edges_.size(); ++i) {
-        if (!edges_[i].paired) {
-            open.push_back(static_cast<int>(i));
+        if (edges_[i].paired) {
+            continue;
         }
+        const EdgeKey key = edgeKey(static_cast<int>(i));
+        const int64_t bits0 = orderedBits(key[0]);
+        const int64_t bits2 = orderedBits(key[2]);
+        OpenCells cells;
+        cells.cells[0] = bits0 >> shift;
+        cells.cells[1] = (bits0 + half) >> shift;
+        cells.cells[2] = orderedBits(key[1]) >> shift;
+        cells.cells[3] = bits2 >> shift;
+        cells.cells[4] = (bits2 + half) >> shift;
+        cells.direction = edges_[i].direction > 0 ? 1 : 2;
+        openCells_.push_back(cells);
     }
-    if (open.size() < 2) {
+    if (openCells_.size() < 2) {
         return false;
     }
     size_t capacity = 16;
-    while (capacity < 2 * open.size()) {
+    while (capacity < 2 * openCells_.size()) {
         capacity *= 2;
-    }
-    // each term's ordered bits, worked out once
-    openCells_.clear();
-    for (int id : open) {
-        const EdgeKey key = edgeKey(id);
-        OpenCells cells;
-        for (int i = 0; i < 3; ++i) {
-            cells.bits[i] = orderedBits(key[i]);
-        }
-        cells.direction = edges_[id].direction > 0 ? 1 : 2;
-        openCells_.push_back(cells);
     }
     if (cellTable_.size() < capacity) {
         cellTable_.assign(capacity, CellSlot{});
         cellTableGrid_ = 0;
     }
-    const int64_t half = int64_t{1} << (shift - 1);
     bool shared = false;
-    // a normalised line's middle term is -1 or 0, so offsetting its cells changes
-    // no comparison: the grids with that offset repeat the ones without it
-    for (int offsetMask : {0, 1, 4, 5}) {
+    // the grids offset in neither term, in the first, in the last, in both
+    for (const auto& [first, last] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{0, 4}, std::pair{1, 4}}) {
         if (++cellTableGrid_ == 0) {
             // the grid numbers wrapped around: the slots are cleared once
             std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
             cellTableGrid_ = 1;
         }
-        auto cellOfOpen = [&](const OpenCells& cells) {
-            LineCell cell;
-            for (int i = 0; i < 3; ++i) {
-                cell[i] = (cells.bits[i] + ((offsetMask >> i) & 1 ? half : 0)) >> shift;
-            }
-            return cell;
+        auto sameGridCell = [&, first = first, last = last](const OpenCells& x, const OpenCells& y) {
+            return x.cells[first] == y.cells[first] && x.cells[2] == y.cells[2] && x.cells[last] == y.cells[last];
         };
         for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-            const LineCell cell = cellOfOpen(openCells_[k]);
+            const OpenCells& cells = openCells_[k];
             uint64_t hash = 0;
-            for (int i = 0; i < 3; ++i) {
-                hash = (hash ^ static_cast<uint64_t>(cell[i])) * 0x9e3779b97f4a7c15ULL;
+            for (int term : {first, 2, last}) {
+                hash = (hash ^ static_cast<uint64_t>(cells.cells[term])) * 0x9e3779b97f4a7c15ULL;
             }
             size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
             while (cellTable_[slot].grid == cellTableGrid_ &&
-                   !sameCell(cellOfOpen(openCells_[static_cast<size_t>(cellTable_[slot].first)]), cell)) {
+                   !sameGridCell(openCells_[static_cast<size_t>(cellTable_[slot].first)], cells)) {
                 slot = (slot + 1) & (capacity - 1);
             }
             CellSlot& entry = cellTable_[slot];
@@ -447,7 +445,7 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
                 entry.first = static_cast<int>(k);
                 entry.directions = 0;
             }
-            entry.directions |= openCells_[k].direction;
+            entry.directions |= cells.direction;
             shared = entry.directions == 3;
         }
         if (shared) {
@@ -456,7 +454,6 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
     }
     releaseIfLarge(openCells_);
     releaseIfLarge(cellTable_);
-    releaseIfLarge(openEdgeIds_);
     return shared;
 }
 
@@ -942,6 +939,18 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
     const double placeLimit = 1e-9 * std::max(maxX - minX, maxY - minY);
     vertices_.assign(vertexCount, Point2d{});
     auto line = [&](int id) -> const BoundaryLine& { return triangles[id / 3].lines[id % 3]; };
+    // lineAngle of a line, taken from the two entries of angles_ from `previous` on when
+    // one of them has the same x and y terms bit for bit
+    auto angleAfter = [&](int id, size_t previous) {
+        const BoundaryLine& x = line(id);
+        for (size_t k = previous; k < previous + 2; ++k) {
+            const BoundaryLine& y = line(angles_[k].second);
+            if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b)) {
+                return angles_[k].first;
+            }
+        }
+        return lineAngle(x);
+    };
     for (size_t v = 0; v < vertexCount; ++v) {
         const int firstCorner = start[v];
         const int endCorner = start[v + 1];
@@ -967,21 +976,55 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             }
         };
         auto consider = [&](int x, int y) {
-            take(x, y, sineBetween(line(x), line(y), lineNormOf(x), lineNormOf(y)));
+            // (the two lines of one triangle's corner have that corner's sine, which never wins)
+            if (x / 3 != y / 3) {
+                take(x, y, sineBetween(line(x), line(y), lineNormOf(x), lineNormOf(y)));
+            }
         };
         const size_t lineCount = 2 * static_cast<size_t>(endCorner - firstCorner);
-        if (endCorner - firstCorner > 1) {
+        if (endCorner - firstCorner == 2) {
+            // the same pairs as below for the commonest vertex, without the list: each line of
+            // the first corner with each of the second's, unless either line is also the
+            // other corner's (that pair is a corner's own, or a later copy's)
+            const int first = cornersByVertex_[firstCorner];
+            const int second = cornersByVertex_[firstCorner + 1];
+            const int lines[4] = {first - first % 3 + kCornerLines[first % 3][0],
+                                  first - first % 3 + kCornerLines[first % 3][1],
+                                  second - second % 3 + kCornerLines[second % 3][0],
+                                  second - second % 3 + kCornerLines[second % 3][1]};
+            auto same = [&](int x, int y) {
+                const BoundaryLine& u = line(x);
+                const BoundaryLine& w = line(y);
+                return bitsOf(u.a) == bitsOf(w.a) && bitsOf(u.b) == bitsOf(w.b) && bitsOf(u.c) == bitsOf(w.c);
+            };
+            bool shared[4];
+            for (int i = 0; i < 4; ++i) {
+                const int other = i < 2 ? 2 : 0;
+                shared[i] = same(lines[i], lines[other]) || same(lines[i], lines[other + 1]);
+            }
+            for (int i = 0; i < 2; ++i) {
+                for (int j = 2; j < 4 && !shared[i]; ++j) {
+                    if (!shared[j]) {
+                        take(lines[i], lines[j],
+                             sineBetween(line(lines[i]), line(lines[j]), lineNormOf(lines[i]), lineNormOf(lines[j])));
+                    }
+                }
+            }
+        } else if (endCorner - firstCorner > 2) {
             if (lineCount <= kBruteForceLines) {
                 // every pair of the corners' lines in order, each line once: the pairs of a
                 // line's later copy (the same terms, from a neighbouring triangle) have the
-                // sines of its first copy's pairs and come after them, so they never win
+                // sines of its first copy's pairs and come after them, so they never win;
+                // nor does the pair of one corner's two lines, whose sine is that corner's
                 collectDistinctLines(firstCorner, endCorner);
                 const size_t count = distinctLines_.size();
                 for (size_t i = 0; i < count; ++i) {
                     const DistinctLine& x = distinctLines_[i];
                     for (size_t j = i + 1; j < count; ++j) {
                         const DistinctLine& y = distinctLines_[j];
-                        take(x.id, y.id, sineBetween(line(x.id), line(y.id), x.norm, y.norm));
+                        if ((x.corners & y.corners) == 0) {
+                            take(x.id, y.id, sineBetween(line(x.id), line(y.id), x.norm, y.norm));
+                        }
                     }
                 }
             } else {
@@ -990,9 +1033,12 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
                 angles_.clear();
                 for (int i = firstCorner; i < endCorner; ++i) {
                     const int corner = cornersByVertex_[i];
+                    // the previous corner's two lines, often the neighbouring triangle's of a fan
+                    const size_t previous = angles_.size() - 2;
                     for (int which = 0; which < 2; ++which) {
                         const int id = (corner / 3) * 3 + kCornerLines[corner % 3][which];
-                        angles_.emplace_back(lineAngle(line(id)), id);
+                        angles_.emplace_back(i == firstCorner ? lineAngle(line(id)) : angleAfter(id, previous),
+                                             id);
                     }
                 }
                 const std::vector<std::pair<double, int>>& angles = angles_;
@@ -1029,7 +1075,8 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
 }
 
 // The lines of the corners of one vertex (two per corner, in corner order),
-// each set of lines with the same terms bit for bit kept as its first.
+// each set of lines with the same terms bit for bit kept as its first, with
+// the corners (by their place among the vertex's) that have such a line.
 void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
     distinctLines_.clear();
     for (int i = firstCorner; i < endCorner; ++i) {
@@ -1038,11 +1085,13 @@ void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
         const BoundaryLine* lines = (*triangles_)[static_cast<size_t>(corner / 3)].lines;
         for (int which = 0; which < 2; ++which) {
             const int m = kCornerLines[corner % 3][which];
+            const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
             const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
-                                         lineNormOf(base + m)};
+                                         cornerBit, lineNormOf(base + m)};
             bool seen = false;
-            for (const DistinctLine& kept : distinctLines_) {
+            for (DistinctLine& kept : distinctLines_) {
                 if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {
+                    kept.corners |= cornerBit;
                     seen = true;
                     break;
                 }

@@ -110,7 +110,9 @@ private:
         uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
     };
     struct OpenCells {
-        int64_t bits[3];  // the terms' ordered bits
+        // the cells of the line's terms: the first term's without and with
+        // its offset, the middle term's, the last term's without and with
+        int64_t cells[5];
         uint8_t direction;
     };
     bool oppositeEdgesShareCell(int shift);
@@ -155,6 +157,7 @@ private:
     struct DistinctLine {
         uint64_t a, b, c;  // the line's terms, bit for bit
         int id;
+        uint32_t corners;  // bit i: the vertex's i-th corner has such a line
         double norm;
     };
     std::vector<int> vertexStart_;      // vertex number -> its first entry in cornersByVertex_
@@ -163,7 +166,6 @@ private:
     std::vector<DistinctLine> distinctLines_;
     std::vector<std::pair<double, int>> angles_;
     // oppositeEdgesShareCell's working storage
-    std::vector<int> openEdgeIds_;
     std::vector<OpenCells> openCells_;
     std::vector<CellSlot> cellTable_;
     uint32_t cellTableGrid_ = 0;

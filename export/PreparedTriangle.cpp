@@ -8,10 +8,7 @@
 
 namespace varq {
 
-namespace {
-
-// The key of a triangle: its three lines sorted term by term. (Adding 0.0
-// turns a negative zero into zero, which orders as zero anyway.)
+// (Adding 0.0 turns a negative zero into zero, which orders as zero anyway.)
 TriangleKey triangleKey(const Triangle& triangle) {
     using Line = std::array<double, 3>;
     Line lines[3];
@@ -35,6 +32,8 @@ TriangleKey triangleKey(const Triangle& triangle) {
     }
     return key;
 }
+
+namespace {
 
 uint64_t hashOf(const TriangleKey& key) {
     uint64_t hash = 0;

@@ -14,6 +14,9 @@ struct Tuple;
 // triangle written with its half-planes in another order has the same key.
 using TriangleKey = std::array<double, 9>;
 
+// The key of a triangle: its three lines sorted term by term.
+TriangleKey triangleKey(const Triangle& triangle);
+
 // What the translation makes of one tuple on its own, before the tuple meets
 // the others of its object: whether it is a usable triangle and, if it is,
 // the triangle with its corners, its measures and its key among its object's
