@@ -334,7 +334,7 @@ std::vector<int> PolygonAssembler::openEdges() const {
 PolygonAssembler::EdgeKey PolygonAssembler::edgeKey(int id) const {
     EdgeKey key;
     int side = 0;
-    normaliseLine((*triangles_)[static_cast<size_t>(id / 3)].lines[id % 3], key.data(), side);
+    normaliseLine(lineOf(id), key.data(), side);
     return key;
 }
 
@@ -426,7 +426,8 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
             cellTableGrid_ = 1;
         }
         auto sameGridCell = [&, first = first, last = last](const OpenCells& x, const OpenCells& y) {
-            return x.cells[first] == y.cells[first] && x.cells[2] == y.cells[2] && x.cells[last] == y.cells[last];
+            return x.cells[first] == y.cells[first] && x.cells[2] == y.cells[2] &&
+                   x.cells[last] == y.cells[last];
         };
         for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
             const OpenCells& cells = openCells_[k];
@@ -548,8 +549,8 @@ void PolygonAssembler::pairExactLines() {
 // Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
 // has: at once when their triangles wrote the line with the same terms.
 bool PolygonAssembler::sameLineCell(int first, int second) const {
-    const BoundaryLine& x = (*triangles_)[static_cast<size_t>(first / 3)].lines[first % 3];
-    const BoundaryLine& y = (*triangles_)[static_cast<size_t>(second / 3)].lines[second % 3];
+    const BoundaryLine& x = lineOf(first);
+    const BoundaryLine& y = lineOf(second);
     if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b) && bitsOf(x.c) == bitsOf(y.c)) {
         return true;
     }
@@ -877,6 +878,14 @@ double PolygonAssembler::endpointMisfit(const Edge& first, const Edge& second, b
         return gap == 0.0 ? 0.0 : gap / bound;
     };
     const double straight = std::max(misfit(first.low, second.low), misfit(first.high, second.high));
+    // edges that meet end to end have their crossed ends far apart: when one pair of them is
+    // more than twice as far off as the straight pairing (a margin beyond any rounding of the
+    // test), the crossed misfit is the larger without working it out
+    const double bound = cornerErrorOf(first.low) + cornerErrorOf(second.high);
+    if (chebyshev(cornerPoint(first.low), cornerPoint(second.high)) > 2.0 * straight * bound) {
+        crossed = false;
+        return straight;
+    }
     const double across = std::max(misfit(first.low, second.high), misfit(first.high, second.low));
     crossed = across < straight;
     return std::min(straight, across);
@@ -938,7 +947,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
     }
     const double placeLimit = 1e-9 * std::max(maxX - minX, maxY - minY);
     vertices_.assign(vertexCount, Point2d{});
-    auto line = [&](int id) -> const BoundaryLine& { return triangles[id / 3].lines[id % 3]; };
+    auto line = [&](int id) -> const BoundaryLine& { return lineOf(id); };
     // lineAngle of a line, taken from the two entries of angles_ from `previous` on when
     // one of them has the same x and y terms bit for bit
     auto angleAfter = [&](int id, size_t previous) {
@@ -959,7 +968,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         double bestSine = -1.0;
         for (int i = firstCorner; i < endCorner; ++i) {
             const int corner = cornersByVertex_[i];
-            const double sine = (*measures_)[static_cast<size_t>(corner / 3)].cornerSines[corner % 3];
+            const double sine = (*measures_)[triangleOf(corner)].cornerSines[placeOf(corner)];
             if (sine > bestSine) {
                 bestSine = sine;
                 bestCorner = corner;
@@ -977,7 +986,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         };
         auto consider = [&](int x, int y) {
             // (the two lines of one triangle's corner have that corner's sine, which never wins)
-            if (x / 3 != y / 3) {
+            if (triangleOf(x) != triangleOf(y)) {
                 take(x, y, sineBetween(line(x), line(y), lineNormOf(x), lineNormOf(y)));
             }
         };
@@ -988,25 +997,30 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             // other corner's (that pair is a corner's own, or a later copy's)
             const int first = cornersByVertex_[firstCorner];
             const int second = cornersByVertex_[firstCorner + 1];
-            const int lines[4] = {first - first % 3 + kCornerLines[first % 3][0],
-                                  first - first % 3 + kCornerLines[first % 3][1],
-                                  second - second % 3 + kCornerLines[second % 3][0],
-                                  second - second % 3 + kCornerLines[second % 3][1]};
+            const int firstBase = first - static_cast<int>(placeOf(first));
+            const int secondBase = second - static_cast<int>(placeOf(second));
+            const int ids[4] = {
+                firstBase + kCornerLines[placeOf(first)][0], firstBase + kCornerLines[placeOf(first)][1],
+                secondBase + kCornerLines[placeOf(second)][0], secondBase + kCornerLines[placeOf(second)][1]};
+            const BoundaryLine* lines[4];
+            for (int i = 0; i < 4; ++i) {
+                lines[i] = &line(ids[i]);
+            }
             auto same = [&](int x, int y) {
-                const BoundaryLine& u = line(x);
-                const BoundaryLine& w = line(y);
+                const BoundaryLine& u = *lines[x];
+                const BoundaryLine& w = *lines[y];
                 return bitsOf(u.a) == bitsOf(w.a) && bitsOf(u.b) == bitsOf(w.b) && bitsOf(u.c) == bitsOf(w.c);
             };
             bool shared[4];
             for (int i = 0; i < 4; ++i) {
                 const int other = i < 2 ? 2 : 0;
-                shared[i] = same(lines[i], lines[other]) || same(lines[i], lines[other + 1]);
+                shared[i] = same(i, other) || same(i, other + 1);
             }
             for (int i = 0; i < 2; ++i) {
                 for (int j = 2; j < 4 && !shared[i]; ++j) {
                     if (!shared[j]) {
-                        take(lines[i], lines[j],
-                             sineBetween(line(lines[i]), line(lines[j]), lineNormOf(lines[i]), lineNormOf(lines[j])));
+                        take(ids[i], ids[j],
+                             sineBetween(*lines[i], *lines[j], lineNormOf(ids[i]), lineNormOf(ids[j])));
                     }
                 }
             }
@@ -1036,9 +1050,10 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
                     // the previous corner's two lines, often the neighbouring triangle's of a fan
                     const size_t previous = angles_.size() - 2;
                     for (int which = 0; which < 2; ++which) {
-                        const int id = (corner / 3) * 3 + kCornerLines[corner % 3][which];
-                        angles_.emplace_back(i == firstCorner ? lineAngle(line(id)) : angleAfter(id, previous),
-                                             id);
+                        const int id =
+                            corner - static_cast<int>(placeOf(corner)) + kCornerLines[placeOf(corner)][which];
+                        angles_.emplace_back(
+                            i == firstCorner ? lineAngle(line(id)) : angleAfter(id, previous), id);
                     }
                 }
                 const std::vector<std::pair<double, int>>& angles = angles_;
@@ -1081,10 +1096,10 @@ void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
     distinctLines_.clear();
     for (int i = firstCorner; i < endCorner; ++i) {
         const int corner = cornersByVertex_[i];
-        const int base = corner - corner % 3;
-        const BoundaryLine* lines = (*triangles_)[static_cast<size_t>(corner / 3)].lines;
+        const int base = corner - static_cast<int>(placeOf(corner));
+        const BoundaryLine* lines = (*triangles_)[triangleOf(corner)].lines;
         for (int which = 0; which < 2; ++which) {
-            const int m = kCornerLines[corner % 3][which];
+            const int m = kCornerLines[placeOf(corner)][which];
             const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
             const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
                                          cornerBit, lineNormOf(base + m)};

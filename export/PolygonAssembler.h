@@ -138,9 +138,19 @@ private:
 
     // corner c is corner c % 3 of triangle c / 3 of the object being assembled,
     // and line l line l % 3 of triangle l / 3
-    const Point2d& cornerPoint(int corner) const { return (*triangles_)[corner / 3].corners[corner % 3]; }
-    double cornerErrorOf(int corner) const { return (*measures_)[corner / 3].cornerErrors[corner % 3]; }
-    double lineNormOf(int line) const { return (*measures_)[line / 3].lineNorms[line % 3]; }
+    // (numbers are never negative: unsigned division is the cheaper)
+    static size_t triangleOf(int id) { return static_cast<unsigned>(id) / 3u; }
+    static size_t placeOf(int id) { return static_cast<unsigned>(id) % 3u; }
+    const Point2d& cornerPoint(int corner) const {
+        return (*triangles_)[triangleOf(corner)].corners[placeOf(corner)];
+    }
+    double cornerErrorOf(int corner) const {
+        return (*measures_)[triangleOf(corner)].cornerErrors[placeOf(corner)];
+    }
+    double lineNormOf(int line) const { return (*measures_)[triangleOf(line)].lineNorms[placeOf(line)]; }
+    const BoundaryLine& lineOf(int line) const {
+        return (*triangles_)[triangleOf(line)].lines[placeOf(line)];
+    }
 
     const std::vector<Triangle>* triangles_ = nullptr;
     const std::vector<TriangleMeasures>* measures_ = nullptr;
