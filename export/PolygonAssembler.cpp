@@ -67,7 +67,13 @@ bool cellBefore(const std::array<int64_t, 3>& x, const std::array<int64_t, 3>& y
 // The line scaled so that b is -1 (or a is 1 for a vertical line), and the
 // side of the triangle in that form.
 void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
-    if (line.b != 0.0) {
+    if (line.b == -1.0) {
+        // the usual form, a x - y: dividing by 1 changes nothing
+        key[0] = line.a;
+        key[1] = -1.0;
+        key[2] = line.c;
+        side = line.side;
+    } else if (line.b != 0.0) {
         key[0] = line.a / -line.b;
         key[1] = -1.0;
         key[2] = line.c / -line.b;
