@@ -251,12 +251,12 @@ bool roundedDecimal(double value, int digits, uint64_t& mantissa, int& scale) {
             ++decade;
             continue;
         }
-        // round the fraction to nearest, ties to even
-        const Wide one = static_cast<Wide>(1) << -twos;
-        const Wide rest = product & (one - 1);
-        const Wide half = one >> 1;
+        // round the fraction to nearest, ties to even: its bits moved to the top
+        // compare with one half as they stand
+        const Wide fraction = product << (128 + twos);
+        const Wide half = static_cast<Wide>(1) << 127;
         mantissa = static_cast<uint64_t>(whole);
-        if (rest > half || (rest == half && (mantissa & 1) != 0)) {
+        if (fraction > half || (fraction == half && (mantissa & 1) != 0)) {
             ++mantissa;
         }
         return true;
@@ -285,15 +285,6 @@ void writeEightDigits(char* out, uint32_t value) {
     std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
-// The number of decimal digits of a value from 1 to 10^16.
-int digitCount(uint64_t value) {
-    int count = 1;
-    while (count < 17 && value >= kPowersOfTenInteger[count]) {
-        ++count;
-    }
-    return count;
-}
-
 // Writes a positive value in to_chars' shortest fixed notation when its
 // shortest digits are found cheaply, with `decimals` set to the number of its
 // digits after the point (0 without a point); nullptr leaves it to to_chars.
@@ -309,10 +300,12 @@ char* writeShortestFixed(char* out, double magnitude, int& decimals) {
         decimalValue(mantissa, scale) != magnitude) {
         return nullptr;
     }
-    // the digits without trailing zeros after the point
+    // the digits without trailing zeros after the point (15 of them, or 16 where rounding carried)
+    int count = mantissa >= kPowersOfTenInteger[15] ? 16 : 15;
     while (scale > 0 && mantissa % 10 == 0) {
         mantissa /= 10;
         --scale;
+        --count;
     }
     decimals = scale;
     // sixteen digits with leading zeros (the mantissa is below 10^16), zeros after them
@@ -320,7 +313,6 @@ char* writeShortestFixed(char* out, double magnitude, int& decimals) {
     writeEightDigits(sixteen, static_cast<uint32_t>(mantissa / 100000000));
     writeEightDigits(sixteen + 8, static_cast<uint32_t>(mantissa % 100000000));
     std::memset(sixteen + 16, '0', 16);
-    const int count = digitCount(mantissa);
     const char* digits = sixteen + 16 - count;
     if (scale == 0) {
         std::memcpy(out, digits, 16);
