@@ -386,31 +386,24 @@ std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const st
 }
 
 // Whether two open edges of opposite directions share a line cell (terms cut
-// by `shift` bits) in one of the eight offset grids; found through a hash
-// table of cells, one grid at a time. The table's slots carry the number of
-// the grid that filled them, so a new grid needs no clearing.
+// by `shift` bits) in one of the eight offset grids. A normalised line's
+// middle term is -1 or 0, so offsetting its cells changes no comparison; the
+// other two terms' cells, without and with their offset of half a cell, are
+// halves of the half-cells: two terms share a cell of one of the two grids
+// exactly when their half-cells are the same or neighbours. So the open
+// edges' lines go into one hash table of half-cells, and each cell is looked
+// up beside its neighbours. The table's slots carry the number of the call
+// that filled them, so a new call needs no clearing.
 bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
-    // each open edge's cells, worked out once: a normalised line's middle term is
-    // -1 or 0, so offsetting its cells changes no comparison and the grids with
-    // that offset repeat the ones without it; the other two terms have a cell
-    // without their offset and one with it
-    const int64_t half = int64_t{1} << (shift - 1);
     openCells_.clear();
     for (size_t i = 0; i < edges_.size(); ++i) {
         if (edges_[i].paired) {
             continue;
         }
         const EdgeKey key = edgeKey(static_cast<int>(i));
-        const int64_t bits0 = orderedBits(key[0]);
-        const int64_t bits2 = orderedBits(key[2]);
-        OpenCells cells;
-        cells.cells[0] = bits0 >> shift;
-        cells.cells[1] = (bits0 + half) >> shift;
-        cells.cells[2] = orderedBits(key[1]) >> shift;
-        cells.cells[3] = bits2 >> shift;
-        cells.cells[4] = (bits2 + half) >> shift;
-        cells.direction = edges_[i].direction > 0 ? 1 : 2;
-        openCells_.push_back(cells);
+        openCells_.push_back(OpenCells{{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
+                                        orderedBits(key[2]) >> (shift - 1)},
+                                       static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2)});
     }
     if (openCells_.size() < 2) {
         return false;
@@ -423,40 +416,57 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
         cellTable_.assign(capacity, CellSlot{});
         cellTableGrid_ = 0;
     }
-    bool shared = false;
-    // the grids offset in neither term, in the first, in the last, in both
-    for (const auto& [first, last] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{0, 4}, std::pair{1, 4}}) {
-        if (++cellTableGrid_ == 0) {
-            // the grid numbers wrapped around: the slots are cleared once
-            std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
-            cellTableGrid_ = 1;
+    if (++cellTableGrid_ == 0) {
+        // the call numbers wrapped around: the slots are cleared once
+        std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
+        cellTableGrid_ = 1;
+    }
+    // the slot of a cell, or the empty slot where it would go
+    auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> CellSlot& {
+        uint64_t hash = 0;
+        for (int64_t term : {first, middle, last}) {
+            hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
         }
-        auto sameGridCell = [&, first = first, last = last](const OpenCells& x, const OpenCells& y) {
-            return x.cells[first] == y.cells[first] && x.cells[2] == y.cells[2] &&
-                   x.cells[last] == y.cells[last];
-        };
-        for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-            const OpenCells& cells = openCells_[k];
-            uint64_t hash = 0;
-            for (int term : {first, 2, last}) {
-                hash = (hash ^ static_cast<uint64_t>(cells.cells[term])) * 0x9e3779b97f4a7c15ULL;
-            }
-            size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-            while (cellTable_[slot].grid == cellTableGrid_ &&
-                   !sameGridCell(openCells_[static_cast<size_t>(cellTable_[slot].first)], cells)) {
-                slot = (slot + 1) & (capacity - 1);
-            }
+        size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
+        for (;;) {
             CellSlot& entry = cellTable_[slot];
             if (entry.grid != cellTableGrid_) {
-                entry.grid = cellTableGrid_;
-                entry.first = static_cast<int>(k);
-                entry.directions = 0;
+                return entry;
             }
-            entry.directions |= cells.direction;
-            shared = entry.directions == 3;
+            const int64_t* cells = openCells_[static_cast<size_t>(entry.first)].cells;
+            if (cells[0] == first && cells[1] == middle && cells[2] == last) {
+                return entry;
+            }
+            slot = (slot + 1) & (capacity - 1);
         }
-        if (shared) {
-            break;
+    };
+    bool shared = false;
+    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+        const OpenCells& open = openCells_[k];
+        CellSlot& entry = slotOf(open.cells[0], open.cells[1], open.cells[2]);
+        if (entry.grid != cellTableGrid_) {
+            entry.grid = cellTableGrid_;
+            entry.first = static_cast<int>(k);
+            entry.directions = 0;
+        }
+        entry.directions |= open.direction;
+        shared = entry.directions == 3;
+    }
+    // each cell with the neighbours after it (the others look at it from theirs); a cell
+    // holds one direction here, so a neighbour shares when it holds the other
+    constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+        const int64_t* cells = openCells_[k].cells;
+        const CellSlot& entry = slotOf(cells[0], cells[1], cells[2]);
+        if (entry.first != static_cast<int>(k)) {
+            continue;  // the cell was looked at from its first edge
+        }
+        for (const auto& [first, last] : kNeighbours) {
+            const CellSlot& neighbour = slotOf(cells[0] + first, cells[1], cells[2] + last);
+            if (neighbour.grid == cellTableGrid_ && neighbour.directions != entry.directions) {
+                shared = true;
+                break;
+            }
         }
     }
     releaseIfLarge(openCells_);

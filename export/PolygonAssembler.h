@@ -105,14 +105,12 @@ private:
         int id;
     };
     struct CellSlot {
-        uint32_t grid = 0;       // the grid that filled the slot; another grid's slot is empty
+        uint32_t grid = 0;       // the call that filled the slot; another call's slot is empty
         int first = 0;           // the first open edge of the cell
         uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
     };
     struct OpenCells {
-        // the cells of the line's terms: the first term's without and with
-        // its offset, the middle term's, the last term's without and with
-        int64_t cells[5];
+        int64_t cells[3];  // the line's first and last terms' half-cells, its middle term's cell
         uint8_t direction;
     };
     bool oppositeEdgesShareCell(int shift);
