@@ -164,12 +164,6 @@ double lineAngle(const BoundaryLine& line) {
 }  // namespace
 
 TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
-    TriangleMeasures measures = measureCorners(triangle);
-    measureEdges(triangle, measures);
-    return measures;
-}
-
-TriangleMeasures PolygonAssembler::measureCorners(const Triangle& triangle) {
     TriangleMeasures measures;
     const BoundaryLine* lines = triangle.lines;
     for (int m = 0; m < 3; ++m) {
@@ -187,57 +181,13 @@ TriangleMeasures PolygonAssembler::measureCorners(const Triangle& triangle) {
     return measures;
 }
 
-// Each line's edge, as buildEdges lays it: directed so that the object lies
-// on its left. The direction comes from the triangle's corners when they fix
-// its turn beyond their error, and from the half-planes' relations otherwise
-// (a sliver's solved corners may lie on the wrong side of each other).
-void PolygonAssembler::measureEdges(const Triangle& triangle, TriangleMeasures& measures) {
-    const Point2d& p12 = triangle.corners[0];
-    const Point2d& p23 = triangle.corners[1];
-    const Point2d& p13 = triangle.corners[2];
-    const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
-    const LongestSide longest(p12, p23, p13);
-    const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
-    bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
-    if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
-        turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
-    }
-    const bool counterClockwise = cross > 0.0;
-    for (int m = 0; m < 3; ++m) {
-        int side = 0;
-        double key[3];
-        normaliseLine(triangle.lines[m], key, side);
-        const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
-        const int p = kEdgeCorners[m][0];
-        const int q = kEdgeCorners[m][1];
-        auto position = [&](int corner) {
-            const Point2d& point = triangle.corners[corner];
-            return (point.x * key[1] - point.y * key[0]) / norm;
-        };
-        const double tp = position(p);
-        const double tq = position(q);
-        const int low = tp <= tq ? p : q;
-        int direction = 0;
-        if (turnIsClear || side == 0) {
-            const int from = counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m];
-            direction = from == low ? 1 : -1;
-        } else {
-            direction = side;
-        }
-        measures.edgeLows[m] = std::min(tp, tq);
-        measures.edgeShapes[m] =
-            static_cast<uint8_t>((low == p ? 0 : kSecondCornerLow) | (direction > 0 ? 0 : kBackward));
-        measures.lineHashes[m] = hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
-    }
-}
-
 bool PolygonAssembler::isPlaceable(const Triangle& triangle) {
     TriangleMeasures measures;
     return isPlaceable(triangle, measures);
 }
 
 bool PolygonAssembler::isPlaceable(const Triangle& triangle, TriangleMeasures& measures) {
-    measures = measureCorners(triangle);
+    measures = measure(triangle);
     const Point2d* corners = triangle.corners;
     const LongestSide longest(corners[0], corners[1], corners[2]);
     for (int m = 0; m < 3; ++m) {
@@ -249,7 +199,6 @@ bool PolygonAssembler::isPlaceable(const Triangle& triangle, TriangleMeasures& m
             return false;
         }
     }
-    measureEdges(triangle, measures);
     return true;
 }
 
@@ -300,27 +249,60 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     return result;
 }
 
-// Three edges per triangle, as measureEdges laid them, grouped by their lines.
+// Three edges per triangle, grouped by their lines.
 void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
     edges_.clear();
     edges_.reserve(triangles.size() * 3);
     startLineGroups(triangles.size() * 3);
     const std::vector<TriangleMeasures>& measures = *measures_;
     for (size_t k = 0; k < triangles.size(); ++k) {
-        const TriangleMeasures& measured = measures[k];
-        const int base = static_cast<int>(k * 3);
-        for (int m = 0; m < 3; ++m) {
-            const int p = base + kEdgeCorners[m][0];
-            const int q = base + kEdgeCorners[m][1];
-            const uint8_t shape = measured.edgeShapes[m];
-            Edge edge;
-            edge.tLow = measured.edgeLows[m];
-            edge.low = shape & kSecondCornerLow ? q : p;
-            edge.high = shape & kSecondCornerLow ? p : q;
-            edge.direction = shape & kBackward ? -1 : 1;
-            edges_.push_back(edge);
-            addToLineGroup(base + m, measured.lineHashes[m]);
+        addTriangleEdges(triangles[k], measures[k], static_cast<int>(k * 3));
+    }
+}
+
+// A triangle's edges (edge base + m on line m), each directed so that the
+// object lies on its left. The direction comes from the triangle's corners
+// when they fix its turn beyond their error, and from the half-planes'
+// relations otherwise (a sliver's solved corners may lie on the wrong side of
+// each other).
+void PolygonAssembler::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures,
+                                        int base) {
+    const Point2d& p12 = triangle.corners[0];
+    const Point2d& p23 = triangle.corners[1];
+    const Point2d& p13 = triangle.corners[2];
+    const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
+    const LongestSide longest(p12, p23, p13);
+    const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
+    bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
+    if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
+        turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
+    }
+    const bool counterClockwise = cross > 0.0;
+    for (int m = 0; m < 3; ++m) {
+        int side = 0;
+        double key[3];
+        normaliseLine(triangle.lines[m], key, side);
+        const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+        const int p = kEdgeCorners[m][0];
+        const int q = kEdgeCorners[m][1];
+        auto position = [&](int corner) {
+            const Point2d& point = triangle.corners[corner];
+            return (point.x * key[1] - point.y * key[0]) / norm;
+        };
+        const double tp = position(p);
+        const double tq = position(q);
+        Edge edge;
+        edge.low = base + (tp <= tq ? p : q);
+        edge.high = base + (tp <= tq ? q : p);
+        edge.tLow = std::min(tp, tq);
+        if (turnIsClear || side == 0) {
+            const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
+            edge.direction = from == edge.low ? 1 : -1;
+        } else {
+            edge.direction = static_cast<int8_t>(side);
         }
+        edges_.push_back(edge);
+        addToLineGroup(base + m, hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0)));
     }
 }
 

@@ -25,16 +25,7 @@ struct TriangleMeasures {
     double lineNorms[3];
     double cornerSines[3];  // sineBetween of the corner's lines
     double cornerErrors[3];
-    // each line's edge: the position of its lower end along the line, its
-    // shape (kSecondCornerLow, kBackward) and the hash of its exact line
-    double edgeLows[3];
-    uint64_t lineHashes[3];
-    uint8_t edgeShapes[3];
 };
-// the edge's lower end is the second of the corners it joins
-constexpr uint8_t kSecondCornerLow = 1;
-// the object's boundary runs along the edge from its higher end to its lower
-constexpr uint8_t kBackward = 2;
 
 // The rings of one object: each closed (its first vertex repeated at its
 // end), outer rings clockwise, then holes counter-clockwise.
@@ -75,8 +66,6 @@ public:
     static TriangleMeasures measure(const Triangle& triangle);
 
 private:
-    static TriangleMeasures measureCorners(const Triangle& triangle);
-    static void measureEdges(const Triangle& triangle, TriangleMeasures& measures);
 
     struct Edge {
         double tLow = 0.0;  // endpoint positions along the line
@@ -91,6 +80,7 @@ private:
     }
 
     void buildEdges(const std::vector<Triangle>& triangles);
+    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base);
     void pairEdges(int shift, int offsetMask);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c

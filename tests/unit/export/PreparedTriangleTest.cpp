@@ -82,9 +82,6 @@ TEST(PreparedTriangleTest, AUsableTriangleCarriesItsCornersMeasuresAndKey) {
         EXPECT_TRUE(sameBits(prepared.measures.lineNorms[m], expected.lineNorms[m])) << m;
         EXPECT_TRUE(sameBits(prepared.measures.cornerSines[m], expected.cornerSines[m])) << m;
         EXPECT_TRUE(sameBits(prepared.measures.cornerErrors[m], expected.cornerErrors[m])) << m;
-        EXPECT_TRUE(sameBits(prepared.measures.edgeLows[m], expected.edgeLows[m])) << m;
-        EXPECT_EQ(prepared.measures.lineHashes[m], expected.lineHashes[m]) << m;
-        EXPECT_EQ(prepared.measures.edgeShapes[m], expected.edgeShapes[m]) << m;
     }
     // the same triangle written in another order has the same key; another triangle has not
     Tuple turned = tupleOf({kRightTriangle[2], kRightTriangle[0], kRightTriangle[1]});
