@@ -265,8 +265,10 @@ bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64
 }
 
 void ConstraintTranslator::TriangleKeySet::clear() {
-    if (slots_.capacity() * sizeof(size_t) > (size_t{16} << 20)) {
-        // a very large object's table is given back before it is assembled
+    const size_t storage = hashes_.capacity() * sizeof(uint64_t) +
+                           (slots_.capacity() + taken_.capacity()) * sizeof(size_t);
+    if (storage > (size_t{16} << 20)) {
+        // a very large object's set is given back before the object is assembled
         *this = TriangleKeySet();
         return;
     }
