@@ -66,7 +66,6 @@ public:
     static TriangleMeasures measure(const Triangle& triangle);
 
 private:
-
     struct Edge {
         double tLow = 0.0;  // endpoint positions along the line
         int low = 0;        // corner at the lower position
@@ -166,7 +165,7 @@ private:
     // oppositeEdgesShareCell's working storage
     std::vector<OpenCells> openCells_;
     std::vector<CellSlot> cellTable_;
-    uint32_t cellTableGrid_ = 0;
+    uint32_t cellTableGrid_ = 0;  // the number of the last call
     // pairExactLines' working storage
     struct LineSlot {
         uint16_t use = 0;  // the call that filled the slot; another call's slot is empty
