@@ -98,14 +98,6 @@ double sineBetween(const BoundaryLine& first, const BoundaryLine& second) {
     return sineBetween(first, second, lineNorm(first), lineNorm(second));
 }
 
-double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm,
-                   double secondNorm) {
-    if (firstNorm == 0.0 || secondNorm == 0.0) {
-        return 0.0;
-    }
-    return std::fabs(first.a * second.b - second.a * first.b) / (firstNorm * secondNorm);
-}
-
 double lineError(const BoundaryLine& line, const Point2d& at) { return lineError(line, at, lineNorm(line)); }
 
 double lineError(const BoundaryLine& line, const Point2d& at, double norm) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 #include "Point2d.h"
@@ -44,9 +45,15 @@ double lineNorm(const BoundaryLine& line);
 
 // |sin| of the angle between two lines (0 for parallel or degenerate lines).
 double sineBetween(const BoundaryLine& first, const BoundaryLine& second);
-// The same, given the lines' norms (for callers that use a line many times).
-double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm,
-                   double secondNorm);
+// The same, given the lines' norms (for callers that use a line many times;
+// inline, as it runs in the inner loops of placing vertices).
+inline double sineBetween(const BoundaryLine& first, const BoundaryLine& second, double firstNorm,
+                          double secondNorm) {
+    if (firstNorm == 0.0 || secondNorm == 0.0) {
+        return 0.0;
+    }
+    return std::fabs(first.a * second.b - second.a * first.b) / (firstNorm * secondNorm);
+}
 
 // The rounding error of a line at a point, as a distance: the terms of a line
 // written with 15 significant digits each carry a few units in their last

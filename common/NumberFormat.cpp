@@ -251,12 +251,12 @@ bool roundedDecimal(double value, int digits, uint64_t& mantissa, int& scale) {
             ++decade;
             continue;
         }
-        // round the fraction to nearest, ties to even
-        const Wide one = static_cast<Wide>(1) << -twos;
-        const Wide rest = product & (one - 1);
-        const Wide half = one >> 1;
+        // round the fraction to nearest, ties to even: its bits moved to the top
+        // compare with one half as they stand
+        const Wide fraction = product << (128 + twos);
+        const Wide half = static_cast<Wide>(1) << 127;
         mantissa = static_cast<uint64_t>(whole);
-        if (rest > half || (rest == half && (mantissa & 1) != 0)) {
+        if (fraction > half || (fraction == half && (mantissa & 1) != 0)) {
             ++mantissa;
         }
         return true;
@@ -270,65 +270,66 @@ double decimalValue(uint64_t mantissa, int scale) {
     return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
 }
 
-// Writes the decimal digits of a value at `out`; returns their end.
-char* writeDigits(char* out, uint64_t value) {
-    static const char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char buffer[20];
-    char* p = buffer + sizeof buffer;
-    while (value >= 100) {
-        const size_t pair = static_cast<size_t>(value % 100) * 2;
-        value /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
-    }
-    if (value >= 10) {
-        *--p = kPairs[value * 2 + 1];
-        *--p = kPairs[value * 2];
-    } else {
-        *--p = static_cast<char>('0' + value);
-    }
-    const size_t count = static_cast<size_t>(buffer + sizeof buffer - p);
-    std::memcpy(out, p, count);
-    return out + count;
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Eight decimal digits of a value below 10^8, leading zeros included.
+void writeEightDigits(char* out, uint32_t value) {
+    const uint32_t high = value / 10000;
+    const uint32_t low = value % 10000;
+    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
 // Writes a positive value in to_chars' shortest fixed notation when its
-// shortest digits are found cheaply; nullptr leaves it to to_chars. A double
-// that reads back from its 15 significant digits has those digits as its
-// shortest form (the 15-digit steps are wider than the double's rounding
-// interval, so no other text of 15 digits or fewer reads back as it).
-char* writeShortestFixed(char* out, double magnitude) {
+// shortest digits are found cheaply, with `decimals` set to the number of its
+// digits after the point (0 without a point); nullptr leaves it to to_chars.
+// A double that reads back from its 15 significant digits has those digits as
+// its shortest form (the 15-digit steps are wider than the double's rounding
+// interval, so no other text of 15 digits or fewer reads back as it). The
+// text is copied in fixed-size pieces: bytes past the returned end are
+// scratch, within kCoordinateTextLimit.
+char* writeShortestFixed(char* out, double magnitude, int& decimals) {
     uint64_t mantissa = 0;
     int scale = 0;
     if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
         decimalValue(mantissa, scale) != magnitude) {
         return nullptr;
     }
-    // the digits without trailing zeros after the point
+    // the digits without trailing zeros after the point (15 of them, or 16 where rounding carried)
+    int count = mantissa >= kPowersOfTenInteger[15] ? 16 : 15;
     while (scale > 0 && mantissa % 10 == 0) {
         mantissa /= 10;
         --scale;
+        --count;
     }
-    char digits[20];
-    const int count = static_cast<int>(writeDigits(digits, mantissa) - digits);
+    decimals = scale;
+    // sixteen digits with leading zeros (the mantissa is below 10^16), zeros after them
+    char sixteen[32];
+    writeEightDigits(sixteen, static_cast<uint32_t>(mantissa / 100000000));
+    writeEightDigits(sixteen + 8, static_cast<uint32_t>(mantissa % 100000000));
+    std::memset(sixteen + 16, '0', 16);
+    const char* digits = sixteen + 16 - count;
     if (scale == 0) {
-        std::memcpy(out, digits, static_cast<size_t>(count));
+        std::memcpy(out, digits, 16);
         return out + count;
     }
     if (count > scale) {
         const int whole = count - scale;
-        std::memcpy(out, digits, static_cast<size_t>(whole));
+        std::memcpy(out, digits, 16);
         out[whole] = '.';
-        std::memcpy(out + whole + 1, digits + whole, static_cast<size_t>(scale));
+        std::memcpy(out + whole + 1, digits + whole, 16);
         return out + count + 1;
     }
+    // below 1: "0." and the zeros before the digits (scale is at most 22)
     out[0] = '0';
     out[1] = '.';
-    std::memset(out + 2, '0', static_cast<size_t>(scale - count));
-    std::memcpy(out + 2 + (scale - count), digits, static_cast<size_t>(count));
+    std::memset(out + 2, '0', 24);
+    std::memcpy(out + 2 + (scale - count), digits, 16);
     return out + 2 + scale;
 }
 
@@ -355,18 +356,25 @@ char* writeCoordinate(char* out, double value) {
     if (value < 0.0) {
         *out++ = '-';
     }
-    end = writeShortestFixed(out, std::fabs(value));
-    if (end == nullptr) {
-        end = std::to_chars(start, start + kCoordinateTextLimit, value, std::chars_format::fixed).ptr;
+    int decimals = 0;
+    end = writeShortestFixed(out, std::fabs(value), decimals);
+    if (end != nullptr) {
+        // at least four decimals
+        if (decimals == 0) {
+            *end++ = '.';
+        }
+        std::memcpy(end, "0000", 4);
+        return end + std::max(0, 4 - decimals);
     }
+    end = std::to_chars(start, start + kCoordinateTextLimit, value, std::chars_format::fixed).ptr;
     // at least four decimals
     const std::string_view text(start, static_cast<size_t>(end - start));
     const size_t point = text.find('.');
-    const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
+    const size_t written = point == std::string_view::npos ? 0 : text.size() - point - 1;
     if (point == std::string_view::npos) {
         *end++ = '.';
     }
-    for (size_t k = decimals; k < 4; ++k) {
+    for (size_t k = written; k < 4; ++k) {
         *end++ = '0';
     }
     return end;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <ostream>
 
 #include "CoincidentVertices.h"
@@ -26,44 +25,6 @@ const char* const kParallelLines = "tuple of parallel lines";
 const char* const kEmptyObject = "object without area";
 const char* const kOpenRing = "open ring";
 const char* const kDuplicateTriangle = "duplicate triangle";
-
-// A triangle's three lines, in an order of their own: the same triangle
-// written with its half-planes in another order has the same key. (Adding 0.0
-// turns a negative zero into zero, which orders as zero anyway.)
-ConstraintTranslator::TriangleKey triangleKey(const Triangle& triangle) {
-    using Line = std::array<double, 3>;
-    Line lines[3];
-    for (int m = 0; m < 3; ++m) {
-        lines[m] = {triangle.lines[m].a + 0.0, triangle.lines[m].b + 0.0, triangle.lines[m].c + 0.0};
-    }
-    // three lines sorted term by term
-    if (lines[1] < lines[0]) {
-        std::swap(lines[0], lines[1]);
-    }
-    if (lines[2] < lines[1]) {
-        std::swap(lines[1], lines[2]);
-        if (lines[1] < lines[0]) {
-            std::swap(lines[0], lines[1]);
-        }
-    }
-    ConstraintTranslator::TriangleKey key;
-    for (int m = 0; m < 3; ++m) {
-        for (int k = 0; k < 3; ++k) {
-            key[3 * m + k] = lines[m][k];
-        }
-    }
-    return key;
-}
-
-uint64_t hashOf(const ConstraintTranslator::TriangleKey& key) {
-    uint64_t hash = 0;
-    for (double value : key) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        hash = (hash ^ bits) * 0x9E3779B97F4A7C15ULL;
-    }
-    return hash ^ (hash >> 29);
-}
 
 std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
     std::string text = "tuple ";
@@ -167,58 +128,57 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     return summary_;
 }
 
-void ConstraintTranslator::addTuple(const Tuple& tuple, const std::string& tokenFile) {
-    if (!tuple.wellFormed || tuple.halfPlanes.size() != 3) {
-        ++summary_.skippedTuples;
-        std::string message = describeTuple(tuple, tokenFile) + ": ";
-        if (tuple.wellFormed) {
-            appendInteger(message, static_cast<long long>(tuple.halfPlanes.size()));
-            message += " half-planes, a triangle needs 3; skipped";
-        } else {
-            message += "a half-plane without its four terms; skipped";
+// Takes the tuple's triangle into its object, or says why it is skipped. The
+// tuple is prepared here unless its sender prepared it.
+void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) {
+    if (!tuple.prepared.ready()) {
+        prepareTuple(tuple);
+    }
+    const PreparedTriangle& prepared = tuple.prepared.get();
+    // the tuple's storage goes back to its sender, who fills it anew
+    tuple.prepared.release();
+    using Verdict = PreparedTriangle::Verdict;
+    switch (prepared.verdict) {
+        case Verdict::Malformed: {
+            ++summary_.skippedTuples;
+            std::string message = describeTuple(tuple, tokenFile) + ": ";
+            if (tuple.wellFormed) {
+                appendInteger(message, static_cast<long long>(tuple.halfPlanes.size()));
+                message += " half-planes, a triangle needs 3; skipped";
+            } else {
+                message += "a half-plane without its four terms; skipped";
+            }
+            warn(kMalformedTuple, message);
+            return;
         }
-        warn(kMalformedTuple, message);
-        return;
+        case Verdict::BeyondRange:
+            // a number written with more digits than a double can hold
+            ++summary_.skippedTuples;
+            warn(kMalformedTuple,
+                 describeTuple(tuple, tokenFile) + ": a number beyond the range of a double; skipped");
+            return;
+        case Verdict::Parallel:
+            ++summary_.skippedTuples;
+            warn(kParallelLines, describeTuple(tuple, tokenFile) +
+                                     ": two of its lines are parallel (or a line has no x and y terms); skipped");
+            return;
+        case Verdict::Unplaceable:
+            ++summary_.skippedTuples;
+            warn(kParallelLines, describeTuple(tuple, tokenFile) +
+                                     ": its lines are too nearly parallel to place its corners; skipped");
+            return;
+        case Verdict::Usable:
+            break;
     }
-    Triangle triangle;
-    bool finite = true;
-    for (int m = 0; m < 3; ++m) {
-        triangle.lines[m] = tuple.halfPlanes[m];
-        const BoundaryLine& line = triangle.lines[m];
-        finite = finite && std::isfinite(line.a) && std::isfinite(line.b) && std::isfinite(line.c);
-    }
-    if (!finite) {
-        // a number written with more digits than a double can hold
-        ++summary_.skippedTuples;
-        warn(kMalformedTuple,
-             describeTuple(tuple, tokenFile) + ": a number beyond the range of a double; skipped");
-        return;
-    }
-    const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
-                        solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
-                        solveCorner(triangle.lines[0], triangle.lines[2], triangle.corners[2]);
-    if (!solved) {
-        ++summary_.skippedTuples;
-        warn(kParallelLines, describeTuple(tuple, tokenFile) +
-                                 ": two of its lines are parallel (or a line has no x and y terms); skipped");
-        return;
-    }
-    TriangleMeasures measures;
-    if (!PolygonAssembler::isPlaceable(triangle, measures)) {
-        ++summary_.skippedTuples;
-        warn(kParallelLines, describeTuple(tuple, tokenFile) +
-                                 ": its lines are too nearly parallel to place its corners; skipped");
-        return;
-    }
-    if (!seenTriangles_.insert(triangleKey(triangle))) {
+    if (!seenTriangles_.insert(prepared.key, prepared.keyHash, triangles_)) {
         // the object is the union of its triangles: a copy adds nothing
         ++summary_.skippedTuples;
         warn(kDuplicateTriangle,
              describeTuple(tuple, tokenFile) + ": the same triangle as an earlier tuple of its object; skipped");
         return;
     }
-    triangles_.push_back(triangle);
-    measures_.push_back(measures);
+    triangles_.push_back(prepared.triangle);
+    measures_.push_back(prepared.measures);
     ++summary_.triangles;
 }
 
@@ -284,27 +244,31 @@ void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
     }
 }
 
-bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key) {
-    if (2 * (keys_.size() + 1) > slots_.size()) {
+bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
+                                                  const std::vector<Triangle>& triangles) {
+    if (2 * (hashes_.size() + 1) > slots_.size()) {
         grow();
     }
     const size_t mask = slots_.size() - 1;
-    size_t at = static_cast<size_t>(hashOf(key)) & mask;
+    size_t at = static_cast<size_t>(hash) & mask;
     while (slots_[at] != 0) {
-        if (keys_[slots_[at] - 1] == key) {
+        const size_t k = slots_[at] - 1;
+        if (hashes_[k] == hash && triangleKey(triangles[k]) == key) {
             return false;
         }
         at = (at + 1) & mask;
     }
-    keys_.push_back(key);
-    slots_[at] = keys_.size();
+    hashes_.push_back(hash);
+    slots_[at] = hashes_.size();
     taken_.push_back(at);
     return true;
 }
 
 void ConstraintTranslator::TriangleKeySet::clear() {
-    if (keys_.capacity() * sizeof(TriangleKey) > (size_t{16} << 20)) {
-        // a very large object's keys are given back before it is assembled
+    const size_t storage = hashes_.capacity() * sizeof(uint64_t) +
+                           (slots_.capacity() + taken_.capacity()) * sizeof(size_t);
+    if (storage > (size_t{16} << 20)) {
+        // a very large object's set is given back before the object is assembled
         *this = TriangleKeySet();
         return;
     }
@@ -312,16 +276,16 @@ void ConstraintTranslator::TriangleKeySet::clear() {
         slots_[at] = 0;
     }
     taken_.clear();
-    keys_.clear();
+    hashes_.clear();
 }
 
-// Twice the slots, the keys placed again.
+// Twice the slots, the triangles placed again.
 void ConstraintTranslator::TriangleKeySet::grow() {
     slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
     taken_.clear();
     const size_t mask = slots_.size() - 1;
-    for (size_t k = 0; k < keys_.size(); ++k) {
-        size_t at = static_cast<size_t>(hashOf(keys_[k])) & mask;
+    for (size_t k = 0; k < hashes_.size(); ++k) {
+        size_t at = static_cast<size_t>(hashes_[k]) & mask;
         while (slots_[at] != 0) {
             at = (at + 1) & mask;
         }

@@ -7,6 +7,7 @@
 
 #include "Diagnostics.h"
 #include "PolygonAssembler.h"
+#include "PreparedTriangle.h"
 
 namespace varq {
 
@@ -37,9 +38,6 @@ struct TranslationSummary {
 // (standard error). Throws VarqError on a file that cannot be read or written.
 class ConstraintTranslator {
 public:
-    // The three lines of a triangle, a, b, c each, in a fixed order.
-    using TriangleKey = std::array<double, 9>;
-
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
     TranslationSummary translate();
     // The same, taking the tuples from `tuples` as the checking pass sends
@@ -58,21 +56,22 @@ private:
     template <typename TupleSource>
     TranslationSummary translateTuples(TupleSource& tuples, ProgressMeter& meter);
     // The triangles of the object being collected, by their keys: an open
-    // addressing hash set, emptied in the time it took to fill it.
+    // addressing hash set of their numbers, emptied in the time it took to
+    // fill it. Triangle k of the set is triangle k of the object.
     class TriangleKeySet {
     public:
-        // false when the key is there already
-        bool insert(const TriangleKey& key);
+        // false when the key is there already; `hash` is the key's keyHash
+        bool insert(const TriangleKey& key, uint64_t hash, const std::vector<Triangle>& triangles);
         void clear();
 
     private:
         void grow();
-        std::vector<TriangleKey> keys_;
-        std::vector<size_t> slots_;    // 0 for an empty slot, else 1 + the key's index
-        std::vector<size_t> taken_;    // the slots in use, in the order of keys_
+        std::vector<uint64_t> hashes_;  // of the triangles' keys
+        std::vector<size_t> slots_;     // 0 for an empty slot, else 1 + the triangle's number
+        std::vector<size_t> taken_;     // the slots in use, in the order of the triangles
     };
 
-    void addTuple(const Tuple& tuple, const std::string& tokenFile);
+    void addTuple(Tuple& tuple, const std::string& tokenFile);
     void finishGroup(TextLineReader& values, OutputFile& output);
     void warn(const char* kind, const std::string& message);
     void countWarnings(bool valueLinesDiffer);

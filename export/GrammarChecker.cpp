@@ -69,6 +69,7 @@ bool GrammarChecker::tuple() {
         matchReading(currentToken_ == TokenCode::COLON_DASH, [this](std::string_view) { startTuple(); }) &&
         body() && match(TokenCode::PERIOD);
     if (matched && tuples_ != nullptr) {
+        prepareTuple(tuple_);
         tuples_->push(tuple_);
     }
     return matched;

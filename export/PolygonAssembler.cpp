@@ -67,7 +67,13 @@ bool cellBefore(const std::array<int64_t, 3>& x, const std::array<int64_t, 3>& y
 // The line scaled so that b is -1 (or a is 1 for a vertical line), and the
 // side of the triangle in that form.
 void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
-    if (line.b != 0.0) {
+    if (line.b == -1.0) {
+        // the usual form, a x - y: dividing by 1 changes nothing
+        key[0] = line.a;
+        key[1] = -1.0;
+        key[2] = line.c;
+        side = line.side;
+    } else if (line.b != 0.0) {
         key[0] = line.a / -line.b;
         key[1] = -1.0;
         key[2] = line.c / -line.b;
@@ -83,6 +89,20 @@ void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
             key[i] = 0.0;
         }
     }
+}
+
+// The norm of a line normalised by normaliseLine into `key`, given the norm
+// of the line as written. A line written with b = +-1 keeps a as it is (up to
+// its sign) and b = -1, so its norm is the written line's; a vertical line's
+// is 1. Only other lines need a square root of their own.
+double normalisedNorm(const BoundaryLine& line, const double key[3], double writtenNorm) {
+    if (line.b == -1.0 || line.b == 1.0) {
+        return writtenNorm;
+    }
+    if (line.b == 0.0) {
+        return 1.0;
+    }
+    return std::hypot(key[0], key[1]);
 }
 
 uint64_t bitsOf(double value) {
@@ -229,54 +249,60 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     return result;
 }
 
-// Three edges per triangle, each directed so that the object lies on its left.
-// The direction comes from the triangle's corners when they fix its turn beyond
-// their error, and from the half-planes' relations otherwise (a sliver's
-// solved corners may lie on the wrong side of each other).
+// Three edges per triangle, grouped by their lines.
 void PolygonAssembler::buildEdges(const std::vector<Triangle>& triangles) {
     edges_.clear();
     edges_.reserve(triangles.size() * 3);
     startLineGroups(triangles.size() * 3);
+    const std::vector<TriangleMeasures>& measures = *measures_;
     for (size_t k = 0; k < triangles.size(); ++k) {
-        const Triangle& triangle = triangles[k];
-        const int base = static_cast<int>(k * 3);
-        const Point2d& p12 = triangle.corners[0];
-        const Point2d& p23 = triangle.corners[1];
-        const Point2d& p13 = triangle.corners[2];
-        const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
-        const LongestSide longest(p12, p23, p13);
-        const double error = cornerErrorOf(base) + cornerErrorOf(base + 1) + cornerErrorOf(base + 2);
-        bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
-        if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
-            turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
+        addTriangleEdges(triangles[k], measures[k], static_cast<int>(k * 3));
+    }
+}
+
+// A triangle's edges (edge base + m on line m), each directed so that the
+// object lies on its left. The direction comes from the triangle's corners
+// when they fix its turn beyond their error, and from the half-planes'
+// relations otherwise (a sliver's solved corners may lie on the wrong side of
+// each other).
+void PolygonAssembler::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures,
+                                        int base) {
+    const Point2d& p12 = triangle.corners[0];
+    const Point2d& p23 = triangle.corners[1];
+    const Point2d& p13 = triangle.corners[2];
+    const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
+    const LongestSide longest(p12, p23, p13);
+    const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
+    bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
+    if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
+        turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
+    }
+    const bool counterClockwise = cross > 0.0;
+    for (int m = 0; m < 3; ++m) {
+        int side = 0;
+        double key[3];
+        normaliseLine(triangle.lines[m], key, side);
+        const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+        const int p = kEdgeCorners[m][0];
+        const int q = kEdgeCorners[m][1];
+        auto position = [&](int corner) {
+            const Point2d& point = triangle.corners[corner];
+            return (point.x * key[1] - point.y * key[0]) / norm;
+        };
+        const double tp = position(p);
+        const double tq = position(q);
+        Edge edge;
+        edge.low = base + (tp <= tq ? p : q);
+        edge.high = base + (tp <= tq ? q : p);
+        edge.tLow = std::min(tp, tq);
+        if (turnIsClear || side == 0) {
+            const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
+            edge.direction = from == edge.low ? 1 : -1;
+        } else {
+            edge.direction = static_cast<int8_t>(side);
         }
-        const bool counterClockwise = cross > 0.0;
-        for (int m = 0; m < 3; ++m) {
-            Edge edge;
-            int side = 0;
-            double key[3];
-            normaliseLine(triangle.lines[m], key, side);
-            const double norm = std::hypot(key[0], key[1]);
-            const int p = base + kEdgeCorners[m][0];
-            const int q = base + kEdgeCorners[m][1];
-            auto position = [&](int corner) {
-                const Point2d& point = cornerPoint(corner);
-                return (point.x * key[1] - point.y * key[0]) / norm;
-            };
-            const double tp = position(p);
-            const double tq = position(q);
-            edge.low = tp <= tq ? p : q;
-            edge.high = tp <= tq ? q : p;
-            edge.tLow = std::min(tp, tq);
-            if (turnIsClear || side == 0) {
-                const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
-                edge.direction = from == edge.low ? 1 : -1;
-            } else {
-                edge.direction = static_cast<int8_t>(side);
-            }
-            edges_.push_back(edge);
-            addToLineGroup(base + m, cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
-        }
+        edges_.push_back(edge);
+        addToLineGroup(base + m, hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0)));
     }
 }
 
@@ -296,7 +322,7 @@ std::vector<int> PolygonAssembler::openEdges() const {
 PolygonAssembler::EdgeKey PolygonAssembler::edgeKey(int id) const {
     EdgeKey key;
     int side = 0;
-    normaliseLine((*triangles_)[static_cast<size_t>(id / 3)].lines[id % 3], key.data(), side);
+    normaliseLine(lineOf(id), key.data(), side);
     return key;
 }
 
@@ -304,6 +330,14 @@ PolygonAssembler::EdgeKey PolygonAssembler::edgeKey(int id) const {
 // by half a cell per term as `offsetMask` says.
 PolygonAssembler::LineCell PolygonAssembler::lineCell(int id, int shift, int offsetMask) const {
     return cellOf(edgeKey(id), shift, offsetMask);
+}
+
+uint64_t PolygonAssembler::hashOfCell(const LineCell& cell) {
+    uint64_t hash = 0;
+    for (int64_t term : cell) {
+        hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+    }
+    return hash;
 }
 
 PolygonAssembler::LineCell PolygonAssembler::cellOf(const EdgeKey& key, int shift, int offsetMask) {
@@ -334,83 +368,91 @@ std::vector<PolygonAssembler::LineEntry> PolygonAssembler::sortedByLine(const st
 }
 
 // Whether two open edges of opposite directions share a line cell (terms cut
-// by `shift` bits) in one of the eight offset grids; found through a hash
-// table of cells, one grid at a time. The table's slots carry the number of
-// the grid that filled them, so a new grid needs no clearing.
+// by `shift` bits) in one of the eight offset grids. A normalised line's
+// middle term is -1 or 0, so offsetting its cells changes no comparison; the
+// other two terms' cells, without and with their offset of half a cell, are
+// halves of the half-cells: two terms share a cell of one of the two grids
+// exactly when their half-cells are the same or neighbours. So the open
+// edges' lines go into one hash table of half-cells, and each cell is looked
+// up beside its neighbours. The table's slots carry the number of the call
+// that filled them, so a new call needs no clearing.
 bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
-    std::vector<int>& open = openEdgeIds_;
-    open.clear();
+    openCells_.clear();
     for (size_t i = 0; i < edges_.size(); ++i) {
-        if (!edges_[i].paired) {
-            open.push_back(static_cast<int>(i));
+        if (edges_[i].paired) {
+            continue;
         }
+        const EdgeKey key = edgeKey(static_cast<int>(i));
+        openCells_.push_back(OpenCells{{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
+                                        orderedBits(key[2]) >> (shift - 1)},
+                                       static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2)});
     }
-    if (open.size() < 2) {
+    if (openCells_.size() < 2) {
         return false;
     }
     size_t capacity = 16;
-    while (capacity < 2 * open.size()) {
+    while (capacity < 2 * openCells_.size()) {
         capacity *= 2;
-    }
-    // each term's ordered bits, worked out once
-    openCells_.clear();
-    for (int id : open) {
-        const EdgeKey key = edgeKey(id);
-        OpenCells cells;
-        for (int i = 0; i < 3; ++i) {
-            cells.bits[i] = orderedBits(key[i]);
-        }
-        cells.direction = edges_[id].direction > 0 ? 1 : 2;
-        openCells_.push_back(cells);
     }
     if (cellTable_.size() < capacity) {
         cellTable_.assign(capacity, CellSlot{});
         cellTableGrid_ = 0;
     }
-    const int64_t half = int64_t{1} << (shift - 1);
-    bool shared = false;
-    // a normalised line's middle term is -1 or 0, so offsetting its cells changes
-    // no comparison: the grids with that offset repeat the ones without it
-    for (int offsetMask : {0, 1, 4, 5}) {
-        if (++cellTableGrid_ == 0) {
-            // the grid numbers wrapped around: the slots are cleared once
-            std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
-            cellTableGrid_ = 1;
+    if (++cellTableGrid_ == 0) {
+        // the call numbers wrapped around: the slots are cleared once
+        std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
+        cellTableGrid_ = 1;
+    }
+    // the slot of a cell, or the empty slot where it would go
+    auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> CellSlot& {
+        uint64_t hash = 0;
+        for (int64_t term : {first, middle, last}) {
+            hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
         }
-        auto cellOfOpen = [&](const OpenCells& cells) {
-            LineCell cell;
-            for (int i = 0; i < 3; ++i) {
-                cell[i] = (cells.bits[i] + ((offsetMask >> i) & 1 ? half : 0)) >> shift;
-            }
-            return cell;
-        };
-        for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-            const LineCell cell = cellOfOpen(openCells_[k]);
-            uint64_t hash = 0;
-            for (int i = 0; i < 3; ++i) {
-                hash = (hash ^ static_cast<uint64_t>(cell[i])) * 0x9e3779b97f4a7c15ULL;
-            }
-            size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-            while (cellTable_[slot].grid == cellTableGrid_ &&
-                   !sameCell(cellOfOpen(openCells_[static_cast<size_t>(cellTable_[slot].first)]), cell)) {
-                slot = (slot + 1) & (capacity - 1);
-            }
+        size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
+        for (;;) {
             CellSlot& entry = cellTable_[slot];
             if (entry.grid != cellTableGrid_) {
-                entry.grid = cellTableGrid_;
-                entry.first = static_cast<int>(k);
-                entry.directions = 0;
+                return entry;
             }
-            entry.directions |= openCells_[k].direction;
-            shared = entry.directions == 3;
+            const int64_t* cells = openCells_[static_cast<size_t>(entry.first)].cells;
+            if (cells[0] == first && cells[1] == middle && cells[2] == last) {
+                return entry;
+            }
+            slot = (slot + 1) & (capacity - 1);
         }
-        if (shared) {
-            break;
+    };
+    bool shared = false;
+    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+        const OpenCells& open = openCells_[k];
+        CellSlot& entry = slotOf(open.cells[0], open.cells[1], open.cells[2]);
+        if (entry.grid != cellTableGrid_) {
+            entry.grid = cellTableGrid_;
+            entry.first = static_cast<int>(k);
+            entry.directions = 0;
+        }
+        entry.directions |= open.direction;
+        shared = entry.directions == 3;
+    }
+    // each cell with the neighbours after it (the others look at it from theirs); a cell
+    // holds one direction here, so a neighbour shares when it holds the other
+    constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+        const int64_t* cells = openCells_[k].cells;
+        const CellSlot& entry = slotOf(cells[0], cells[1], cells[2]);
+        if (entry.first != static_cast<int>(k)) {
+            continue;  // the cell was looked at from its first edge
+        }
+        for (const auto& [first, last] : kNeighbours) {
+            const CellSlot& neighbour = slotOf(cells[0] + first, cells[1], cells[2] + last);
+            if (neighbour.grid == cellTableGrid_ && neighbour.directions != entry.directions) {
+                shared = true;
+                break;
+            }
         }
     }
     releaseIfLarge(openCells_);
     releaseIfLarge(cellTable_);
-    releaseIfLarge(openEdgeIds_);
     return shared;
 }
 
@@ -435,19 +477,16 @@ void PolygonAssembler::startLineGroups(size_t edgeCount) {
     nextInGroup_.assign(edgeCount, -1);
 }
 
-// Puts an edge in the group of its exact line (its cell at shift 0). A group's
+// Puts an edge in the group of its exact line (its cell at shift 0, whose
+// hash is `hash`: see hashOfCell). A group's
 // edges are chained in edge order; a slot holds a group, whose first edge
 // gives its line when the slot's tag matches.
-void PolygonAssembler::addToLineGroup(int id, const LineCell& cell) {
-    uint64_t hash = 0;
-    for (int64_t term : cell) {
-        hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
-    }
+void PolygonAssembler::addToLineGroup(int id, uint64_t hash) {
     const uint16_t tag = static_cast<uint16_t>(hash >> 16);
     size_t slot = static_cast<size_t>(hash >> 32) & lineTableMask_;
     while (lineTable_[slot].use == lineTableUse_ &&
            (lineTable_[slot].tag != tag ||
-            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id, cell))) {
+            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id))) {
         slot = (slot + 1) & lineTableMask_;
     }
     LineSlot& entry = lineTable_[slot];
@@ -479,13 +518,20 @@ void PolygonAssembler::pairExactLines() {
     if (!anyOrderMatters) {
         std::vector<int>& run = runIds_;
         for (int first : groupFirst_) {
+            const int second = nextInGroup_[static_cast<size_t>(first)];
+            if (second < 0) {
+                continue;
+            }
+            if (nextInGroup_[static_cast<size_t>(second)] < 0) {
+                // most lines hold two edges, one triangle's on each side
+                pairTwoEdges(first, second);
+                continue;
+            }
             run.clear();
             for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
                 run.push_back(id);
             }
-            if (run.size() >= 2) {
-                pairWithinLine(run);
-            }
+            pairWithinLine(run);
         }
     }
     releaseIfLarge(lineTable_);
@@ -500,13 +546,13 @@ void PolygonAssembler::pairExactLines() {
 
 // Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
 // has: at once when their triangles wrote the line with the same terms.
-bool PolygonAssembler::sameLineCell(int first, int second, const LineCell& secondCell) const {
-    const BoundaryLine& x = (*triangles_)[static_cast<size_t>(first / 3)].lines[first % 3];
-    const BoundaryLine& y = (*triangles_)[static_cast<size_t>(second / 3)].lines[second % 3];
+bool PolygonAssembler::sameLineCell(int first, int second) const {
+    const BoundaryLine& x = lineOf(first);
+    const BoundaryLine& y = lineOf(second);
     if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b) && bitsOf(x.c) == bitsOf(y.c)) {
         return true;
     }
-    return sameCell(lineCell(first, 0, 0), secondCell);
+    return sameCell(lineCell(first, 0, 0), lineCell(second, 0, 0));
 }
 
 // Whether pairWithinLine makes the same of a group's edges (chained from
@@ -797,6 +843,29 @@ void PolygonAssembler::pairWithinLine(const std::vector<int>& edgeIds) {
     }
 }
 
+// pairWithinLine for a line of two edges, without its lists and sorts: the
+// same tests on the same values.
+void PolygonAssembler::pairTwoEdges(int first, int second) {
+    const bool firstForward = edges_[first].direction > 0;
+    if (firstForward == (edges_[second].direction > 0)) {
+        return;
+    }
+    Edge& edge = edges_[firstForward ? first : second];
+    Edge& other = edges_[firstForward ? second : first];
+    const double reach = tolerance(edge) + std::max(0.0, tolerance(other));
+    if (other.tLow < edge.tLow - reach || !(other.tLow <= edge.tLow + reach) || other.paired) {
+        return;
+    }
+    bool crossed = false;
+    if (!(endpointMisfit(edge, other, crossed) <= 1.0)) {
+        return;
+    }
+    edge.paired = true;
+    other.paired = true;
+    unite(edge.low, crossed ? other.high : other.low);
+    unite(edge.high, crossed ? other.low : other.high);
+}
+
 // How far apart the ends of two edges are, as a fraction of their error
 // bounds (at most 1 when they agree); a very short edge may have its ends in
 // either order along the line, so the crossed pairing is tried too.
@@ -807,6 +876,14 @@ double PolygonAssembler::endpointMisfit(const Edge& first, const Edge& second, b
         return gap == 0.0 ? 0.0 : gap / bound;
     };
     const double straight = std::max(misfit(first.low, second.low), misfit(first.high, second.high));
+    // edges that meet end to end have their crossed ends far apart: when one pair of them is
+    // more than twice as far off as the straight pairing (a margin beyond any rounding of the
+    // test), the crossed misfit is the larger without working it out
+    const double bound = cornerErrorOf(first.low) + cornerErrorOf(second.high);
+    if (chebyshev(cornerPoint(first.low), cornerPoint(second.high)) > 2.0 * straight * bound) {
+        crossed = false;
+        return straight;
+    }
     const double across = std::max(misfit(first.low, second.high), misfit(first.high, second.low));
     crossed = across < straight;
     return std::min(straight, across);
@@ -868,7 +945,19 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
     }
     const double placeLimit = 1e-9 * std::max(maxX - minX, maxY - minY);
     vertices_.assign(vertexCount, Point2d{});
-    auto line = [&](int id) -> const BoundaryLine& { return triangles[id / 3].lines[id % 3]; };
+    auto line = [&](int id) -> const BoundaryLine& { return lineOf(id); };
+    // lineAngle of a line, taken from the two entries of angles_ from `previous` on when
+    // one of them has the same x and y terms bit for bit
+    auto angleAfter = [&](int id, size_t previous) {
+        const BoundaryLine& x = line(id);
+        for (size_t k = previous; k < previous + 2; ++k) {
+            const BoundaryLine& y = line(angles_[k].second);
+            if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b)) {
+                return angles_[k].first;
+            }
+        }
+        return lineAngle(x);
+    };
     for (size_t v = 0; v < vertexCount; ++v) {
         const int firstCorner = start[v];
         const int endCorner = start[v + 1];
@@ -877,7 +966,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         double bestSine = -1.0;
         for (int i = firstCorner; i < endCorner; ++i) {
             const int corner = cornersByVertex_[i];
-            const double sine = (*measures_)[static_cast<size_t>(corner / 3)].cornerSines[corner % 3];
+            const double sine = (*measures_)[triangleOf(corner)].cornerSines[placeOf(corner)];
             if (sine > bestSine) {
                 bestSine = sine;
                 bestCorner = corner;
@@ -894,21 +983,60 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             }
         };
         auto consider = [&](int x, int y) {
-            take(x, y, sineBetween(line(x), line(y), lineNormOf(x), lineNormOf(y)));
+            // (the two lines of one triangle's corner have that corner's sine, which never wins)
+            if (triangleOf(x) != triangleOf(y)) {
+                take(x, y, sineBetween(line(x), line(y), lineNormOf(x), lineNormOf(y)));
+            }
         };
         const size_t lineCount = 2 * static_cast<size_t>(endCorner - firstCorner);
-        if (endCorner - firstCorner > 1) {
+        if (endCorner - firstCorner == 2) {
+            // the same pairs as below for the commonest vertex, without the list: each line of
+            // the first corner with each of the second's, unless either line is also the
+            // other corner's (that pair is a corner's own, or a later copy's)
+            const int first = cornersByVertex_[firstCorner];
+            const int second = cornersByVertex_[firstCorner + 1];
+            const int firstBase = first - static_cast<int>(placeOf(first));
+            const int secondBase = second - static_cast<int>(placeOf(second));
+            const int ids[4] = {
+                firstBase + kCornerLines[placeOf(first)][0], firstBase + kCornerLines[placeOf(first)][1],
+                secondBase + kCornerLines[placeOf(second)][0], secondBase + kCornerLines[placeOf(second)][1]};
+            const BoundaryLine* lines[4];
+            for (int i = 0; i < 4; ++i) {
+                lines[i] = &line(ids[i]);
+            }
+            auto same = [&](int x, int y) {
+                const BoundaryLine& u = *lines[x];
+                const BoundaryLine& w = *lines[y];
+                return bitsOf(u.a) == bitsOf(w.a) && bitsOf(u.b) == bitsOf(w.b) && bitsOf(u.c) == bitsOf(w.c);
+            };
+            bool shared[4];
+            for (int i = 0; i < 4; ++i) {
+                const int other = i < 2 ? 2 : 0;
+                shared[i] = same(i, other) || same(i, other + 1);
+            }
+            for (int i = 0; i < 2; ++i) {
+                for (int j = 2; j < 4 && !shared[i]; ++j) {
+                    if (!shared[j]) {
+                        take(ids[i], ids[j],
+                             sineBetween(*lines[i], *lines[j], lineNormOf(ids[i]), lineNormOf(ids[j])));
+                    }
+                }
+            }
+        } else if (endCorner - firstCorner > 2) {
             if (lineCount <= kBruteForceLines) {
                 // every pair of the corners' lines in order, each line once: the pairs of a
                 // line's later copy (the same terms, from a neighbouring triangle) have the
-                // sines of its first copy's pairs and come after them, so they never win
+                // sines of its first copy's pairs and come after them, so they never win;
+                // nor does the pair of one corner's two lines, whose sine is that corner's
                 collectDistinctLines(firstCorner, endCorner);
                 const size_t count = distinctLines_.size();
                 for (size_t i = 0; i < count; ++i) {
                     const DistinctLine& x = distinctLines_[i];
                     for (size_t j = i + 1; j < count; ++j) {
                         const DistinctLine& y = distinctLines_[j];
-                        take(x.id, y.id, sineBetween(line(x.id), line(y.id), x.norm, y.norm));
+                        if ((x.corners & y.corners) == 0) {
+                            take(x.id, y.id, sineBetween(line(x.id), line(y.id), x.norm, y.norm));
+                        }
                     }
                 }
             } else {
@@ -917,9 +1045,13 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
                 angles_.clear();
                 for (int i = firstCorner; i < endCorner; ++i) {
                     const int corner = cornersByVertex_[i];
+                    // the previous corner's two lines, often the neighbouring triangle's of a fan
+                    const size_t previous = angles_.size() - 2;
                     for (int which = 0; which < 2; ++which) {
-                        const int id = (corner / 3) * 3 + kCornerLines[corner % 3][which];
-                        angles_.emplace_back(lineAngle(line(id)), id);
+                        const int id =
+                            corner - static_cast<int>(placeOf(corner)) + kCornerLines[placeOf(corner)][which];
+                        angles_.emplace_back(
+                            i == firstCorner ? lineAngle(line(id)) : angleAfter(id, previous), id);
                     }
                 }
                 const std::vector<std::pair<double, int>>& angles = angles_;
@@ -956,20 +1088,23 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
 }
 
 // The lines of the corners of one vertex (two per corner, in corner order),
-// each set of lines with the same terms bit for bit kept as its first.
+// each set of lines with the same terms bit for bit kept as its first, with
+// the corners (by their place among the vertex's) that have such a line.
 void PolygonAssembler::collectDistinctLines(int firstCorner, int endCorner) {
     distinctLines_.clear();
     for (int i = firstCorner; i < endCorner; ++i) {
         const int corner = cornersByVertex_[i];
-        const int base = corner - corner % 3;
-        const BoundaryLine* lines = (*triangles_)[static_cast<size_t>(corner / 3)].lines;
+        const int base = corner - static_cast<int>(placeOf(corner));
+        const BoundaryLine* lines = (*triangles_)[triangleOf(corner)].lines;
         for (int which = 0; which < 2; ++which) {
-            const int m = kCornerLines[corner % 3][which];
+            const int m = kCornerLines[placeOf(corner)][which];
+            const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
             const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
-                                         lineNormOf(base + m)};
+                                         cornerBit, lineNormOf(base + m)};
             bool seen = false;
-            for (const DistinctLine& kept : distinctLines_) {
+            for (DistinctLine& kept : distinctLines_) {
                 if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {
+                    kept.corners |= cornerBit;
                     seen = true;
                     break;
                 }

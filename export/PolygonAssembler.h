@@ -79,6 +79,7 @@ private:
     }
 
     void buildEdges(const std::vector<Triangle>& triangles);
+    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base);
     void pairEdges(int shift, int offsetMask);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
@@ -87,28 +88,30 @@ private:
     std::vector<int> openEdges() const;
     LineCell lineCell(int id, int shift, int offsetMask) const;
     static LineCell cellOf(const EdgeKey& key, int shift, int offsetMask);
+    static uint64_t hashOfCell(const LineCell& cell);
     struct LineEntry {
         LineCell cell;
         int id;
     };
     struct CellSlot {
-        uint32_t grid = 0;       // the grid that filled the slot; another grid's slot is empty
+        uint32_t grid = 0;       // the call that filled the slot; another call's slot is empty
         int first = 0;           // the first open edge of the cell
         uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
     };
     struct OpenCells {
-        int64_t bits[3];  // the terms' ordered bits
+        int64_t cells[3];  // the line's first and last terms' half-cells, its middle term's cell
         uint8_t direction;
     };
     bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void startLineGroups(size_t edgeCount);
-    void addToLineGroup(int id, const LineCell& cell);
+    void addToLineGroup(int id, uint64_t hash);
     void pairExactLines();
     bool orderFree(int first);
-    bool sameLineCell(int first, int second, const LineCell& secondCell) const;
+    bool sameLineCell(int first, int second) const;
     void pairWithinLine(const std::vector<int>& edgeIds);
+    void pairTwoEdges(int first, int second);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
     void resolveJunctions(const std::vector<int>& members, int reference);
@@ -122,9 +125,19 @@ private:
 
     // corner c is corner c % 3 of triangle c / 3 of the object being assembled,
     // and line l line l % 3 of triangle l / 3
-    const Point2d& cornerPoint(int corner) const { return (*triangles_)[corner / 3].corners[corner % 3]; }
-    double cornerErrorOf(int corner) const { return (*measures_)[corner / 3].cornerErrors[corner % 3]; }
-    double lineNormOf(int line) const { return (*measures_)[line / 3].lineNorms[line % 3]; }
+    // (numbers are never negative: unsigned division is the cheaper)
+    static size_t triangleOf(int id) { return static_cast<unsigned>(id) / 3u; }
+    static size_t placeOf(int id) { return static_cast<unsigned>(id) % 3u; }
+    const Point2d& cornerPoint(int corner) const {
+        return (*triangles_)[triangleOf(corner)].corners[placeOf(corner)];
+    }
+    double cornerErrorOf(int corner) const {
+        return (*measures_)[triangleOf(corner)].cornerErrors[placeOf(corner)];
+    }
+    double lineNormOf(int line) const { return (*measures_)[triangleOf(line)].lineNorms[placeOf(line)]; }
+    const BoundaryLine& lineOf(int line) const {
+        return (*triangles_)[triangleOf(line)].lines[placeOf(line)];
+    }
 
     const std::vector<Triangle>* triangles_ = nullptr;
     const std::vector<TriangleMeasures>* measures_ = nullptr;
@@ -141,6 +154,7 @@ private:
     struct DistinctLine {
         uint64_t a, b, c;  // the line's terms, bit for bit
         int id;
+        uint32_t corners;  // bit i: the vertex's i-th corner has such a line
         double norm;
     };
     std::vector<int> vertexStart_;      // vertex number -> its first entry in cornersByVertex_
@@ -149,10 +163,9 @@ private:
     std::vector<DistinctLine> distinctLines_;
     std::vector<std::pair<double, int>> angles_;
     // oppositeEdgesShareCell's working storage
-    std::vector<int> openEdgeIds_;
     std::vector<OpenCells> openCells_;
     std::vector<CellSlot> cellTable_;
-    uint32_t cellTableGrid_ = 0;
+    uint32_t cellTableGrid_ = 0;  // the number of the last call
     // pairExactLines' working storage
     struct LineSlot {
         uint16_t use = 0;  // the call that filled the slot; another call's slot is empty

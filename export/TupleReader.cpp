@@ -99,6 +99,7 @@ bool TupleReader::next(Tuple& tuple) {
     tuple.firstTokenLine = 0;
     tuple.wellFormed = true;
     tuple.idIsInteger = true;
+    tuple.prepared.release();
     // the head, up to ":-"
     do {
         if (!readToken()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BoundaryLine.h"
+#include "PreparedTriangle.h"
 #include "TextLineReader.h"
 
 namespace varq {
@@ -18,6 +19,7 @@ struct Tuple {
     long long firstTokenLine = 0; // line of second.imd holding its first token
     bool wellFormed = true;       // false when a half-plane does not have its four tokens
     bool idIsInteger = true;      // false when the id's value holds no digits (it reads as 0)
+    PreparedSlot prepared;        // its triangle as prepareTuple worked it out, once it has
 };
 
 // The half-plane of the four tokens x term, y term, relation and bound, as
