@@ -9,6 +9,10 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varq {
 
 namespace {
@@ -46,6 +50,12 @@ constexpr uint64_t kPowersOfTenInteger[] = {1ULL,
 
 // Eight bytes as they stand in memory, the first in the lowest byte.
 uint64_t loadEightBytes(const char* bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // already in that order: one load
+    uint64_t loaded = 0;
+    std::memcpy(&loaded, bytes, 8);
+    return loaded;
+#else
     unsigned char b[8];
     std::memcpy(b, bytes, 8);
     uint64_t value = 0;
@@ -53,6 +63,7 @@ uint64_t loadEightBytes(const char* bytes) {
         value = value << 8 | b[k];
     }
     return value;
+#endif
 }
 
 // The top bit of each of eight bytes loaded by loadEightBytes that is not a
@@ -454,6 +465,9 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
         negative = text[i] == '-';
         ++i;
     }
+    if (i == text.size() || (!isDigit(text[i]) && text[i] != '.')) {
+        return 0;  // no number ("y" of a term "-y")
+    }
     const size_t numberStart = i;
     // the digits gathered as one integer (it wraps past 19 digits, which the count tells)
     DecimalDigits digits;
@@ -503,6 +517,78 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
     value = negative ? -magnitude : magnitude;
     return i;
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// The value of the first `count` (0 to 8) of eight loaded bytes, all digits.
+uint64_t firstDigitsValue(uint64_t bytes, unsigned count) {
+    if (count == 0) {
+        return 0;
+    }
+    if (count == 8) {
+        return eightDigitsValue(bytes);
+    }
+    return leadingDigitsValue(bytes, static_cast<int>(count));
+}
+
+// `value` followed by the `count` digits from `digits` (eight bytes can be
+// read at each of them)
+uint64_t appendDigits(uint64_t value, const char* digits, unsigned count) {
+    for (; count >= 8; count -= 8, digits += 8) {
+        value = value * 100000000 + eightDigitsValue(loadEightBytes(digits));
+    }
+    if (count > 0) {
+        value = value * kPowersOfTenInteger[count] + firstDigitsValue(loadEightBytes(digits), count);
+    }
+    return value;
+}
+
+// bit k stands for byte k of the sixteen: a digit
+unsigned digitBytes(const char* bytes) {
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i offset = _mm_sub_epi8(loaded, _mm_set1_epi8('0'));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
+}
+
+}  // namespace
+
+size_t parseNumberPrefixPadded(std::string_view text, double& value) {
+    const size_t signs = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const char* const number = text.data() + signs;
+    const size_t length = text.size() - signs;
+    // bit k stands for byte k of the 32 from the number on: a digit of the text
+    const uint64_t inText = length >= 32 ? 0xffffffffULL : (uint64_t{1} << length) - 1;
+    const uint64_t digits = (digitBytes(number) | uint64_t{digitBytes(number + 16)} << 16) & inText;
+    // bit 32 ends a number that fills all 32 bytes
+    const uint64_t others = ~digits & 0x1ffffffffULL;
+    const auto whole = static_cast<unsigned>(__builtin_ctzll(others));
+    unsigned numberEnd = whole;
+    unsigned fraction = 0;
+    if (whole < length && number[whole] == '.') {
+        numberEnd = static_cast<unsigned>(__builtin_ctzll(others & ~(uint64_t{1} << whole)));
+        fraction = numberEnd - whole - 1;
+    }
+    // a number that may go on past the 32 bytes, no number, more digits than
+    // a mantissa holds, or an exponent
+    if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 ||
+        (numberEnd < length && (number[numberEnd] == 'e' || number[numberEnd] == 'E'))) {
+        return parseNumberPrefix(text, value);
+    }
+    DecimalDigits decimal;
+    decimal.mantissa = appendDigits(appendDigits(0, number, whole), number + whole + 1, fraction);
+    decimal.exponent = -static_cast<int>(fraction);
+    double magnitude = 0.0;
+    if (!exactDecimal(decimal, magnitude)) {
+        return parseNumberPrefix(text, value);
+    }
+    value = signs != 0 && text[0] == '-' ? -magnitude : magnitude;
+    return signs + numberEnd;
+}
+#else
+size_t parseNumberPrefixPadded(std::string_view text, double& value) { return parseNumberPrefix(text, value); }
+#endif
 
 double readLeadingNumber(std::string_view text) {
     size_t i = 0;

@@ -125,6 +125,15 @@ bool GrammarChecker::halfPlaneList() {
     return true;
 }
 
+// the numbers of a token are read sixteen bytes at a time where its storage allows
+Term GrammarChecker::readTermOf(std::string_view text) const {
+    return tokenTextPadded() ? readTermPadded(text) : readTerm(text);
+}
+
+double GrammarChecker::readBoundOf(std::string_view text) const {
+    return tokenTextPadded() ? readBoundPadded(text) : readBound(text);
+}
+
 bool GrammarChecker::halfPlane() {
     Term xTerm;
     Term yTerm;
@@ -132,13 +141,13 @@ bool GrammarChecker::halfPlane() {
     double bound = 0.0;
     const bool matched =
         matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { xTerm = readTerm(text); }) &&
+                     [&](std::string_view text) { xTerm = readTermOf(text); }) &&
         matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { yTerm = readTerm(text); }) &&
+                     [&](std::string_view text) { yTerm = readTermOf(text); }) &&
         matchReading(currentToken_ == TokenCode::GREATER_EQUAL || currentToken_ == TokenCode::LESS_EQUAL,
                      [&](std::string_view text) { relation = readRelation(text); }) &&
         matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { bound = readBound(text); });
+                     [&](std::string_view text) { bound = readBoundOf(text); });
     if (matched && tuples_ != nullptr) {
         tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -125,6 +126,15 @@ size_t endOfWordRun(const char* data, size_t position, size_t end) {
     return position;
 }
 
+// the number of bits set, without the library call the compiler makes for
+// __builtin_popcount on processors it cannot assume to count bits themselves
+inline unsigned countBits(unsigned bits) {
+    bits = bits - ((bits >> 1) & 0x55555555u);
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0fu;
+    return (bits * 0x01010101u) >> 24;
+}
+
 // the end of the run of white space from `position`, counting its line feeds
 size_t endOfWhiteSpace(const char* data, size_t position, size_t end, long long& lineEnds) {
 #if defined(__SSE2__)
@@ -134,16 +144,35 @@ size_t endOfWhiteSpace(const char* data, size_t position, size_t end, long long&
         const unsigned lineFeeds = bytesEqual(bytes, '\n');
         if (others != 0) {
             const unsigned length = static_cast<unsigned>(__builtin_ctz(others));
-            lineEnds += __builtin_popcount(lineFeeds & ((1u << length) - 1));
+            lineEnds += countBits(lineFeeds & ((1u << length) - 1));
             return position + length;
         }
-        lineEnds += __builtin_popcount(lineFeeds);
+        lineEnds += countBits(lineFeeds);
     }
 #endif
     for (; position != end && hasClass(data[position], kWhiteSpace); ++position) {
         lineEnds += data[position] == '\n';
     }
     return position;
+}
+
+constexpr size_t kNoPosition = static_cast<size_t>(-1);
+
+// Where the token after `position` (the end of one) begins, when nothing or
+// one blank lies between them within the read buffer; kNoPosition for any
+// other white space, whose line feeds and refills only passWhiteSpaceRun
+// follows.
+inline size_t nextTokenStart(const char* data, size_t position, size_t filled) {
+    if (position + 1 >= filled) {
+        return kNoPosition;
+    }
+    if (!hasClass(data[position], kWhiteSpace)) {
+        return position;
+    }
+    if (data[position] == ' ' && !hasClass(data[position + 1], kWhiteSpace)) {
+        return position + 1;
+    }
+    return kNoPosition;
 }
 
 void appendShown(std::string& out, char c) {
@@ -175,7 +204,16 @@ std::string quoted(const std::string& text, bool cut) {
 TokenScanner::TokenScanner(std::string inputPath, std::string outputPath)
     : inputPath_(std::move(inputPath)), outputPath_(std::move(outputPath)) {}
 
-TokenScanner::~TokenScanner() = default;
+TokenScanner::~TokenScanner() {
+    // the tokens taken from a batch reach the file even when the scan is
+    // given up; like the file's own closing here, silently
+    try {
+        if (output_ && batchCount_ > 0) {
+            writeBatch(batchNext_);
+        }
+    } catch (...) {
+    }
+}
 
 void TokenScanner::open() {
     input_.reset(std::fopen(inputPath_.c_str(), "rb"));
@@ -198,11 +236,17 @@ void TokenScanner::startReading() {
     inputPosition_ = inputFilled_ = 0;
     inputExhausted_ = false;
     currentLine_ = 1;
+    batchCount_ = batchNext_ = 0;
+    tokenFromBatch_ = false;
     readChar();
 }
 
 void TokenScanner::close() {
     if (output_) {
+        if (batchCount_ > 0) {
+            writeBatch(batchNext_);
+            batchCount_ = batchNext_ = 0;
+        }
         output_->close();
     }
     input_.reset();
@@ -308,7 +352,7 @@ void TokenScanner::keepShownText() {
     }
 }
 
-std::string_view TokenScanner::tokenText() {
+std::string_view TokenScanner::scannedTokenText() {
     const std::string_view pending(inputBuffer_.data() + pendingStart_, pendingLength_);
     if (spilledText_.empty()) {
         return pending;
@@ -416,14 +460,167 @@ TokenCode TokenScanner::scanEndOrFailure() {
     return TokenCode::FAILED;
 }
 
-TokenCode TokenScanner::nextToken() {
+// Where the token after a word's run of continuations begins, when nothing
+// or one blank lies between them; kNoPosition for any other white space.
+inline size_t afterWordRun(const char* data, size_t position) {
+    if (!hasClass(data[position], kWhiteSpace)) {
+        return position;
+    }
+    if (data[position] == ' ' && !hasClass(data[position + 1], kWhiteSpace)) {
+        return position + 1;
+    }
+    return kNoPosition;
+}
+
+// Cuts the tokens from the current character on into a batch, up to the last
+// one whose end it can tell within the read buffer with nothing or one blank
+// after each; then passes the white space after that token, as the scan of a
+// single token does. False when it cuts none.
+bool TokenScanner::fillBatch() {
+    if (!batchesAllowed_ || atEnd_ || inputFilled_ < kBatchMargin) {
+        return false;
+    }
+    const char* const data = inputBuffer_.data();
+    // every token cut here begins at most at `limit`, so that its characters
+    // and the two after them can be read sixteen bytes at a time
+    const size_t limit = inputFilled_ - kBatchMargin;
+    size_t position = inputPosition_ - 1;  // the current character
+    size_t end = position;                 // where the white space after the last token cut begins
+    size_t textEnd = 0;
+    size_t count = 0;
+    // the longest token cut here but for words is a pair and its line feed
+    while (count < kBatchTokens && textEnd + 3 <= kBatchTextCapacity && position <= limit) {
+        const char c = data[position];
+        const size_t start = textEnd;
+        TokenCode code = TokenCode::IDENTIFIER;
+        size_t next = kNoPosition;
+        if (hasClass(c, kStartsWord)) {
+            next = batchWord(data, position, limit, textEnd);
+            if (next == kNoPosition) {
+                break;
+            }
+            // the white space after a word is known to be passed
+            end = next;
+        } else if (hasClass(c, kSingleToken)) {
+            code = kCharacterClasses.singleTokens[static_cast<unsigned char>(c)];
+            batchText_[textEnd++] = c;
+            end = position + 1;
+            next = nextTokenStart(data, end, inputFilled_);
+        } else if (c == '<' || c == '>' || c == ':') {
+            const size_t after = afterWordRun(data, position + 1);
+            if (after == kNoPosition) {
+                break;
+            }
+            const char second = c == ':' ? '-' : '=';
+            batchText_[textEnd++] = c;
+            if (data[after] == second) {
+                code = c == '<' ? TokenCode::LESS_EQUAL
+                                : (c == '>' ? TokenCode::GREATER_EQUAL : TokenCode::COLON_DASH);
+                batchText_[textEnd++] = second;
+                end = after + 1;
+                next = nextTokenStart(data, end, inputFilled_);
+            } else {
+                code = c == '<' ? TokenCode::LESS : (c == '>' ? TokenCode::GREATER : TokenCode::COLON);
+                end = position + 1;
+                next = after;
+            }
+        } else {
+            // a quoted string, the end of the input or a failure
+            break;
+        }
+        batch_[count++] = {code, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(textEnd - start)};
+        batchText_[textEnd++] = '\n';
+        if (next == kNoPosition) {
+            break;
+        }
+        position = next;
+    }
+    if (count == 0) {
+        return false;
+    }
+    batchCount_ = count;
+    batchNext_ = 0;
+    batchLine_ = currentLine_;
+    passWhiteSpaceFrom(end);
+    return true;
+}
+
+// Copies the word that begins at `position` of the read buffer to the batch's
+// text from textEnd on, passing single blanks inside it. Returns where the
+// token after it begins and moves textEnd past the word; kNoPosition, leaving
+// textEnd, when the word's end lies beyond what the batch can tell: other
+// white space, beyond `limit`, a NUL byte that fails the word, or no room left.
+inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t limit, size_t& textEnd) {
+    char* const text = batchText_;
+    size_t length = textEnd;
+    size_t run = position;
+    // the word's first character may be a sign, which continues no word
+    unsigned counted = 0xfffe;
+    for (;;) {
+        // the run of word continuations, copied as it is found
+        for (;;) {
+            if (run > limit || length > kBatchTextCapacity) {
+                return kNoPosition;
+            }
+#if defined(__SSE2__)
+            const __m128i bytes = loadSixteen(data + run);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + length), bytes);
+            const unsigned others = ~wordContinuations(bytes) & counted;
+#else
+            std::memcpy(text + length, data + run, 16);
+            unsigned others = 0;
+            for (unsigned k = 16; k-- > 0;) {
+                others = others << 1 | (hasClass(data[run + k], kContinuesWord) ? 0u : 1u);
+            }
+            others &= counted;
+#endif
+            counted = 0xffff;
+            if (others != 0) {
+                const auto count = static_cast<size_t>(__builtin_ctz(others));
+                run += count;
+                length += count;
+                break;
+            }
+            run += 16;
+            length += 16;
+        }
+        const size_t next = afterWordRun(data, run);
+        if (next == kNoPosition || data[next] == 0) {
+            return kNoPosition;
+        }
+        if (!hasClass(data[next], kContinuesWord)) {
+            textEnd = length;
+            return next;
+        }
+        // one blank inside the word
+        run = next;
+    }
+}
+
+// writes the lines of the first `tokens` tokens of the batch
+void TokenScanner::writeBatch(size_t tokens) {
+    if (tokens > 0) {
+        const BatchToken& last = batch_[tokens - 1];
+        output_->write(std::string_view(batchText_, last.start + last.length + 1));
+    }
+}
+
+TokenCode TokenScanner::scanNextToken() {
     if (!output_) {
         throw VarqError("the token scanner reads '" + inputPath_ + "' before opening it");
     }
+    if (batchCount_ > 0) {
+        writeBatch(batchCount_);
+        batchCount_ = batchNext_ = 0;
+    }
+    tokenFromBatch_ = false;
     shownLength_ = 0;
     pendingLength_ = 0;
     tokenTextCut_ = false;
     spilledText_.clear();
+    if (fillBatch()) {
+        return takeBatchToken();
+    }
     tokenLine_ = currentLine_;
     const char c = current_;
     TokenCode code;
@@ -456,7 +653,10 @@ std::string TokenScanner::describeToken() const {
     bool tokenTextCut = tokenTextCut_;
     // the part of the token still in the read buffer
     const size_t room = kShownTokenLength - shownLength_;
-    if (pendingLength_ > 0) {
+    if (tokenFromBatch_) {
+        shown.assign(batchToken_.substr(0, kShownTokenLength));
+        tokenTextCut = batchToken_.size() > kShownTokenLength;
+    } else if (pendingLength_ > 0) {
         shown.append(inputBuffer_.data() + pendingStart_, std::min(pendingLength_, room));
         tokenTextCut = tokenTextCut || pendingLength_ > room;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NumberFormat.h"
 #include "OutputFile.h"
 
 namespace varq {
@@ -50,6 +51,14 @@ enum class TokenCode : std::int32_t {
 //
 // The input is read through a large buffer and the output written through
 // one; memory does not grow with the file or with the length of a token.
+//
+// Most lines of a staged file are short tokens with nothing or one blank
+// between them. Such a line is cut in one go, straight out of the read buffer,
+// into a batch of tokens whose lines of the token stream lie together and are
+// written in one piece; every other token (white space other than one blank
+// inside or after it, a quoted string, a failure, the end of the read buffer)
+// is read one character at a time. Both ways give the same tokens, lines and
+// descriptions.
 class TokenScanner {
 public:
     explicit TokenScanner(std::string inputPath = "first.imd", std::string outputPath = "second.imd");
@@ -64,7 +73,12 @@ public:
     // sent by the pass that writes it) instead of opening the file.
     void open(ByteChannel& input);
     // Reads one token, writes it to the token stream file and returns its code.
-    TokenCode nextToken();
+    TokenCode nextToken() {
+        if (batchNext_ < batchCount_) {
+            return takeBatchToken();
+        }
+        return scanNextToken();
+    }
     // Flushes and closes the token stream file and closes the input; throws
     // VarqError on a failed write. Calling it again does nothing more.
     void close();
@@ -73,7 +87,10 @@ public:
     void keepTokenText() { keepTokenText_ = true; }
     // The text of the last token, as written to the token stream (white space
     // inside it left out); with keepTokenText() only. Holds until the next token.
-    std::string_view tokenText();
+    std::string_view tokenText() { return tokenFromBatch_ ? batchToken_ : scannedTokenText(); }
+    // Whether the storage of tokenText() goes on for kNumberReadPadding bytes
+    // from its start (for parseNumberPrefixPadded).
+    bool tokenTextPadded() const { return tokenFromBatch_; }
 
     // Line of the input (from 1) on which the last token began; 0 for
     // END_OF_FILE.
@@ -85,7 +102,37 @@ public:
     const std::string& inputPath() const { return inputPath_; }
     const std::string& outputPath() const { return outputPath_; }
 
+    // Reads every token one character at a time, as the batches must match.
+    void readTokensSingly() { batchesAllowed_ = false; }
+
 private:
+    // a token of the batch: its code and where its text lies in batchText_
+    struct BatchToken {
+        TokenCode code;
+        std::uint32_t start;
+        std::uint32_t length;
+    };
+    static constexpr size_t kBatchTokens = 32;
+    static constexpr size_t kBatchTextCapacity = 1024;
+    // room for the sixteen bytes that are copied at a time, and for the
+    // numbers of the last token to be read sixteen bytes at a time
+    static constexpr size_t kBatchTextSlack = kNumberReadPadding;
+    // a batch ends this far before the end of the read buffer
+    static constexpr size_t kBatchMargin = 32;
+
+    TokenCode takeBatchToken() {
+        const BatchToken& token = batch_[batchNext_++];
+        result_ = token.code;
+        tokenLine_ = batchLine_;
+        batchToken_ = std::string_view(batchText_ + token.start, token.length);
+        tokenFromBatch_ = true;
+        return token.code;
+    }
+    TokenCode scanNextToken();
+    std::string_view scannedTokenText();
+    bool fillBatch();
+    size_t batchWord(const char* data, size_t position, size_t limit, size_t& textEnd);
+    void writeBatch(size_t tokens);
     void startReading();
     void readChar();
     void passWhiteSpaceFrom(size_t position);
@@ -137,6 +184,18 @@ private:
     std::string spilledText_;
     std::string joinedText_;
     char failedCharacter_ = 0;
+
+    // the tokens of a line cut in one go: taken by nextToken in order, their
+    // lines of the token stream written once all are taken (or at close)
+    bool batchesAllowed_ = true;
+    BatchToken batch_[kBatchTokens] = {};
+    size_t batchCount_ = 0;
+    size_t batchNext_ = 0;
+    long long batchLine_ = 0;
+    char batchText_[kBatchTextCapacity + kBatchTextSlack] = {};
+    // the last token when it came from a batch
+    bool tokenFromBatch_ = false;
+    std::string_view batchToken_;
 };
 
 }  // namespace varq
