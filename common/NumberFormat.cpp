@@ -521,35 +521,37 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
 #if defined(__SSE2__)
 namespace {
 
-// The value of the first `count` (0 to 8) of eight loaded bytes, all digits.
-uint64_t firstDigitsValue(uint64_t bytes, unsigned count) {
-    if (count == 0) {
-        return 0;
-    }
-    if (count == 8) {
-        return eightDigitsValue(bytes);
-    }
-    return leadingDigitsValue(bytes, static_cast<int>(count));
-}
-
-// `value` followed by the `count` digits from `digits` (eight bytes can be
-// read at each of them)
-uint64_t appendDigits(uint64_t value, const char* digits, unsigned count) {
-    for (; count >= 8; count -= 8, digits += 8) {
-        value = value * 100000000 + eightDigitsValue(loadEightBytes(digits));
-    }
-    if (count > 0) {
-        value = value * kPowersOfTenInteger[count] + firstDigitsValue(loadEightBytes(digits), count);
-    }
-    return value;
-}
-
 // bit k stands for byte k of the sixteen: a digit
 unsigned digitBytes(const char* bytes) {
     const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     const __m128i offset = _mm_sub_epi8(loaded, _mm_set1_epi8('0'));
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
+}
+
+// sixteen bytes 0, then sixteen bytes 0xff: from byte k on, a mask of the last k of sixteen bytes
+alignas(16) const unsigned char kLastBytesMasks[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// The value of the `count` (at most 16) digits that end at `end`, the sixteen
+// bytes before `end` readable: digit pairs, fours and eights summed side by
+// side, with no branch on the count.
+uint64_t digitsEndingAt(const char* end, unsigned count) {
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytesMasks + count));
+    // the digits' values, the bytes before them 0; the first byte is the most significant
+    const __m128i digits = _mm_and_si128(_mm_sub_epi8(loaded, _mm_set1_epi8('0')), kept);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tenAndOne = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tenAndOne),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tenAndOne));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+    const auto high = static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(eights)));
+    const auto low = static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4))));
+    return high * 100000000 + low;
 }
 
 }  // namespace
@@ -572,12 +574,13 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value) {
     }
     // a number that may go on past the 32 bytes, no number, more digits than
     // a mantissa holds, or an exponent
-    if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 ||
+    if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 || whole > 16 || fraction > 16 ||
         (numberEnd < length && (number[numberEnd] == 'e' || number[numberEnd] == 'E'))) {
         return parseNumberPrefix(text, value);
     }
     DecimalDigits decimal;
-    decimal.mantissa = appendDigits(appendDigits(0, number, whole), number + whole + 1, fraction);
+    decimal.mantissa = digitsEndingAt(number + whole, whole) * kPowersOfTenInteger[fraction] +
+                       digitsEndingAt(number + numberEnd, fraction);
     decimal.exponent = -static_cast<int>(fraction);
     double magnitude = 0.0;
     if (!exactDecimal(decimal, magnitude)) {

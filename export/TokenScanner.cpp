@@ -486,10 +486,10 @@ bool TokenScanner::fillBatch() {
     const size_t limit = inputFilled_ - kBatchMargin;
     size_t position = inputPosition_ - 1;  // the current character
     size_t end = position;                 // where the white space after the last token cut begins
-    size_t textEnd = 0;
+    size_t textEnd = kBatchTextStart;
     size_t count = 0;
     // the longest token cut here but for words is a pair and its line feed
-    while (count < kBatchTokens && textEnd + 3 <= kBatchTextCapacity && position <= limit) {
+    while (count < kBatchTokens && textEnd + 3 <= kBatchTextEnd && position <= limit) {
         const char c = data[position];
         const size_t start = textEnd;
         TokenCode code = TokenCode::IDENTIFIER;
@@ -559,7 +559,7 @@ inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t 
     for (;;) {
         // the run of word continuations, copied as it is found
         for (;;) {
-            if (run > limit || length > kBatchTextCapacity) {
+            if (run > limit || length > kBatchTextEnd) {
                 return kNoPosition;
             }
 #if defined(__SSE2__)
@@ -601,7 +601,8 @@ inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t 
 void TokenScanner::writeBatch(size_t tokens) {
     if (tokens > 0) {
         const BatchToken& last = batch_[tokens - 1];
-        output_->write(std::string_view(batchText_, last.start + last.length + 1));
+        output_->write(
+            std::string_view(batchText_ + kBatchTextStart, last.start + last.length + 1 - kBatchTextStart));
     }
 }
 

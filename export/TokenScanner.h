@@ -113,10 +113,11 @@ private:
         std::uint32_t length;
     };
     static constexpr size_t kBatchTokens = 32;
-    static constexpr size_t kBatchTextCapacity = 1024;
-    // room for the sixteen bytes that are copied at a time, and for the
-    // numbers of the last token to be read sixteen bytes at a time
-    static constexpr size_t kBatchTextSlack = kNumberReadPadding;
+    // the batch's text begins and ends with room for the numbers of its
+    // tokens to be read sixteen bytes at a time (and for the sixteen bytes
+    // that are copied at a time)
+    static constexpr size_t kBatchTextStart = kNumberReadPadding;
+    static constexpr size_t kBatchTextEnd = kBatchTextStart + 1024;
     // a batch ends this far before the end of the read buffer
     static constexpr size_t kBatchMargin = 32;
 
@@ -192,7 +193,7 @@ private:
     size_t batchCount_ = 0;
     size_t batchNext_ = 0;
     long long batchLine_ = 0;
-    char batchText_[kBatchTextCapacity + kBatchTextSlack] = {};
+    char batchText_[kBatchTextEnd + kNumberReadPadding] = {};
     // the last token when it came from a batch
     bool tokenFromBatch_ = false;
     std::string_view batchToken_;
