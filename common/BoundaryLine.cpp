@@ -25,6 +25,12 @@ Term readTermWith(std::string_view token) {
         sign = token.front() == '-' ? -1.0 : 1.0;
         token.remove_prefix(1);
     }
+    // a variable alone ("y" of "-y"): no number to read
+    if (token.size() == 1 && !(token[0] >= '0' && token[0] <= '9') && token[0] != '.') {
+        term.variable = token[0];
+        term.coefficient = sign;
+        return term;
+    }
     double magnitude = 0.0;
     const size_t used = parse(token, magnitude);
     if (used == 0) {

@@ -78,6 +78,7 @@ private:
     bool idTest();
     bool halfPlaneList();
     bool halfPlane();
+    bool batchedHalfPlane();
     Term readTermOf(std::string_view text) const;
     double readBoundOf(std::string_view text) const;
 

@@ -158,23 +158,6 @@ size_t endOfWhiteSpace(const char* data, size_t position, size_t end, long long&
 
 constexpr size_t kNoPosition = static_cast<size_t>(-1);
 
-// Where the token after `position` (the end of one) begins, when nothing or
-// one blank lies between them within the read buffer; kNoPosition for any
-// other white space, whose line feeds and refills only passWhiteSpaceRun
-// follows.
-inline size_t nextTokenStart(const char* data, size_t position, size_t filled) {
-    if (position + 1 >= filled) {
-        return kNoPosition;
-    }
-    if (!hasClass(data[position], kWhiteSpace)) {
-        return position;
-    }
-    if (data[position] == ' ' && !hasClass(data[position + 1], kWhiteSpace)) {
-        return position + 1;
-    }
-    return kNoPosition;
-}
-
 void appendShown(std::string& out, char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7f) {
@@ -460,54 +443,79 @@ TokenCode TokenScanner::scanEndOrFailure() {
     return TokenCode::FAILED;
 }
 
-// Where the token after a word's run of continuations begins, when nothing
-// or one blank lies between them; kNoPosition for any other white space.
-inline size_t afterWordRun(const char* data, size_t position) {
+// Where the token after `position` (the end of one) begins, passing white
+// space shorter than sixteen bytes and adding its line feeds to `lines`;
+// kNoPosition for longer white space. Reads the sixteen bytes from `position`.
+inline size_t skipShortWhiteSpace(const char* data, size_t position, long long& lines) {
+    // nothing or one blank between two tokens are the usual cases
     if (!hasClass(data[position], kWhiteSpace)) {
         return position;
     }
     if (data[position] == ' ' && !hasClass(data[position + 1], kWhiteSpace)) {
         return position + 1;
     }
+#if defined(__SSE2__)
+    const __m128i bytes = loadSixteen(data + position);
+    const unsigned others = ~whiteSpaces(bytes) & 0xffff;
+    if (others == 0) {
+        return kNoPosition;
+    }
+    const auto length = static_cast<unsigned>(__builtin_ctz(others));
+    lines += countBits(bytesEqual(bytes, '\n') & ((1u << length) - 1));
+    return position + length;
+#else
+    for (size_t k = position; k != position + 16; ++k) {
+        if (!hasClass(data[k], kWhiteSpace)) {
+            lines += std::count(data + position, data + k, '\n');
+            return k;
+        }
+    }
     return kNoPosition;
+#endif
 }
 
 // Cuts the tokens from the current character on into a batch, up to the last
-// one whose end it can tell within the read buffer with nothing or one blank
-// after each; then passes the white space after that token, as the scan of a
-// single token does. False when it cuts none.
+// one whose end it can tell within the read buffer with white space shorter
+// than sixteen bytes after each; then passes the white space after that
+// token, as the scan of a single token does. False when it cuts none.
 bool TokenScanner::fillBatch() {
     if (!batchesAllowed_ || atEnd_ || inputFilled_ < kBatchMargin) {
         return false;
     }
     const char* const data = inputBuffer_.data();
     // every token cut here begins at most at `limit`, so that its characters
-    // and the two after them can be read sixteen bytes at a time
+    // and the white space after them can be read sixteen bytes at a time
     const size_t limit = inputFilled_ - kBatchMargin;
     size_t position = inputPosition_ - 1;  // the current character
-    size_t end = position;                 // where the white space after the last token cut begins
+    long long line = currentLine_;         // the line of `position`
+    size_t end = position;                 // where the scan goes on after the last token cut
+    long long endLine = line;
     size_t textEnd = kBatchTextStart;
     size_t count = 0;
     // the longest token cut here but for words is a pair and its line feed
     while (count < kBatchTokens && textEnd + 3 <= kBatchTextEnd && position <= limit) {
         const char c = data[position];
         const size_t start = textEnd;
+        const long long tokenLine = line;
         TokenCode code = TokenCode::IDENTIFIER;
         size_t next = kNoPosition;
         if (hasClass(c, kStartsWord)) {
-            next = batchWord(data, position, limit, textEnd);
+            next = batchWord(data, position, limit, textEnd, line);
             if (next == kNoPosition) {
                 break;
             }
             // the white space after a word is known to be passed
             end = next;
+            endLine = line;
         } else if (hasClass(c, kSingleToken)) {
             code = kCharacterClasses.singleTokens[static_cast<unsigned char>(c)];
             batchText_[textEnd++] = c;
             end = position + 1;
-            next = nextTokenStart(data, end, inputFilled_);
+            endLine = line;
+            next = skipShortWhiteSpace(data, end, line);
         } else if (c == '<' || c == '>' || c == ':') {
-            const size_t after = afterWordRun(data, position + 1);
+            long long afterLine = line;
+            const size_t after = skipShortWhiteSpace(data, position + 1, afterLine);
             if (after == kNoPosition) {
                 break;
             }
@@ -518,17 +526,21 @@ bool TokenScanner::fillBatch() {
                                 : (c == '>' ? TokenCode::GREATER_EQUAL : TokenCode::COLON_DASH);
                 batchText_[textEnd++] = second;
                 end = after + 1;
-                next = nextTokenStart(data, end, inputFilled_);
+                line = endLine = afterLine;
+                next = skipShortWhiteSpace(data, end, line);
             } else {
                 code = c == '<' ? TokenCode::LESS : (c == '>' ? TokenCode::GREATER : TokenCode::COLON);
                 end = position + 1;
+                endLine = line;
+                line = afterLine;
                 next = after;
             }
         } else {
             // a quoted string, the end of the input or a failure
             break;
         }
-        batch_[count++] = {code, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(textEnd - start)};
+        batch_[count++] = {code, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(textEnd - start),
+                           static_cast<std::uint32_t>(tokenLine - currentLine_)};
         batchText_[textEnd++] = '\n';
         if (next == kNoPosition) {
             break;
@@ -541,18 +553,22 @@ bool TokenScanner::fillBatch() {
     batchCount_ = count;
     batchNext_ = 0;
     batchLine_ = currentLine_;
+    currentLine_ = endLine;
     passWhiteSpaceFrom(end);
     return true;
 }
 
 // Copies the word that begins at `position` of the read buffer to the batch's
-// text from textEnd on, passing single blanks inside it. Returns where the
-// token after it begins and moves textEnd past the word; kNoPosition, leaving
-// textEnd, when the word's end lies beyond what the batch can tell: other
-// white space, beyond `limit`, a NUL byte that fails the word, or no room left.
-inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t limit, size_t& textEnd) {
+// text from textEnd on, passing short white space inside it. Returns where the
+// token after it begins, moves textEnd past the word and adds the line feeds
+// passed to `line`; kNoPosition, leaving both, when the word's end lies beyond
+// what the batch can tell: long white space, beyond `limit`, a NUL byte that
+// fails the word, or no room left.
+inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t limit, size_t& textEnd,
+                                      long long& line) {
     char* const text = batchText_;
     size_t length = textEnd;
+    long long lines = line;
     size_t run = position;
     // the word's first character may be a sign, which continues no word
     unsigned counted = 0xfffe;
@@ -584,15 +600,16 @@ inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t 
             run += 16;
             length += 16;
         }
-        const size_t next = afterWordRun(data, run);
+        const size_t next = skipShortWhiteSpace(data, run, lines);
         if (next == kNoPosition || data[next] == 0) {
             return kNoPosition;
         }
         if (!hasClass(data[next], kContinuesWord)) {
             textEnd = length;
+            line = lines;
             return next;
         }
-        // one blank inside the word
+        // white space inside the word
         run = next;
     }
 }

@@ -52,13 +52,13 @@ enum class TokenCode : std::int32_t {
 // The input is read through a large buffer and the output written through
 // one; memory does not grow with the file or with the length of a token.
 //
-// Most lines of a staged file are short tokens with nothing or one blank
-// between them. Such a line is cut in one go, straight out of the read buffer,
-// into a batch of tokens whose lines of the token stream lie together and are
-// written in one piece; every other token (white space other than one blank
-// inside or after it, a quoted string, a failure, the end of the read buffer)
-// is read one character at a time. Both ways give the same tokens, lines and
-// descriptions.
+// A staged file is mostly short tokens with little white space between
+// them. Runs of such tokens are cut in one go, straight out of the read
+// buffer, into a batch of tokens whose lines of the token stream lie together
+// and are written in one piece; every other token (sixteen or more bytes of
+// white space inside or after it, a quoted string, a failure, the end of the
+// read buffer) is read one character at a time. Both ways give the same
+// tokens, lines and descriptions.
 class TokenScanner {
 public:
     explicit TokenScanner(std::string inputPath = "first.imd", std::string outputPath = "second.imd");
@@ -102,6 +102,22 @@ public:
     const std::string& inputPath() const { return inputPath_; }
     const std::string& outputPath() const { return outputPath_; }
 
+    // The tokens already cut after the last one, for a reader that takes
+    // several at once: how many there are, and the code and text (padded as
+    // tokenTextPadded tells) of the one `ahead` (1 for the next) tokens on.
+    size_t tokensCutAhead() const { return batchCount_ - batchNext_; }
+    TokenCode codeAhead(size_t ahead) const { return batch_[batchNext_ + ahead - 1].code; }
+    std::string_view textAhead(size_t ahead) const {
+        const BatchToken& token = batch_[batchNext_ + ahead - 1];
+        return std::string_view(batchText_ + token.start, token.length);
+    }
+    // Takes `count` (at most tokensCutAhead()) tokens at once, as that many
+    // nextToken calls would; returns the code of the last.
+    TokenCode takeTokensCut(size_t count) {
+        batchNext_ += count - 1;
+        return takeBatchToken();
+    }
+
     // Reads every token one character at a time, as the batches must match.
     void readTokensSingly() { batchesAllowed_ = false; }
 
@@ -111,6 +127,7 @@ private:
         TokenCode code;
         std::uint32_t start;
         std::uint32_t length;
+        std::uint32_t lineOffset;  // its line after the batch's first
     };
     static constexpr size_t kBatchTokens = 32;
     // the batch's text begins and ends with room for the numbers of its
@@ -119,12 +136,12 @@ private:
     static constexpr size_t kBatchTextStart = kNumberReadPadding;
     static constexpr size_t kBatchTextEnd = kBatchTextStart + 1024;
     // a batch ends this far before the end of the read buffer
-    static constexpr size_t kBatchMargin = 32;
+    static constexpr size_t kBatchMargin = 48;
 
     TokenCode takeBatchToken() {
         const BatchToken& token = batch_[batchNext_++];
         result_ = token.code;
-        tokenLine_ = batchLine_;
+        tokenLine_ = batchLine_ + token.lineOffset;
         batchToken_ = std::string_view(batchText_ + token.start, token.length);
         tokenFromBatch_ = true;
         return token.code;
@@ -132,7 +149,7 @@ private:
     TokenCode scanNextToken();
     std::string_view scannedTokenText();
     bool fillBatch();
-    size_t batchWord(const char* data, size_t position, size_t limit, size_t& textEnd);
+    size_t batchWord(const char* data, size_t position, size_t limit, size_t& textEnd, long long& line);
     void writeBatch(size_t tokens);
     void startReading();
     void readChar();
