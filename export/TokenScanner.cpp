@@ -474,6 +474,22 @@ inline size_t skipShortWhiteSpace(const char* data, size_t position, long long& 
 #endif
 }
 
+// The relation of "- y <= " or "- y >= " at `at` (the y term of a half-plane
+// as staged: the word "-y" and the pair that follows), '<' or '>'; 0 for any
+// other eight bytes.
+inline char minusYRelation(const char* at) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, at, 8);
+    // the seven bytes "- y >= ", the first of the relation free to be '<' (one bit less)
+    constexpr std::uint64_t kGreater = 0x20'3d'3e'20'79'20'2dULL;
+    constexpr std::uint64_t kRelationBit = std::uint64_t{2} << 32;
+    return ((bytes | kRelationBit) & 0x00ffffffffffffffULL) == kGreater ? at[4] : 0;
+#else
+    return std::memcmp(at, "- y <= ", 7) == 0 ? '<' : (std::memcmp(at, "- y >= ", 7) == 0 ? '>' : 0);
+#endif
+}
+
 // Cuts the tokens from the current character on into a batch, up to the last
 // one whose end it can tell within the read buffer with white space shorter
 // than sixteen bytes after each; then passes the white space after that
@@ -487,7 +503,8 @@ bool TokenScanner::fillBatch() {
     // and the white space after them can be read sixteen bytes at a time
     const size_t limit = inputFilled_ - kBatchMargin;
     size_t position = inputPosition_ - 1;  // the current character
-    long long line = currentLine_;         // the line of `position`
+    const long long firstLine = currentLine_;
+    long long line = firstLine;            // the line of `position`
     size_t end = position;                 // where the scan goes on after the last token cut
     long long endLine = line;
     size_t textEnd = kBatchTextStart;
@@ -499,11 +516,33 @@ bool TokenScanner::fillBatch() {
         const long long tokenLine = line;
         TokenCode code = TokenCode::IDENTIFIER;
         size_t next = kNoPosition;
-        if (hasClass(c, kStartsWord)) {
-            next = batchWord(data, position, limit, textEnd, line);
+        const char relation = c == '-' ? minusYRelation(data + position) : 0;
+        if (relation != 0 && count + 2 <= kBatchTokens) {
+            // the usual y term and relation of a half-plane line, cut at once
+            // (no line feed among them)
+            std::memcpy(batchText_ + textEnd, relation == '<' ? "-y\n<=\n" : "-y\n>=\n", 6);
+            const auto lineOffset = static_cast<std::uint32_t>(line - firstLine);
+            batch_[count++] = {TokenCode::IDENTIFIER, static_cast<std::uint32_t>(textEnd), 2, lineOffset};
+            batch_[count++] = {relation == '<' ? TokenCode::LESS_EQUAL : TokenCode::GREATER_EQUAL,
+                               static_cast<std::uint32_t>(textEnd + 3), 2, lineOffset};
+            textEnd += 6;
+            end = position + 6;
+            endLine = line;
+            next = skipShortWhiteSpace(data, end, line);
             if (next == kNoPosition) {
                 break;
             }
+            position = next;
+            continue;
+        }
+        if (hasClass(c, kStartsWord)) {
+            const BatchWord word = batchWord(data, position, limit, textEnd, line);
+            if (word.next == kNoPosition) {
+                break;
+            }
+            next = word.next;
+            textEnd = word.textEnd;
+            line = word.line;
             // the white space after a word is known to be passed
             end = next;
             endLine = line;
@@ -540,7 +579,7 @@ bool TokenScanner::fillBatch() {
             break;
         }
         batch_[count++] = {code, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(textEnd - start),
-                           static_cast<std::uint32_t>(tokenLine - currentLine_)};
+                           static_cast<std::uint32_t>(tokenLine - firstLine)};
         batchText_[textEnd++] = '\n';
         if (next == kNoPosition) {
             break;
@@ -560,12 +599,12 @@ bool TokenScanner::fillBatch() {
 
 // Copies the word that begins at `position` of the read buffer to the batch's
 // text from textEnd on, passing short white space inside it. Returns where the
-// token after it begins, moves textEnd past the word and adds the line feeds
-// passed to `line`; kNoPosition, leaving both, when the word's end lies beyond
-// what the batch can tell: long white space, beyond `limit`, a NUL byte that
-// fails the word, or no room left.
-inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t limit, size_t& textEnd,
-                                      long long& line) {
+// token after it begins, the end of its text and the line there (`line` and
+// the line feeds passed); kNoPosition when the word's end lies beyond what the
+// batch can tell: long white space, beyond `limit`, a NUL byte that fails the
+// word, or no room left.
+inline TokenScanner::BatchWord TokenScanner::batchWord(const char* data, size_t position, size_t limit,
+                                                       size_t textEnd, long long line) {
     char* const text = batchText_;
     size_t length = textEnd;
     long long lines = line;
@@ -576,7 +615,7 @@ inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t 
         // the run of word continuations, copied as it is found
         for (;;) {
             if (run > limit || length > kBatchTextEnd) {
-                return kNoPosition;
+                return {};
             }
 #if defined(__SSE2__)
             const __m128i bytes = loadSixteen(data + run);
@@ -602,12 +641,10 @@ inline size_t TokenScanner::batchWord(const char* data, size_t position, size_t 
         }
         const size_t next = skipShortWhiteSpace(data, run, lines);
         if (next == kNoPosition || data[next] == 0) {
-            return kNoPosition;
+            return {};
         }
         if (!hasClass(data[next], kContinuesWord)) {
-            textEnd = length;
-            line = lines;
-            return next;
+            return {next, length, lines};
         }
         // white space inside the word
         run = next;

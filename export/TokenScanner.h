@@ -149,7 +149,12 @@ private:
     TokenCode scanNextToken();
     std::string_view scannedTokenText();
     bool fillBatch();
-    size_t batchWord(const char* data, size_t position, size_t limit, size_t& textEnd, long long& line);
+    struct BatchWord {
+        size_t next = static_cast<size_t>(-1);
+        size_t textEnd = 0;
+        long long line = 0;
+    };
+    BatchWord batchWord(const char* data, size_t position, size_t limit, size_t textEnd, long long line);
     void writeBatch(size_t tokens);
     void startReading();
     void readChar();
