@@ -85,6 +85,10 @@ __m128i bytesBetween(__m128i bytes, char low, char high) {
     return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
 }
 
+unsigned bytesEqualTo(__m128i bytes, __m128i others) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, others)));
+}
+
 unsigned bytesEqual(__m128i bytes, char c) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
 }
@@ -509,6 +513,8 @@ bool TokenScanner::fillBatch() {
     long long endLine = line;
     size_t textEnd = kBatchTextStart;
     size_t count = 0;
+    // where the head of the tuple after the last ';' of the batch begins
+    HeadStart head;
     // the longest token cut here but for words is a pair and its line feed
     while (count < kBatchTokens && textEnd + 3 <= kBatchTextEnd && position <= limit) {
         const char c = data[position];
@@ -516,6 +522,25 @@ bool TokenScanner::fillBatch() {
         const long long tokenLine = line;
         TokenCode code = TokenCode::IDENTIFIER;
         size_t next = kNoPosition;
+        if (headCount_ != 0 && c == headStart_ && count + headCount_ <= kBatchTokens && textEnd + headTextLength_ <= kBatchTextEnd &&
+            isHeadAt(data + position)) {
+            // the same head as the last tuple's, cut as it was (no line feed in it)
+            std::memcpy(batchText_ + textEnd, headText_, headTextLength_);
+            const auto lineOffset = static_cast<std::uint32_t>(line - firstLine);
+            for (size_t k = 0; k < headCount_; ++k) {
+                batch_[count++] = {headTokens_[k].code, static_cast<std::uint32_t>(textEnd) + headTokens_[k].start,
+                                   headTokens_[k].length, lineOffset};
+            }
+            textEnd += headTextLength_;
+            end = position + headLength_;
+            endLine = line;
+            next = skipShortWhiteSpace(data, end, line);
+            if (next == kNoPosition) {
+                break;
+            }
+            position = next;
+            continue;
+        }
         const char relation = c == '-' ? minusYRelation(data + position) : 0;
         if (relation != 0 && count + 2 <= kBatchTokens) {
             // the usual y term and relation of a half-plane line, cut at once
@@ -581,6 +606,13 @@ bool TokenScanner::fillBatch() {
         batch_[count++] = {code, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(textEnd - start),
                            static_cast<std::uint32_t>(tokenLine - firstLine)};
         batchText_[textEnd++] = '\n';
+        if (code == TokenCode::PERIOD) {
+            // a tuple's head may begin with the next token
+            head = {next, count, textEnd, line};
+        } else if (code == TokenCode::COLON_DASH && head.position != kNoPosition && endLine == head.line) {
+            rememberHead(data, head, end, count, textEnd);
+            head.position = kNoPosition;
+        }
         if (next == kNoPosition) {
             break;
         }
@@ -649,6 +681,44 @@ inline TokenScanner::BatchWord TokenScanner::batchWord(const char* data, size_t 
         // white space inside the word
         run = next;
     }
+}
+
+// Keeps the head of a tuple just cut into the batch (its tokens from
+// `head` up to the ":-" that ends at `end`) when it is short and not the one
+// kept already: the tuples of a file mostly share their head.
+void TokenScanner::rememberHead(const char* data, const HeadStart& head, size_t end, size_t count,
+                                size_t textEnd) {
+    const size_t length = end - head.position;
+    const size_t tokens = count - head.token;
+    if (length > kHeadLength || tokens > kHeadTokens ||
+        (length == headLength_ && std::memcmp(headBytes_, data + head.position, length) == 0)) {
+        return;
+    }
+    std::memcpy(headBytes_, data + head.position, length);
+    headLength_ = length;
+    headStart_ = data[head.position];
+    headTextLength_ = textEnd - head.text;
+    std::memcpy(headText_, batchText_ + head.text, headTextLength_);
+    headCount_ = tokens;
+    for (size_t k = 0; k < tokens; ++k) {
+        const BatchToken& token = batch_[head.token + k];
+        headTokens_[k] = {token.code, token.start - static_cast<std::uint32_t>(head.text), token.length, 0};
+    }
+#if defined(__SSE2__)
+    headMask_ = length == kHeadLength ? 0xffffffffu : (1u << length) - 1;
+#endif
+}
+
+// whether the bytes at `at` (32 of which can be read) begin with the head kept
+inline bool TokenScanner::isHeadAt(const char* at) const {
+#if defined(__SSE2__)
+    const __m128i head0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(headBytes_));
+    const __m128i head1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(headBytes_ + 16));
+    const unsigned equal = bytesEqualTo(loadSixteen(at), head0) | bytesEqualTo(loadSixteen(at + 16), head1) << 16;
+    return (equal & headMask_) == headMask_;
+#else
+    return std::memcmp(at, headBytes_, headLength_) == 0;
+#endif
 }
 
 // writes the lines of the first `tokens` tokens of the batch

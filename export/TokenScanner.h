@@ -149,6 +149,19 @@ private:
     TokenCode scanNextToken();
     std::string_view scannedTokenText();
     bool fillBatch();
+    // the head of a tuple cut into a batch: where it begins, its first token
+    // and text in the batch, and its line
+    struct HeadStart {
+        size_t position = static_cast<size_t>(-1);
+        size_t token = 0;
+        size_t text = 0;
+        long long line = 0;
+    };
+    // a head kept is at most this long, in bytes and in tokens
+    static constexpr size_t kHeadLength = 32;
+    static constexpr size_t kHeadTokens = 16;
+    void rememberHead(const char* data, const HeadStart& head, size_t end, size_t count, size_t textEnd);
+    bool isHeadAt(const char* at) const;
     struct BatchWord {
         size_t next = static_cast<size_t>(-1);
         size_t textEnd = 0;
@@ -216,6 +229,16 @@ private:
     size_t batchNext_ = 0;
     long long batchLine_ = 0;
     char batchText_[kBatchTextEnd + kNumberReadPadding] = {};
+    // the head of the tuples (up to ":-") as last cut: its bytes, its first
+    // byte, its tokens (none while no head is kept) and their text as in a batch
+    char headBytes_[kHeadLength] = {};
+    size_t headLength_ = 0;
+    char headStart_ = 0;
+    unsigned headMask_ = 0;
+    BatchToken headTokens_[kHeadTokens] = {};
+    size_t headCount_ = 0;
+    char headText_[2 * kHeadLength] = {};
+    size_t headTextLength_ = 0;
     // the last token when it came from a batch
     bool tokenFromBatch_ = false;
     std::string_view batchToken_;
