@@ -550,7 +550,8 @@ uint64_t digitsEndingAt(const char* end, unsigned count) {
     const __m128i eights =
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
     const auto high = static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(eights)));
-    const auto low = static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4))));
+    const auto low =
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4))));
     return high * 100000000 + low;
 }
 
@@ -590,7 +591,9 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value) {
     return signs + numberEnd;
 }
 #else
-size_t parseNumberPrefixPadded(std::string_view text, double& value) { return parseNumberPrefix(text, value); }
+size_t parseNumberPrefixPadded(std::string_view text, double& value) {
+    return parseNumberPrefix(text, value);
+}
 #endif
 
 double readLeadingNumber(std::string_view text) {

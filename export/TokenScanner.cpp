@@ -508,8 +508,8 @@ bool TokenScanner::fillBatch() {
     const size_t limit = inputFilled_ - kBatchMargin;
     size_t position = inputPosition_ - 1;  // the current character
     const long long firstLine = currentLine_;
-    long long line = firstLine;            // the line of `position`
-    size_t end = position;                 // where the scan goes on after the last token cut
+    long long line = firstLine;  // the line of `position`
+    size_t end = position;       // where the scan goes on after the last token cut
     long long endLine = line;
     size_t textEnd = kBatchTextStart;
     size_t count = 0;
@@ -522,13 +522,14 @@ bool TokenScanner::fillBatch() {
         const long long tokenLine = line;
         TokenCode code = TokenCode::IDENTIFIER;
         size_t next = kNoPosition;
-        if (headCount_ != 0 && c == headStart_ && count + headCount_ <= kBatchTokens && textEnd + headTextLength_ <= kBatchTextEnd &&
-            isHeadAt(data + position)) {
+        if (headCount_ != 0 && c == headStart_ && count + headCount_ <= kBatchTokens &&
+            textEnd + headTextLength_ <= kBatchTextEnd && isHeadAt(data + position)) {
             // the same head as the last tuple's, cut as it was (no line feed in it)
             std::memcpy(batchText_ + textEnd, headText_, headTextLength_);
             const auto lineOffset = static_cast<std::uint32_t>(line - firstLine);
             for (size_t k = 0; k < headCount_; ++k) {
-                batch_[count++] = {headTokens_[k].code, static_cast<std::uint32_t>(textEnd) + headTokens_[k].start,
+                batch_[count++] = {headTokens_[k].code,
+                                   static_cast<std::uint32_t>(textEnd) + headTokens_[k].start,
                                    headTokens_[k].length, lineOffset};
             }
             textEnd += headTextLength_;
@@ -603,7 +604,8 @@ bool TokenScanner::fillBatch() {
             // a quoted string, the end of the input or a failure
             break;
         }
-        batch_[count++] = {code, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(textEnd - start),
+        batch_[count++] = {code, static_cast<std::uint32_t>(start),
+                           static_cast<std::uint32_t>(textEnd - start),
                            static_cast<std::uint32_t>(tokenLine - firstLine)};
         batchText_[textEnd++] = '\n';
         if (code == TokenCode::PERIOD) {
@@ -714,7 +716,8 @@ inline bool TokenScanner::isHeadAt(const char* at) const {
 #if defined(__SSE2__)
     const __m128i head0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(headBytes_));
     const __m128i head1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(headBytes_ + 16));
-    const unsigned equal = bytesEqualTo(loadSixteen(at), head0) | bytesEqualTo(loadSixteen(at + 16), head1) << 16;
+    const unsigned equal = bytesEqualTo(loadSixteen(at), head0) | bytesEqualTo(loadSixteen(at + 16), head1)
+                                                                      << 16;
     return (equal & headMask_) == headMask_;
 #else
     return std::memcmp(at, headBytes_, headLength_) == 0;
