@@ -569,7 +569,8 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value) {
     const auto whole = static_cast<unsigned>(__builtin_ctzll(others));
     unsigned numberEnd = whole;
     unsigned fraction = 0;
-    if (whole < length && number[whole] == '.') {
+    // (a number of 32 digits or more goes on past the bytes looked at)
+    if (whole < 32 && whole < length && number[whole] == '.') {
         numberEnd = static_cast<unsigned>(__builtin_ctzll(others & ~(uint64_t{1} << whole)));
         fraction = numberEnd - whole - 1;
     }

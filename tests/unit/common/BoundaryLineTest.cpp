@@ -13,26 +13,10 @@ namespace {
 // The padded forms read every term and bound as the plain ones do, digits in
 // the storage around the token left alone.
 TEST(BoundaryLineTest, PaddedTermsAndBoundsReadAsPlainOnes) {
-    const char* tokens[] = {"x",
-                            "-y",
-                            "+x",
-                            "y",
-                            "-0y",
-                            "0x",
-                            "1.5x",
-                            "-2y",
-                            "12",
-                            "-",
-                            ".",
-                            "-.",
-                            "1e3x",
-                            "7",
-                            "-.5x",
-                            "x5",
-                            "-919.81213168061",
-                            "0.263248847926267x",
-                            "-57.6819649314001",
-                            "1.2.3x"};
+    const char* tokens[] = {
+        "x", "-y", "+x", "y", "-0y", "0x", "1.5x", "-2y", "12", "-", ".", "-.", "7", "x5", "1e3x", "-.5x",
+        "1.2.3x", "-919.81213168061", "0.263248847926267x", "-57.6819649314001",
+    };
     for (const std::string token : tokens) {
         std::string storage(kNumberReadPadding, '7');
         storage += token;
