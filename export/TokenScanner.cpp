@@ -610,8 +610,12 @@ bool TokenScanner::fillBatch() {
         batchText_[textEnd++] = '\n';
         if (code == TokenCode::PERIOD) {
             // a tuple's head may begin with the next token
-            head = {next, count, textEnd, line};
-        } else if (code == TokenCode::COLON_DASH && head.position != kNoPosition && endLine == head.line) {
+            head = {next, count, textEnd, line, false};
+        } else if (code == TokenCode::COLON_DASH) {
+            head.bodyBegun = true;
+        } else if (code == TokenCode::EQUAL && head.bodyBegun && head.position != kNoPosition &&
+                   endLine == head.line) {
+            // up to the '=' of the id test, which the tuples share with the head
             rememberHead(data, head, end, count, textEnd);
             head.position = kNoPosition;
         }
@@ -686,8 +690,8 @@ inline TokenScanner::BatchWord TokenScanner::batchWord(const char* data, size_t 
 }
 
 // Keeps the head of a tuple just cut into the batch (its tokens from
-// `head` up to the ":-" that ends at `end`) when it is short and not the one
-// kept already: the tuples of a file mostly share their head.
+// `head` up to the '=' after its ":-", which ends at `end`) when it is short
+// and not the one kept already: the tuples of a file mostly share their head.
 void TokenScanner::rememberHead(const char* data, const HeadStart& head, size_t end, size_t count,
                                 size_t textEnd) {
     const size_t length = end - head.position;

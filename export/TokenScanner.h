@@ -150,12 +150,13 @@ private:
     std::string_view scannedTokenText();
     bool fillBatch();
     // the head of a tuple cut into a batch: where it begins, its first token
-    // and text in the batch, and its line
+    // and text in the batch, its line, and whether its ":-" is cut
     struct HeadStart {
         size_t position = static_cast<size_t>(-1);
         size_t token = 0;
         size_t text = 0;
         long long line = 0;
+        bool bodyBegun = false;  // its ":-" is cut
     };
     // a head kept is at most this long, in bytes and in tokens
     static constexpr size_t kHeadLength = 32;
@@ -229,7 +230,7 @@ private:
     size_t batchNext_ = 0;
     long long batchLine_ = 0;
     char batchText_[kBatchTextEnd + kNumberReadPadding] = {};
-    // the head of the tuples (up to ":-") as last cut: its bytes, its first
+    // the head of the tuples (up to the '=' after ":-") as last cut: its bytes, its first
     // byte, its tokens (none while no head is kept) and their text as in a batch
     char headBytes_[kHeadLength] = {};
     size_t headLength_ = 0;
