@@ -129,12 +129,12 @@ private:
         std::uint32_t length;
         std::uint32_t lineOffset;  // its line after the batch's first
     };
-    static constexpr size_t kBatchTokens = 32;
+    static constexpr size_t kBatchTokens = 128;
     // the batch's text begins and ends with room for the numbers of its
     // tokens to be read sixteen bytes at a time (and for the sixteen bytes
     // that are copied at a time)
     static constexpr size_t kBatchTextStart = kNumberReadPadding;
-    static constexpr size_t kBatchTextEnd = kBatchTextStart + 1024;
+    static constexpr size_t kBatchTextEnd = kBatchTextStart + 4096;
     // a batch ends this far before the end of the read buffer
     static constexpr size_t kBatchMargin = 48;
 
