@@ -16,17 +16,23 @@ constexpr double kWrittenRelativeError = 2e-14;
 // Safety factor on a corner's error bound.
 constexpr double kCornerErrorFactor = 8.0;
 
-}  // namespace
-
-Term readTerm(std::string_view token) {
+// a term, its number read by `parse`
+template <size_t (*parse)(std::string_view, double&)>
+Term readTermWith(std::string_view token) {
     Term term;
     double sign = 1.0;
     if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
         sign = token.front() == '-' ? -1.0 : 1.0;
         token.remove_prefix(1);
     }
+    // a variable alone ("y" of "-y"): no number to read
+    if (token.size() == 1 && !(token[0] >= '0' && token[0] <= '9') && token[0] != '.') {
+        term.variable = token[0];
+        term.coefficient = sign;
+        return term;
+    }
     double magnitude = 0.0;
-    const size_t used = parseNumberPrefix(token, magnitude);
+    const size_t used = parse(token, magnitude);
     if (used == 0) {
         magnitude = 1.0;
     }
@@ -41,9 +47,21 @@ Term readTerm(std::string_view token) {
     return term;
 }
 
+}  // namespace
+
+Term readTerm(std::string_view token) { return readTermWith<parseNumberPrefix>(token); }
+
+Term readTermPadded(std::string_view token) { return readTermWith<parseNumberPrefixPadded>(token); }
+
 double readBound(std::string_view token) {
     double value = 0.0;
     parseNumberPrefix(token, value);
+    return value;
+}
+
+double readBoundPadded(std::string_view token) {
+    double value = 0.0;
+    parseNumberPrefixPadded(token, value);
     return value;
 }
 

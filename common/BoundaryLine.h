@@ -25,9 +25,13 @@ struct Term {
     char variable = 0;  // the letter after the number, 0 when there is none
 };
 Term readTerm(std::string_view token);
+// The same for a token whose storage goes on for kNumberReadPadding bytes
+// (parseNumberPrefixPadded).
+Term readTermPadded(std::string_view token);
 
 // The bound of a half-plane: the decimal number the token begins with (0 when none).
 double readBound(std::string_view token);
+double readBoundPadded(std::string_view token);
 
 // The relation token: +1 for ">=", -1 for "<=", 0 for anything else.
 int readRelation(std::string_view token);

@@ -9,6 +9,10 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varq {
 
 namespace {
@@ -46,6 +50,12 @@ constexpr uint64_t kPowersOfTenInteger[] = {1ULL,
 
 // Eight bytes as they stand in memory, the first in the lowest byte.
 uint64_t loadEightBytes(const char* bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // already in that order: one load
+    uint64_t loaded = 0;
+    std::memcpy(&loaded, bytes, 8);
+    return loaded;
+#else
     unsigned char b[8];
     std::memcpy(b, bytes, 8);
     uint64_t value = 0;
@@ -53,6 +63,7 @@ uint64_t loadEightBytes(const char* bytes) {
         value = value << 8 | b[k];
     }
     return value;
+#endif
 }
 
 // The top bit of each of eight bytes loaded by loadEightBytes that is not a
@@ -462,6 +473,9 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
         negative = text[i] == '-';
         ++i;
     }
+    if (i == text.size() || (!isDigit(text[i]) && text[i] != '.')) {
+        return 0;  // no number ("y" of a term "-y")
+    }
     const size_t numberStart = i;
     // the digits gathered as one integer (it wraps past 19 digits, which the count tells)
     DecimalDigits digits;
@@ -511,6 +525,85 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
     value = negative ? -magnitude : magnitude;
     return i;
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// bit k stands for byte k of the sixteen: a digit
+unsigned digitBytes(const char* bytes) {
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i offset = _mm_sub_epi8(loaded, _mm_set1_epi8('0'));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
+}
+
+// sixteen bytes 0, then sixteen bytes 0xff: from byte k on, a mask of the last k of sixteen bytes
+alignas(16) const unsigned char kLastBytesMasks[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// The value of the `count` (at most 16) digits that end at `end`, the sixteen
+// bytes before `end` readable: digit pairs, fours and eights summed side by
+// side, with no branch on the count.
+uint64_t digitsEndingAt(const char* end, unsigned count) {
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytesMasks + count));
+    // the digits' values, the bytes before them 0; the first byte is the most significant
+    const __m128i digits = _mm_and_si128(_mm_sub_epi8(loaded, _mm_set1_epi8('0')), kept);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tenAndOne = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tenAndOne),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tenAndOne));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+    const auto high = static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(eights)));
+    const auto low =
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4))));
+    return high * 100000000 + low;
+}
+
+}  // namespace
+
+size_t parseNumberPrefixPadded(std::string_view text, double& value) {
+    const size_t signs = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const char* const number = text.data() + signs;
+    const size_t length = text.size() - signs;
+    // bit k stands for byte k of the 32 from the number on: a digit of the text
+    const uint64_t inText = length >= 32 ? 0xffffffffULL : (uint64_t{1} << length) - 1;
+    const uint64_t digits = (digitBytes(number) | uint64_t{digitBytes(number + 16)} << 16) & inText;
+    // bit 32 ends a number that fills all 32 bytes
+    const uint64_t others = ~digits & 0x1ffffffffULL;
+    const auto whole = static_cast<unsigned>(__builtin_ctzll(others));
+    unsigned numberEnd = whole;
+    unsigned fraction = 0;
+    // (a number of 32 digits or more goes on past the bytes looked at)
+    if (whole < 32 && whole < length && number[whole] == '.') {
+        numberEnd = static_cast<unsigned>(__builtin_ctzll(others & ~(uint64_t{1} << whole)));
+        fraction = numberEnd - whole - 1;
+    }
+    // a number that may go on past the 32 bytes, no number, more digits than
+    // a mantissa holds, or an exponent
+    if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 || whole > 16 || fraction > 16 ||
+        (numberEnd < length && (number[numberEnd] == 'e' || number[numberEnd] == 'E'))) {
+        return parseNumberPrefix(text, value);
+    }
+    DecimalDigits decimal;
+    decimal.mantissa = digitsEndingAt(number + whole, whole) * kPowersOfTenInteger[fraction] +
+                       digitsEndingAt(number + numberEnd, fraction);
+    decimal.exponent = -static_cast<int>(fraction);
+    double magnitude = 0.0;
+    if (!exactDecimal(decimal, magnitude)) {
+        return parseNumberPrefix(text, value);
+    }
+    value = signs != 0 && text[0] == '-' ? -magnitude : magnitude;
+    return signs + numberEnd;
+}
+#else
+size_t parseNumberPrefixPadded(std::string_view text, double& value) {
+    return parseNumberPrefix(text, value);
+}
+#endif
 
 double readLeadingNumber(std::string_view text) {
     size_t i = 0;

@@ -40,6 +40,13 @@ void appendInteger(std::string& out, long long value);
 // beyond the double range gives an infinity, one below it 0 or a denormal.
 size_t parseNumberPrefix(std::string_view text, double& value);
 
+// The same, for a text whose storage can be read kNumberReadPadding bytes
+// before and after its start (its own bytes and any around it), which lets
+// the usual number (at most nineteen digits, no exponent) be read sixteen
+// bytes at a time. Reads exactly what parseNumberPrefix reads.
+constexpr size_t kNumberReadPadding = 64;
+size_t parseNumberPrefixPadded(std::string_view text, double& value);
+
 // As parseNumberPrefix, after skipping leading white space (blank, tab, line
 // feed, carriage return, vertical tab, form feed); 0 when there is no number.
 double readLeadingNumber(std::string_view text);

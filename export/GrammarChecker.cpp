@@ -126,20 +126,54 @@ bool GrammarChecker::halfPlaneList() {
     return true;
 }
 
+// the numbers of a token are read sixteen bytes at a time where its storage allows
+Term GrammarChecker::readTermOf(std::string_view text) const {
+    return tokenTextPadded() ? readTermPadded(text) : readTerm(text);
+}
+
+double GrammarChecker::readBoundOf(std::string_view text) const {
+    return tokenTextPadded() ? readBoundPadded(text) : readBound(text);
+}
+
+// The usual half-plane: its four tokens and the one after them already cut
+// into a batch, taken at once and read as halfPlane reads them.
+bool GrammarChecker::batchedHalfPlane() {
+    if (currentToken_ != TokenCode::IDENTIFIER || !tokenTextPadded() || tokensCutAhead() < 4 ||
+        codeAhead(1) != TokenCode::IDENTIFIER ||
+        (codeAhead(2) != TokenCode::GREATER_EQUAL && codeAhead(2) != TokenCode::LESS_EQUAL) ||
+        codeAhead(3) != TokenCode::IDENTIFIER) {
+        return false;
+    }
+    if (tuples_ != nullptr) {
+        const Term xTerm = readTermPadded(tokenText());
+        const Term yTerm = readTermPadded(textAhead(1));
+        const int relation = codeAhead(2) == TokenCode::GREATER_EQUAL ? 1 : -1;
+        const double bound = readBoundPadded(textAhead(3));
+        tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
+    }
+    // none of the four tokens taken failed
+    currentToken_ = takeTokensCut(4);
+    tokenLines_ += 4;
+    return true;
+}
+
 bool GrammarChecker::halfPlane() {
+    if (batchedHalfPlane()) {
+        return true;
+    }
     Term xTerm;
     Term yTerm;
     int relation = 0;
     double bound = 0.0;
     const bool matched =
         matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { xTerm = readTerm(text); }) &&
+                     [&](std::string_view text) { xTerm = readTermOf(text); }) &&
         matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { yTerm = readTerm(text); }) &&
+                     [&](std::string_view text) { yTerm = readTermOf(text); }) &&
         matchReading(currentToken_ == TokenCode::GREATER_EQUAL || currentToken_ == TokenCode::LESS_EQUAL,
                      [&](std::string_view text) { relation = readRelation(text); }) &&
         matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { bound = readBound(text); });
+                     [&](std::string_view text) { bound = readBoundOf(text); });
     if (matched && tuples_ != nullptr) {
         tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     }

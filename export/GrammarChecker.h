@@ -78,6 +78,9 @@ private:
     bool idTest();
     bool halfPlaneList();
     bool halfPlane();
+    bool batchedHalfPlane();
+    Term readTermOf(std::string_view text) const;
+    double readBoundOf(std::string_view text) const;
 
     std::ostream& progress_;
     TokenCode currentToken_ = TokenCode::END_OF_FILE;

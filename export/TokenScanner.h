@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NumberFormat.h"
 #include "OutputFile.h"
 
 namespace varq {
@@ -50,6 +51,14 @@ enum class TokenCode : std::int32_t {
 //
 // The input is read through a large buffer and the output written through
 // one; memory does not grow with the file or with the length of a token.
+//
+// A staged file is mostly short tokens with little white space between
+// them. Runs of such tokens are cut in one go, straight out of the read
+// buffer, into a batch of tokens whose lines of the token stream lie together
+// and are written in one piece; every other token (sixteen or more bytes of
+// white space inside or after it, a quoted string, a failure, the end of the
+// read buffer) is read one character at a time. Both ways give the same
+// tokens, lines and descriptions.
 class TokenScanner {
 public:
     explicit TokenScanner(std::string inputPath = "first.imd", std::string outputPath = "second.imd");
@@ -64,7 +73,12 @@ public:
     // sent by the pass that writes it) instead of opening the file.
     void open(ByteChannel& input);
     // Reads one token, writes it to the token stream file and returns its code.
-    TokenCode nextToken();
+    TokenCode nextToken() {
+        if (batchNext_ < batchCount_) {
+            return takeBatchToken();
+        }
+        return scanNextToken();
+    }
     // Flushes and closes the token stream file and closes the input; throws
     // VarqError on a failed write. Calling it again does nothing more.
     void close();
@@ -73,7 +87,10 @@ public:
     void keepTokenText() { keepTokenText_ = true; }
     // The text of the last token, as written to the token stream (white space
     // inside it left out); with keepTokenText() only. Holds until the next token.
-    std::string_view tokenText();
+    std::string_view tokenText() { return tokenFromBatch_ ? batchToken_ : scannedTokenText(); }
+    // Whether the storage of tokenText() goes on for kNumberReadPadding bytes
+    // from its start (for parseNumberPrefixPadded).
+    bool tokenTextPadded() const { return tokenFromBatch_; }
 
     // Line of the input (from 1) on which the last token began; 0 for
     // END_OF_FILE.
@@ -85,7 +102,74 @@ public:
     const std::string& inputPath() const { return inputPath_; }
     const std::string& outputPath() const { return outputPath_; }
 
+    // The tokens already cut after the last one, for a reader that takes
+    // several at once: how many there are, and the code and text (padded as
+    // tokenTextPadded tells) of the one `ahead` (1 for the next) tokens on.
+    size_t tokensCutAhead() const { return batchCount_ - batchNext_; }
+    TokenCode codeAhead(size_t ahead) const { return batch_[batchNext_ + ahead - 1].code; }
+    std::string_view textAhead(size_t ahead) const {
+        const BatchToken& token = batch_[batchNext_ + ahead - 1];
+        return std::string_view(batchText_ + token.start, token.length);
+    }
+    // Takes `count` (at most tokensCutAhead()) tokens at once, as that many
+    // nextToken calls would; returns the code of the last.
+    TokenCode takeTokensCut(size_t count) {
+        batchNext_ += count - 1;
+        return takeBatchToken();
+    }
+
+    // Reads every token one character at a time, as the batches must match.
+    void readTokensSingly() { batchesAllowed_ = false; }
+
 private:
+    // a token of the batch: its code and where its text lies in batchText_
+    struct BatchToken {
+        TokenCode code;
+        std::uint32_t start;
+        std::uint32_t length;
+        std::uint32_t lineOffset;  // its line after the batch's first
+    };
+    static constexpr size_t kBatchTokens = 128;
+    // the batch's text begins and ends with room for the numbers of its
+    // tokens to be read sixteen bytes at a time (and for the sixteen bytes
+    // that are copied at a time)
+    static constexpr size_t kBatchTextStart = kNumberReadPadding;
+    static constexpr size_t kBatchTextEnd = kBatchTextStart + 4096;
+    // a batch ends this far before the end of the read buffer
+    static constexpr size_t kBatchMargin = 48;
+
+    TokenCode takeBatchToken() {
+        const BatchToken& token = batch_[batchNext_++];
+        result_ = token.code;
+        tokenLine_ = batchLine_ + token.lineOffset;
+        batchToken_ = std::string_view(batchText_ + token.start, token.length);
+        tokenFromBatch_ = true;
+        return token.code;
+    }
+    TokenCode scanNextToken();
+    std::string_view scannedTokenText();
+    bool fillBatch();
+    // the head of a tuple cut into a batch: where it begins, its first token
+    // and text in the batch, its line, and whether its ":-" is cut
+    struct HeadStart {
+        size_t position = static_cast<size_t>(-1);
+        size_t token = 0;
+        size_t text = 0;
+        long long line = 0;
+        bool bodyBegun = false;  // its ":-" is cut
+    };
+    // a head kept is at most this long, in bytes and in tokens
+    static constexpr size_t kHeadLength = 32;
+    static constexpr size_t kHeadTokens = 16;
+    void rememberHead(const char* data, const HeadStart& head, size_t end, size_t count, size_t textEnd);
+    bool isHeadAt(const char* at) const;
+    struct BatchWord {
+        size_t next = static_cast<size_t>(-1);
+        size_t textEnd = 0;
+        long long line = 0;
+    };
+    BatchWord batchWord(const char* data, size_t position, size_t limit, size_t textEnd, long long line);
+    void writeBatch(size_t tokens);
     void startReading();
     void readChar();
     void passWhiteSpaceFrom(size_t position);
@@ -137,6 +221,28 @@ private:
     std::string spilledText_;
     std::string joinedText_;
     char failedCharacter_ = 0;
+
+    // the tokens of a line cut in one go: taken by nextToken in order, their
+    // lines of the token stream written once all are taken (or at close)
+    bool batchesAllowed_ = true;
+    BatchToken batch_[kBatchTokens] = {};
+    size_t batchCount_ = 0;
+    size_t batchNext_ = 0;
+    long long batchLine_ = 0;
+    char batchText_[kBatchTextEnd + kNumberReadPadding] = {};
+    // the head of the tuples (up to the '=' after ":-") as last cut: its bytes, its first
+    // byte, its tokens (none while no head is kept) and their text as in a batch
+    char headBytes_[kHeadLength] = {};
+    size_t headLength_ = 0;
+    char headStart_ = 0;
+    unsigned headMask_ = 0;
+    BatchToken headTokens_[kHeadTokens] = {};
+    size_t headCount_ = 0;
+    char headText_[2 * kHeadLength] = {};
+    size_t headTextLength_ = 0;
+    // the last token when it came from a batch
+    bool tokenFromBatch_ = false;
+    std::string_view batchToken_;
 };
 
 }  // namespace varq

@@ -1,6 +1,8 @@
 // Fuzzes the token scanner and grammar checker on a staged main file: any
-// bytes must give a verdict without crashing or hanging, and the token stream
-// file of an accepted input must end with the two end-of-input lines.
+// bytes must give a verdict without crashing or hanging, the token stream
+// file of an accepted input must end with the two end-of-input lines, and
+// cutting tokens in batches must give what reading them one at a time gives
+// (verdict, failing token and line, token stream).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,6 +36,28 @@ std::string readTail(const std::string& path, size_t length) {
     return tail;
 }
 
+std::string readAll(const std::string& path) { return readTail(path, static_cast<size_t>(-1)); }
+
+struct Verdict {
+    bool valid = false;
+    std::string failedToken;
+    long long failedLine = 0;
+};
+
+Verdict checkFile(const std::string& input, const std::string& output, bool batches) {
+    std::ostringstream progress;
+    varq::GrammarChecker checker(progress, input, output);
+    if (!batches) {
+        checker.readTokensSingly();
+    }
+    checker.initialize();
+    Verdict verdict;
+    verdict.valid = checker.check();
+    verdict.failedToken = checker.failedToken();
+    verdict.failedLine = checker.failedLine();
+    return verdict;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,14 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
         std::abort();
     }
-    std::ostringstream progress;
-    varq::GrammarChecker checker(progress, input, output);
-    checker.initialize();
-    if (checker.check()) {
+    const Verdict verdict = checkFile(input, output, true);
+    if (verdict.valid) {
         if (readTail(output, 4) != std::string("\0\n\0\n", 4)) {
             std::abort();
         }
-    } else if (checker.failedToken().empty()) {
+    } else if (verdict.failedToken.empty()) {
+        std::abort();
+    }
+    const std::string singleOutput = fuzz::scratchFolder() + "second-single.imd";
+    const Verdict single = checkFile(input, singleOutput, false);
+    if (single.valid != verdict.valid || single.failedToken != verdict.failedToken ||
+        single.failedLine != verdict.failedLine || readAll(singleOutput) != readAll(output)) {
         std::abort();
     }
     return 0;

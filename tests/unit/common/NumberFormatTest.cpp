@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varq {
@@ -259,6 +260,50 @@ TEST(NumberFormatTest, ParsesEveryDecimalAsFromCharsDoes) {
         expectParsedAsFromChars(std::string(buffer, static_cast<size_t>(length)));
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
         expectParsedAsFromChars(std::string(buffer, result.ptr));
+    }
+}
+
+// `text` inside storage padded with digits on both sides, which a reading
+// past either end of the text would take in
+std::string_view paddedWithDigits(std::string& storage, const std::string& text) {
+    storage.assign(kNumberReadPadding, '7');
+    storage += text;
+    storage.append(kNumberReadPadding, '7');
+    return std::string_view(storage).substr(kNumberReadPadding, text.size());
+}
+
+void expectPaddedReadsAsUnpadded(const std::string& text) {
+    std::string storage;
+    const std::string_view padded = paddedWithDigits(storage, text);
+    double expected = 0.0;
+    double value = 0.0;
+    ASSERT_EQ(parseNumberPrefixPadded(padded, value), parseNumberPrefix(text, expected)) << text;
+    uint64_t bits = 0;
+    uint64_t expectedBits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::memcpy(&expectedBits, &expected, sizeof expectedBits);
+    ASSERT_EQ(bits, expectedBits) << text;
+}
+
+// Reading sixteen bytes at a time where the storage allows reads every text
+// as parseNumberPrefix does: numbers of every length around the sixteen and
+// 32 bytes read at once and the 19 digits a mantissa holds, with and without
+// a point, an exponent or a word after them, and texts that hold no number.
+TEST(NumberFormatTest, PaddedParsingReadsWhatParsingReads) {
+    const char* texts[] = {
+        "", "-", "+", ".", "-.", "x", "-y", "y", "e5", "0", "-0", "0.", "-0.0x", ".5", "5.", "1.2.3",
+        "0.263248847926267x", "-57.6819649314001,", "1825", "0.0000000000000001", "1234567890123456",
+        "12345678901234567", "1234567890123456789", "12345678901234567890", "1.234567890123456789",
+        "123456789012345678.9", "9007199254740993", "0.9007199254740993", "00000000000000000000001.5",
+        "0000000000000000000000000000000000001", "12345678901234567890123456789012.5", "1.5e3x", "1.5E-3", "1.5ex", "7.", "-.25y", "1e",
+    };
+    for (const char* text : texts) {
+        expectPaddedReadsAsUnpadded(text);
+    }
+    const char* after[] = {"", "x", "y", ",", ";", ".", "e", "E5", " "};
+    std::mt19937_64 random(20261216);
+    for (int k = 0; k < 100000; ++k) {
+        expectPaddedReadsAsUnpadded(randomDecimal(random) + after[random() % 9]);
     }
 }
 

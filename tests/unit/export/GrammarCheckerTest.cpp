@@ -26,13 +26,17 @@ struct CheckResult {
     std::string failedToken;
 };
 
-CheckResult check(const std::string& staged) {
+// Checks `staged`, its tokens cut in batches or (`batches` false) one at a time.
+CheckResult check(const std::string& staged, bool batches = true) {
     ScratchFolder folder;
     folder.write("first.imd", staged);
     CheckResult result;
     std::ostringstream progress;
     {
         GrammarChecker checker(progress, folder.file("first.imd"), folder.file("second.imd"));
+        if (!batches) {
+            checker.readTokensSingly();
+        }
         checker.initialize();
         result.valid = checker.check();
         result.failedLine = checker.failedLine();
@@ -135,6 +139,46 @@ TEST(GrammarCheckerTest, ChecksAnyNumberOfTuplesWithoutNesting) {
     const CheckResult longTuple =
         check("R(a" + repeat(",b", tuples) + "):-i=1,x -y>=0" + repeat(",x -y<=1", tuples) + ";");
     EXPECT_TRUE(longTuple.valid);
+}
+
+// A file broken after tuples whose tokens are cut in batches (and whose
+// half-planes are taken from them at once) fails where and as it fails when
+// its tokens are read one at a time, with the same token stream.
+TEST(GrammarCheckerTest, BatchesFailWhereReadingOneTokenAtATimeFails) {
+    const std::string usual =
+        "County(id,x,y) :- id = 1825,\n           0.263248847926267x - y <= -57.6819649314001,\n"
+        "           0.967178770950024x - y <= -115.019090455362,\n"
+        "           0.561041358936501x - y >= -81.9409832369819;\n";
+    const std::string broken[] = {
+        "County(id,x,y) :- id = 1825,\n           0.26x - y < -57.68,\n",
+        "County(id,x,y) :- id = 1825,\n           0.26x - y <= ,\n",
+        "County(id,x,y) :- id = 1825,\n           0.26x - y <= -57.68 5x >= 1;\n",
+        "County(id,x,y) :- id = 1825,\n           0.26x - y - z <= 1;\n",
+        "County(id,x,y) :- id = 1825,\n           0.26x - y <= 1,;\n",
+        "County(id,x,y) :- id = 1825,\n           0.26x - y <= 1\n",
+        "County(id,x,y) :- id = 1825,\n           0.26x - y <= 1,\n           0.5x - y",
+        "County(id,x,y) :- id = 1825,\n           0.26x - y <= 1,\n           0.5x - y <= #;",
+        "County(id,x,y) :- id 1825,\n 1x - y <= 1;\n",
+        "County(id,x,y) :: id = 1825,\n 1x - y <= 1;\n",
+        "County(id,x,y :- id = 1825,\n 1x - y <= 1;\n",
+        "County(id,x,y) :- id = 1825,\n 1x - y <= 1;;\n",
+        std::string("County(id,x,y) :- id = 1825,\n 1x - y <= 1\0;\n", 41),
+    };
+    for (const std::string& odd : broken) {
+        for (const std::string& input : {usual + usual + odd, usual + odd + usual}) {
+            const CheckResult batched = check(input, true);
+            const CheckResult single = check(input, false);
+            EXPECT_FALSE(batched.valid) << input;
+            EXPECT_EQ(batched.valid, single.valid) << input;
+            EXPECT_EQ(batched.failedLine, single.failedLine) << input;
+            EXPECT_EQ(batched.failedToken, single.failedToken) << input;
+            EXPECT_EQ(batched.stream, single.stream) << input;
+        }
+    }
+    const CheckResult batched = check(usual + usual);
+    const CheckResult single = check(usual + usual, false);
+    EXPECT_TRUE(batched.valid);
+    EXPECT_EQ(batched.stream, single.stream);
 }
 
 // The tuples the checker hands to the translation are the tuples the tuple

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ByteChannel.h"
 #include "ScratchFolder.h"
 #include "TokenScanner.h"
 #include "VarqError.h"
@@ -207,6 +210,106 @@ TEST(TokenScannerTest, TokensThatStraddleARefillAreWrittenAndDescribedWhole) {
             EXPECT_EQ(scanner.describeToken(), c.description) << c.token << before;
             scanner.close();
             EXPECT_EQ(folder.read("second.imd").substr(0, c.stream.size()), c.stream) << c.token << before;
+        }
+    }
+}
+
+// Everything a reader sees of the tokens, and the token stream file.
+struct ScanTrace {
+    std::vector<TokenCode> codes;
+    std::vector<long long> lines;
+    std::vector<std::string> texts;
+    std::vector<std::string> descriptions;
+    std::string stream;
+};
+
+// Scans `input` sent in two blocks, cut at `cut`, up to the first END_OF_FILE
+// or FAILED; in batches or one token at a time.
+ScanTrace traceScan(const ScratchFolder& folder, const std::string& input, size_t cut, bool batches) {
+    ScanTrace trace;
+    {
+        // two blocks and the end fit in the channel: no thread needed
+        ByteChannel channel;
+        channel.send(input.data(), cut);
+        channel.send(input.data() + cut, input.size() - cut);
+        channel.finish();
+        TokenScanner scanner(folder.file("first.imd"), folder.file("second.imd"));
+        scanner.keepTokenText();
+        if (!batches) {
+            scanner.readTokensSingly();
+        }
+        scanner.open(channel);
+        for (;;) {
+            const TokenCode code = scanner.nextToken();
+            trace.codes.push_back(code);
+            trace.lines.push_back(scanner.tokenLine());
+            trace.texts.emplace_back(scanner.tokenText());
+            trace.descriptions.push_back(scanner.describeToken());
+            if (code == T::END_OF_FILE || code == T::FAILED) {
+                break;
+            }
+        }
+        scanner.close();
+    }
+    trace.stream = folder.read("second.imd");
+    return trace;
+}
+
+// Cutting runs of tokens in one go straight out of the read buffer gives the
+// same tokens, lines, texts, descriptions and token stream as reading them one
+// character at a time, wherever the read buffer ends: the usual staged lines
+// and shared heads, and every kind of white space, long runs of it, words and
+// pairs across it, heads that differ in one byte or hold a line end, a NUL
+// byte after a word, failures and the end of the input inside a word.
+TEST(TokenScannerTest, BatchesGiveWhatReadingOneTokenAtATimeGives) {
+    const std::string usual =
+        "County(id,x,y) :- id = 1825,\n           0.263248847926267x - y <= -57.6819649314001,\n"
+        "           0.967178770950024x - y <= -115.019090455362,\n"
+        "           0.561041358936501x - y >= -81.9409832369819;\n";
+    const std::string longBlanks(20, ' ');
+    // each case is `usual`, the odd part, and `usual` again; the read buffer
+    // is cut at every position of the odd part and around it (`usual` is the
+    // longer)
+    const std::string cases[] = {
+        usual,
+        "County(id,x,z) :- id = 7,\n 1x - y >= 0;\n" + usual + "County(id,x,y) :-\nid = 2, 1x - y >= 2;\n",
+        usual + "Relation_with_a_long_name(id,x,y) :- id = 3, 2x - y <= 1;\n" +
+            "Relation_with_a_long_name(id,x,y) :- id = 3, 2x - y <= 1;\n",
+        "C(id) :- id = 12 3,\r\n\t1.5x -\ty < = 2.25 ,\v\f 0x - y >= -0;\r\n",
+        "C(id) :- id = 1" + longBlanks + "2, 3x" + longBlanks + "- y <=" + longBlanks + "4;\n",
+        "C(id) : - id = 5, 1x -  y <= 1, 1x - y <=5, 1x - yy >= 2, 1x - y <== 3, 1x - y\n<= 4;\n",
+        "C('a b', x) :- id = 5, 1e-5x + y >= 1.5e3, 4 . 5x-y>=7, x_1.a - y <= 0;\n",
+        "C(id) :- id = 5, 12345678901234567890123456789012345678901234567890x - y <= 1;\n",
+        "C(id) :- id = 5, _x - y <= 1;",
+        "C(id) :- id = 5, 1x - y <= 1\xc3\xa9;",
+        std::string("C(id) :- id = 5, 1x\0 - y <= 1;", 30),
+        std::string("C(id) :- id = 5, 1x - y <= 1,\0", 30),
+        "C(id) :- id = 5, 1x - y <= 1,\n 'unterminated string",
+        "C(id) :- id = 5, 1x - y <= 1,\n 2x - y >= 3" + longBlanks,
+    };
+    // the same, the input ending after the odd part
+    const std::string endings[] = {
+        "C(id) :- id = 5, 1x - y <= 1,\n 2x - y >= 3" + longBlanks,
+        "C(id) :- id = 5, 1x - y <= 1,\n 2x - y >= 3",
+        "C(id) :- id = 5, 1x - y <",
+    };
+    std::vector<std::pair<std::string, size_t>> inputs;  // the input, where its odd part ends
+    for (const std::string& odd : cases) {
+        inputs.emplace_back(usual + odd + usual, usual.size() + odd.size());
+    }
+    for (const std::string& odd : endings) {
+        inputs.emplace_back(usual + odd, usual.size() + odd.size());
+    }
+    ScratchFolder folder;
+    for (const auto& [input, oddEnd] : inputs) {
+        for (size_t cut = usual.size() - 64; cut <= std::min(oddEnd + 64, input.size()); ++cut) {
+            const ScanTrace batched = traceScan(folder, input, cut, true);
+            const ScanTrace single = traceScan(folder, input, cut, false);
+            ASSERT_EQ(batched.codes, single.codes) << input << " cut at " << cut;
+            ASSERT_EQ(batched.lines, single.lines) << input << " cut at " << cut;
+            ASSERT_EQ(batched.texts, single.texts) << input << " cut at " << cut;
+            ASSERT_EQ(batched.descriptions, single.descriptions) << input << " cut at " << cut;
+            ASSERT_EQ(batched.stream, single.stream) << input << " cut at " << cut;
         }
     }
 }
