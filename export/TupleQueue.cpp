@@ -6,7 +6,7 @@ namespace varq {
 
 namespace {
 constexpr size_t kBatchSize = 1024;
-constexpr size_t kWaitingBatches = 4;
+constexpr size_t kWaitingBatches = 16;
 }  // namespace
 
 TupleQueue::TupleQueue() : batches_(kWaitingBatches) {}
