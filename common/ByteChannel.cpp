@@ -5,13 +5,8 @@
 namespace varq {
 
 void ByteChannel::send(const char* data, size_t size) {
-    if (size == 0 || !blocks_.receiving()) {
-        return;
-    }
-    // the copy is made outside the queue's lock, so the receiver is not held up by it
-    std::vector<char> block = blocks_.takeSpare();
-    block.assign(data, data + size);
-    blocks_.send(std::move(block));
+    std::vector<char> block(data, data + size);
+    sendBlock(block);
 }
 
 void ByteChannel::sendBlock(std::vector<char>& block) {

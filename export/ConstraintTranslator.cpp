@@ -26,6 +26,9 @@ const char* const kEmptyObject = "object without area";
 const char* const kOpenRing = "open ring";
 const char* const kDuplicateTriangle = "duplicate triangle";
 
+// A very large object's working storage beyond this is given back once used.
+constexpr size_t kLargeObjectStorage = size_t{16} << 20;
+
 std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
     std::string text = "tuple ";
     appendInteger(text, tuple.ordinal);
@@ -203,7 +206,7 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
     AssembledPolygon polygon = assembler_.assemble(triangles_, measures_);
     triangles_.clear();
     measures_.clear();
-    if (triangles_.capacity() * sizeof(Triangle) > (size_t{16} << 20)) {
+    if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {
         // a very large object's triangles are given back before its rings are welded and written
         std::vector<Triangle>().swap(triangles_);
         std::vector<TriangleMeasures>().swap(measures_);
@@ -267,7 +270,7 @@ bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64
 void ConstraintTranslator::TriangleKeySet::clear() {
     const size_t storage = hashes_.capacity() * sizeof(uint64_t) +
                            (slots_.capacity() + taken_.capacity()) * sizeof(size_t);
-    if (storage > (size_t{16} << 20)) {
+    if (storage > kLargeObjectStorage) {
         // a very large object's set is given back before the object is assembled
         *this = TriangleKeySet();
         return;

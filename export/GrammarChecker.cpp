@@ -77,14 +77,7 @@ bool GrammarChecker::tuple() {
 
 // A tuple for the translator begins at its ":-", as the tuple reader reads it
 // from the token stream: numbered from 1, placed at the line of the ":-".
-void GrammarChecker::startTuple() {
-    tuple_.id = 0;
-    tuple_.halfPlanes.clear();
-    tuple_.ordinal = ++tupleCount_;
-    tuple_.firstTokenLine = tokenLines_;
-    tuple_.wellFormed = true;
-    tuple_.idIsInteger = true;
-}
+void GrammarChecker::startTuple() { tuple_.start(++tupleCount_, tokenLines_); }
 
 bool GrammarChecker::head() {
     return match(TokenCode::IDENTIFIER) && match(TokenCode::OPEN_PARAN) && argumentList() &&

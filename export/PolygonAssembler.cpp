@@ -405,10 +405,7 @@ bool PolygonAssembler::oppositeEdgesShareCell(int shift) {
     }
     // the slot of a cell, or the empty slot where it would go
     auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> CellSlot& {
-        uint64_t hash = 0;
-        for (int64_t term : {first, middle, last}) {
-            hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
-        }
+        const uint64_t hash = hashOfCell(LineCell{first, middle, last});
         size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
         for (;;) {
             CellSlot& entry = cellTable_[slot];

@@ -80,7 +80,6 @@ private:
 
     void buildEdges(const std::vector<Triangle>& triangles);
     void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base);
-    void pairEdges(int shift, int offsetMask);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;

@@ -92,14 +92,7 @@ bool TupleReader::readHalfPlane(Tuple& tuple, std::string& separator) {
 }
 
 bool TupleReader::next(Tuple& tuple) {
-    // the half-plane list keeps its storage from tuple to tuple
-    tuple.id = 0;
-    tuple.halfPlanes.clear();
-    tuple.ordinal = 0;
-    tuple.firstTokenLine = 0;
-    tuple.wellFormed = true;
-    tuple.idIsInteger = true;
-    tuple.prepared.release();
+    tuple.start(0, 0);
     // the head, up to ":-"
     do {
         if (!readToken()) {

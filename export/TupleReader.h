@@ -20,6 +20,19 @@ struct Tuple {
     bool wellFormed = true;       // false when a half-plane does not have its four tokens
     bool idIsInteger = true;      // false when the id's value holds no digits (it reads as 0)
     PreparedSlot prepared;        // its triangle as prepareTuple worked it out, once it has
+
+    // Empties the tuple for the reading of the tuple numbered `number`, whose
+    // first token is on line `tokenLine` of second.imd; the half-plane list
+    // and the preparation keep their storage.
+    void start(long long number, long long tokenLine) {
+        id = 0;
+        halfPlanes.clear();
+        ordinal = number;
+        firstTokenLine = tokenLine;
+        wellFormed = true;
+        idIsInteger = true;
+        prepared.release();
+    }
 };
 
 // The half-plane of the four tokens x term, y term, relation and bound, as
