@@ -1,0 +1,95 @@
+#include "FieldDefinitions.h"
+
+#include <gtest/gtest.h>
+
+namespace varq {
+namespace {
+
+TEST(FieldDefinitionsTest, TextNamesEveryFieldInTableOrderAndReadsBackTheSame) {
+    FieldDefinitions definitions;
+    definitions.languageDriver = 0x57;
+    definitions.fields = {
+        {"NAME", 'C', 80, 0},      {"AREA", 'N', 24, 15}, {"NA,ME", 'C', 5, 0}, {"NA)ME", 'F', 19, 11},
+        {"TWO WORDS", 'D', 8, 0},  {"100%", 'L', 1, 0},   {"\xd1" "and\xfa", 'C', 254, 0},
+        {"a\nb", 'C', 300, 0},
+    };
+    const std::string text = definitions.text();
+    EXPECT_EQ(text,
+              "language driver 0x57\n"
+              "NAME C 80 0\n"
+              "AREA N 24 15\n"
+              "NA%2CME C 5 0\n"
+              "NA%29ME F 19 11\n"
+              "TWO WORDS D 8 0\n"
+              "100%25 L 1 0\n"
+              "\xd1" "and\xfa C 254 0\n"
+              "a%0Ab C 300 0\n");
+
+    FieldDefinitions read;
+    std::string fault;
+    long long faultLine = 0;
+    ASSERT_TRUE(FieldDefinitions::parse(text, read, fault, faultLine)) << fault;
+    EXPECT_EQ(read.languageDriver, 0x57);
+    ASSERT_EQ(read.fields.size(), definitions.fields.size());
+    for (size_t i = 0; i < read.fields.size(); ++i) {
+        EXPECT_EQ(read.fields[i].name, definitions.fields[i].name) << i;
+        EXPECT_EQ(read.fields[i].type, definitions.fields[i].type) << i;
+        EXPECT_EQ(read.fields[i].width, definitions.fields[i].width) << i;
+        EXPECT_EQ(read.fields[i].decimals, definitions.fields[i].decimals) << i;
+    }
+}
+
+TEST(FieldDefinitionsTest, ATableWithoutFieldsKeepsItsLanguageDriver) {
+    FieldDefinitions read;
+    std::string fault;
+    long long faultLine = 0;
+    ASSERT_TRUE(FieldDefinitions::parse("language driver 0xC8\r\n", read, fault, faultLine)) << fault;
+    EXPECT_EQ(read.languageDriver, 0xc8);
+    EXPECT_TRUE(read.fields.empty());
+}
+
+TEST(FieldDefinitionsTest, ATextNotOfTheFormIsRefusedWithItsLine) {
+    const struct {
+        const char* text;
+        long long line;
+        const char* fault;
+    } cases[] = {
+        {"", 1, "the file is empty"},
+        {"language driver 57\n", 1, "expected \"language driver 0x\""},
+        {"language driver 0x5\n", 1, "expected \"language driver 0x\""},
+        {"language driver 0x5g\n", 1, "expected \"language driver 0x\""},
+        {"NAME C 80 0\n", 1, "expected \"language driver 0x\""},
+        {"language driver 0x00\nNAME C 80\n", 2, "expected a field's name"},
+        {"language driver 0x00\nC 80 0\n", 2, "expected a field's name"},
+        {"language driver 0x00\n C 80 0\n", 2, "expected a field's name"},
+        {"language driver 0x00\nA C 8 0\n\n", 3, "expected a field's name"},
+        {"language driver 0x00\nNAME  C 80 0\nX\n", 3, "expected a field's name"},
+        {"language driver 0x00\nNAME CC 80 0\n", 2, "the type of a field is one letter, not 'CC'"},
+        {"language driver 0x00\nNAME C 0 0\n", 2, "the width of a field is a whole number"},
+        {"language driver 0x00\nNAME C -8 0\n", 2, "the width of a field is a whole number"},
+        {"language driver 0x00\nNAME C 65536 0\n", 2, "the width of a field is a whole number"},
+        {"language driver 0x00\nNAME N 24 1.5\n", 2, "the decimals of a field are a whole number"},
+        {"language driver 0x00\nNAME N 24 256\n", 2, "the decimals of a field are a whole number"},
+    };
+    for (const auto& c : cases) {
+        FieldDefinitions read;
+        std::string fault;
+        long long faultLine = 0;
+        EXPECT_FALSE(FieldDefinitions::parse(c.text, read, fault, faultLine)) << c.text;
+        EXPECT_EQ(faultLine, c.line) << c.text;
+        EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << c.text << " gave: " << fault;
+    }
+}
+
+TEST(FieldDefinitionsTest, ANameWithTwoBlanksBeforeItsTypeKeepsOne) {
+    // the name is everything before the blank that precedes the type letter
+    FieldDefinitions read;
+    std::string fault;
+    long long faultLine = 0;
+    ASSERT_TRUE(FieldDefinitions::parse("language driver 0x00\nA  B C 8 0\n", read, fault, faultLine)) << fault;
+    ASSERT_EQ(read.fields.size(), 1u);
+    EXPECT_EQ(read.fields[0].name, "A  B");
+}
+
+}  // namespace
+}  // namespace varq
