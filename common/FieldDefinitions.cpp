@@ -20,6 +20,10 @@ constexpr int kLargestDecimals = 255;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A damaged table can give any byte as a type: one that is not a visible
+// character is written as '?', which no export takes for a type it writes.
+char printableType(char type) { return type > ' ' && type < 0x7f ? type : '?'; }
+
 int hexDigit(char c) {
     if (isDigit(c)) {
         return c - '0';
@@ -85,7 +89,7 @@ bool parseField(std::string_view line, FieldDefinition& field, std::string& faul
     std::string_view width;
     std::string_view type;
     if (!takeLastWord(line, end, decimals) || !takeLastWord(line, end, width) ||
-        !takeLastWord(line, end, type) || end == 0) {
+        !takeLastWord(line, end, type)) {
         fault = "expected a field's name, type letter, width and decimals";
         return false;
     }
@@ -117,7 +121,7 @@ std::string FieldDefinitions::text() const {
     for (const FieldDefinition& field : fields) {
         appendEscapedValue(out, field.name);
         out += ' ';
-        out += field.type;
+        out += printableType(field.type);
         out += ' ' + std::to_string(field.width) + ' ' + std::to_string(field.decimals) + '\n';
     }
     return out;

@@ -24,8 +24,9 @@ struct FieldDefinition {
 // the byte in two hexadecimal digits, then one line per field in table order:
 // its name (escaped as values are in the polygon line file, so that it holds
 // no line break or ','), its type letter, width and decimals, separated by
-// single blanks. A name may hold blanks: the last three words of a line are
-// the type letter, the width and the decimals.
+// single blanks. A name may hold blanks, or be empty: the last three words of
+// a line are the type letter, the width and the decimals. A type byte that is
+// not a visible character is written as '?'.
 struct FieldDefinitions {
     int languageDriver = 0;
     std::vector<FieldDefinition> fields;

@@ -61,7 +61,6 @@ TEST(FieldDefinitionsTest, ATextNotOfTheFormIsRefusedWithItsLine) {
         {"NAME C 80 0\n", 1, "expected \"language driver 0x\""},
         {"language driver 0x00\nNAME C 80\n", 2, "expected a field's name"},
         {"language driver 0x00\nC 80 0\n", 2, "expected a field's name"},
-        {"language driver 0x00\n C 80 0\n", 2, "expected a field's name"},
         {"language driver 0x00\nA C 8 0\n\n", 3, "expected a field's name"},
         {"language driver 0x00\nNAME  C 80 0\nX\n", 3, "expected a field's name"},
         {"language driver 0x00\nNAME CC 80 0\n", 2, "the type of a field is one letter, not 'CC'"},
@@ -81,14 +80,31 @@ TEST(FieldDefinitionsTest, ATextNotOfTheFormIsRefusedWithItsLine) {
     }
 }
 
-TEST(FieldDefinitionsTest, ANameWithTwoBlanksBeforeItsTypeKeepsOne) {
-    // the name is everything before the blank that precedes the type letter
+TEST(FieldDefinitionsTest, ANameIsEverythingBeforeTheBlankThatPrecedesTheType) {
     FieldDefinitions read;
     std::string fault;
     long long faultLine = 0;
-    ASSERT_TRUE(FieldDefinitions::parse("language driver 0x00\nA  B C 8 0\n", read, fault, faultLine)) << fault;
-    ASSERT_EQ(read.fields.size(), 1u);
+    ASSERT_TRUE(FieldDefinitions::parse("language driver 0x00\nA  B C 8 0\n C 9 0\n", read, fault, faultLine))
+        << fault;
+    ASSERT_EQ(read.fields.size(), 2u);
     EXPECT_EQ(read.fields[0].name, "A  B");
+    EXPECT_EQ(read.fields[1].name, "");
+    EXPECT_EQ(read.fields[1].width, 9);
+}
+
+TEST(FieldDefinitionsTest, WhatADamagedTableGivesStillReadsBack) {
+    FieldDefinitions definitions;
+    definitions.fields = {{"", 'C', 5, 0}, {"X", '\n', 3, 0}, {"Y", ' ', 65535, 255}, {"Z", '\0', 1, 0}};
+    FieldDefinitions read;
+    std::string fault;
+    long long faultLine = 0;
+    ASSERT_TRUE(FieldDefinitions::parse(definitions.text(), read, fault, faultLine)) << fault;
+    ASSERT_EQ(read.fields.size(), 4u);
+    EXPECT_EQ(read.fields[0].name, "");
+    EXPECT_EQ(read.fields[1].type, '?');
+    EXPECT_EQ(read.fields[2].type, '?');
+    EXPECT_EQ(read.fields[2].width, 65535);
+    EXPECT_EQ(read.fields[3].type, '?');
 }
 
 }  // namespace
