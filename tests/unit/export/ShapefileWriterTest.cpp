@@ -482,12 +482,19 @@ TEST(BuildShapefile, NamesAnUnopenableFile) {
     EXPECT_FALSE(setExists(folder.file("out")));
 }
 
-TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
-    ScratchFolder folder;
-    testing::writeFile(folder.file("list.fld"), "NAME, POPULATION_TOTAL,population_male,\nAREA,name\n");
-    std::ostringstream diagnostics;
+// A table loaded from a field list file holding `list`.
+FieldNameTable loadedTable(const ScratchFolder& folder, const std::string& list, std::ostream& diagnostics) {
+    testing::writeFile(folder.file("list.fld"), list);
     FieldNameTable table;
     table.load(folder.file("list.fld"), diagnostics);
+    return table;
+}
+
+TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
+    ScratchFolder folder;
+    std::ostringstream diagnostics;
+    const FieldNameTable table =
+        loadedTable(folder, "NAME, POPULATION_TOTAL,population_male,\nAREA,name\n", diagnostics);
     EXPECT_EQ(table.names(),
               (std::vector<std::string>{"NAME", "POPULATION_TOTAL", "population_male", "AREA", "name"}));
     EXPECT_EQ(table.fieldNames(7, diagnostics),
@@ -504,10 +511,8 @@ TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
 
 TEST(FieldNameTable, DecodesNamesThatHoldTheListsSeparators) {
     ScratchFolder folder;
-    testing::writeFile(folder.file("list.fld"), "NA%2CME,NA%29ME,%28X%29,100%25,P%Q\n");
     std::ostringstream diagnostics;
-    FieldNameTable table;
-    table.load(folder.file("list.fld"), diagnostics);
+    const FieldNameTable table = loadedTable(folder, "NA%2CME,NA%29ME,%28X%29,100%25,P%Q\n", diagnostics);
     EXPECT_EQ(table.names(), (std::vector<std::string>{"NA,ME", "NA)ME", "(X)", "100%", "P%Q"}));
     EXPECT_EQ(diagnostics.str(), "");
 }
