@@ -50,7 +50,7 @@ bool isPolygonType(int shapeType) {
 }
 
 // The fields of the table as it defines them, and its language-driver byte.
-FieldDefinitions readFieldDefinitions(DBFHandle table) {
+FieldDefinitions tableFieldDefinitions(DBFHandle table) {
     FieldDefinitions definitions;
     definitions.languageDriver = table->iLanguageDriver;
     const int count = DBFGetFieldCount(table);
@@ -89,7 +89,7 @@ public:
           fields_(fields),
           diagnostics_(diagnostics),
           tableRecords_(DBFGetRecordCount(table)) {
-        summary_.fields = readFieldDefinitions(table);
+        summary_.fields = tableFieldDefinitions(table);
         kinds_ = fieldKinds(summary_.fields);
     }
 
