@@ -17,6 +17,8 @@ namespace {
 const char* const kLanguageDriverLabel = "language driver 0x";
 constexpr int kLargestWidth = 65535;  // a dBASE record is at most 65535 bytes long
 constexpr int kLargestDecimals = 255;
+// 65535 fields of the longest escaped name, with their type, width and decimals
+constexpr off_t kLargestFileSize = off_t{65535} * 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -177,8 +179,15 @@ void writeFieldDefinitions(const std::string& path, const FieldDefinitions& defi
 bool readFieldDefinitions(const std::string& path, FieldDefinitions& into) {
     // one that is there but cannot be read is reported, not passed over
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) {
-        return false;
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+    } else if (!S_ISREG(status.st_mode)) {
+        throw VarqError(path + ": not a plain file");
+    } else if (status.st_size > kLargestFileSize) {
+        throw VarqError(path + ": " + std::to_string(status.st_size) +
+                        " bytes, more than the definitions of a dBASE table take");
     }
     TextLineReader reader(path);
     std::string text;

@@ -42,7 +42,8 @@ struct FieldDefinitions {
 void writeFieldDefinitions(const std::string& path, const FieldDefinitions& definitions);
 
 // Reads the companion at `path`: false when there is none. Throws VarqError
-// naming the file and the line when it cannot be read or is not of the form.
+// naming the file (and the line) when it cannot be read, is not a plain file,
+// is larger than any table's definitions or is not of the form.
 bool readFieldDefinitions(const std::string& path, FieldDefinitions& into);
 
 }  // namespace varq

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "VarqError.h"
+
 namespace varq {
 namespace {
 
@@ -105,6 +109,37 @@ TEST(FieldDefinitionsTest, WhatADamagedTableGivesStillReadsBack) {
     EXPECT_EQ(read.fields[2].type, '?');
     EXPECT_EQ(read.fields[2].width, 65535);
     EXPECT_EQ(read.fields[3].type, '?');
+}
+
+// The message of the VarqError that reading `path` throws, or "(read)" / "(none)".
+std::string readingOutcome(const std::string& path) {
+    FieldDefinitions read;
+    try {
+        return readFieldDefinitions(path, read) ? "(read)" : "(none)";
+    } catch (const VarqError& error) {
+        return error.what();
+    }
+}
+
+TEST(FieldDefinitionsTest, ACompanionIsReadWhenThereAndRefusedWithItsNameWhenNotOfTheForm) {
+    const std::string folder = ::testing::TempDir();
+    std::ofstream(folder + "definitions_good.fields") << "language driver 0x57\nNAME C 80 0\n";
+    std::ofstream(folder + "definitions_bad.fields") << "language driver 0x57\nNAME C 80\n";
+    const std::string big(65535 * 64 + 1, 'x');
+    std::ofstream(folder + "definitions_big.fields") << big;
+    const struct {
+        std::string path;
+        std::string outcome;
+    } cases[] = {
+        {folder + "definitions_good.fields", "(read)"},
+        {folder + "definitions_none.fields", "(none)"},
+        {folder + "definitions_bad.fields", folder + "definitions_bad.fields:2: expected a field's name"},
+        {folder, folder + ": not a plain file"},
+        {folder + "definitions_big.fields", folder + "definitions_big.fields: 4194241 bytes, more than"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readingOutcome(c.path).rfind(c.outcome, 0), 0u) << readingOutcome(c.path);
+    }
 }
 
 }  // namespace
