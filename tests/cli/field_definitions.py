@@ -15,6 +15,10 @@ shapelib:
 - GDAL's GeoJSON of the result has the same properties, feature by feature, as
   GDAL's GeoJSON of the input, and both are valid UTF-8.
 
+In the hand-made layer `fields`, a value made longer than its field (CODE of
+record 2) must move that field alone to a definition made from the values,
+with a warning naming the field and the record.
+
 Then the same file set without <layer>.fields is exported again: every stored
 text must still be the same (an absent value absent, in whatever form its
 field type gives it), and in the hand-made layer `fields` the columns
@@ -196,6 +200,9 @@ def checkLayer(name, base, work, failures):
         failures.append('%s: GeoJSON properties differ (%d and %d features; first differing %s)'
                         % (name, len(before), len(after), differing[:5]))
 
+    if name == 'fields':
+        checkValueThatDoesNotFit(name, folder, source, failures)
+
     # without the companion: the values still come back as stored
     companion = os.path.join(folder, name + '.fields')
     if not os.path.exists(companion):
@@ -215,6 +222,37 @@ def checkLayer(name, base, work, failures):
             failures.append('%s (without the companion): field %s is of type %s, not %s'
                             % (name, field, types.get(field), wanted))
     return figures
+
+
+def checkValueThatDoesNotFit(name, folder, source, failures):
+    """CODE (C 5) of record 2 made 7 bytes long in the .def: that field is made
+    from the values (C 7), with a warning; every other field stays as defined."""
+    defPath = os.path.join(folder, name + '.def')
+    with open(defPath, 'rb') as f:
+        original = f.read()
+    lines = original.split(b'\n')
+    code = [f[0] for f in source.fields].index(b'CODE')
+    values = lines[1].split(b',')
+    values[code] = b'0123456'
+    lines[1] = b','.join(values)
+    with open(defPath, 'wb') as f:
+        f.write(b'\n'.join(lines))
+    status, errors = run([os.environ['VARQEXPORT'], name + '.txt', 'long'], folder)
+    with open(defPath, 'wb') as f:
+        f.write(original)
+    if status != 0:
+        failures.append('%s: varqexport with a long CODE exited with %d: %s' % (name, status, errors.strip()))
+        return
+    warning = "warning: field 'CODE' is made from its values (C 7), not as defined (C 5): " \
+              "the value of record 2 is longer than the field's 5 bytes"
+    if warning not in errors:
+        failures.append('%s: no warning %r in: %s' % (name, warning, errors.strip()))
+    result = RawTable(os.path.join(folder, 'long.dbf'))
+    wanted = [(n, 'C', 7, 0) if n == b'CODE' else (n, t, w, d) for n, t, w, d in source.fields]
+    if result.fields != wanted:
+        failures.append('%s: with a long CODE the fields are %s, not %s' % (name, result.fields, wanted))
+    elif result.records[1][code] != b'0123456':
+        failures.append('%s: the long CODE is stored as %r' % (name, result.records[1][code]))
 
 
 def main():
