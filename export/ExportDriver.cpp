@@ -154,6 +154,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
                   std::ostream& diagnostics) {
     SideBySidePasses run;
     ShapefileBuilder shapefile("output.eff.imd", outputName);
+    shapefile.useFieldDefinitions(companionPath(mainFileName, ".fields"));
     runSideBySide(mainFileName, shapefile, run);
     run.stagingOutput.replay(progress, diagnostics);
     if (run.stagingFailure) {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <set>
 
+#include "PolygonLineFile.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -44,14 +45,14 @@ void FieldNameTable::load(const std::string& path, std::ostream& diagnostics) {
     while (reader.readLine(line)) {
         for (char c : line) {
             if (c == ',') {
-                names_.push_back(trimmed(current));
+                names_.push_back(decodeValue(trimmed(current)));
                 current.clear();
             } else {
                 current += c;
             }
         }
     }
-    current = trimmed(current);
+    current = decodeValue(trimmed(current));
     if (!current.empty() || !names_.empty()) {
         names_.push_back(current);
     }

@@ -14,6 +14,7 @@
 
 #include "AttributeColumns.h"
 #include "BufferedShapeFiles.h"
+#include "FieldDefinitions.h"
 #include "FieldNameTable.h"
 #include "FileStem.h"
 #include "NumberFormat.h"
@@ -128,6 +129,46 @@ std::string temporaryBaseFor(const std::string& outputBase) {
     return base;
 }
 
+// The first value of a column that does not fit the field its companion defines.
+struct Misfit {
+    long long record = -1;  // from 0; -1 while every value fits
+    std::string why;
+};
+
+bool isWritableType(char type) {
+    return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L';
+}
+
+std::string describeShape(char type, int width, int decimals) {
+    return std::string(1, type) + " " + std::to_string(width) + (decimals > 0 ? "." + std::to_string(decimals) : "");
+}
+
+// Why a defined field cannot be written as defined, whatever its values ("" when it can).
+std::string unwritableDefinition(const FieldDefinition& field) {
+    if (!isWritableType(field.type)) {
+        return "fields of type " + std::string(1, field.type) + " are not written";
+    }
+    if (field.width > XBASE_FLD_MAX_WIDTH) {
+        return "a field holds at most " + std::to_string(XBASE_FLD_MAX_WIDTH) + " bytes";
+    }
+    if (field.type == 'C' && field.decimals != 0) {
+        return "a character field has no decimals";
+    }
+    return std::string();
+}
+
+bool namesMatch(const std::vector<std::string>& names, const FieldDefinitions& definitions) {
+    if (names.size() != definitions.fields.size()) {
+        return false;
+    }
+    for (size_t q = 0; q < names.size(); ++q) {
+        if (names[q] != definitions.fields[q].name) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // What the two passes share: the survey, the open files, one record's
@@ -154,6 +195,15 @@ struct ShapefileBuilder::State {
     ShapeFile shp;
     AttributeFile dbf;
     std::vector<std::string> fieldNames;
+    std::vector<FieldShape> fieldShapes;
+    // the fields as the file set's companion defines them, when it has one,
+    // and for each the first value that does not fit it
+    std::string definitionsPath;
+    FieldDefinitions definitions;
+    bool hasDefinitions = false;
+    std::string definitionsProblem;
+    std::vector<Misfit> misfits;
+    int languageDriver = 0;
     std::vector<double> xs;
     std::vector<double> ys;
     std::vector<int> partStarts;
@@ -210,7 +260,9 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
             createShapes();
         }
         for (size_t q = 0; q < parsed.values.size(); ++q) {
-            survey.columns.add(q, decodedValue(parsed.values[q], decoded));
+            const std::string_view value = decodedValue(parsed.values[q], decoded);
+            survey.columns.add(q, value);
+            checkDefinedField(q, value, survey.records);
         }
         state.values.add(parsed.values, state.lineNumber);
         if (survey.typeChosen) {
@@ -225,6 +277,31 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
     }
     if (!survey.typeChosen) {
         createShapes();
+    }
+}
+
+void ShapefileBuilder::useFieldDefinitions(const std::string& path) {
+    State& state = *state_;
+    state.definitionsPath = path;
+    try {
+        state.hasDefinitions = readFieldDefinitions(path, state.definitions);
+    } catch (const VarqError& error) {
+        state.definitionsProblem = error.what();
+        state.hasDefinitions = false;
+    }
+    state.misfits.assign(state.hasDefinitions ? state.definitions.fields.size() : 0, Misfit());
+}
+
+// Notes the first value of a column that its defined field cannot hold.
+void ShapefileBuilder::checkDefinedField(size_t position, std::string_view value, long long record) {
+    State& state = *state_;
+    if (position >= state.misfits.size() || state.misfits[position].record >= 0) {
+        return;
+    }
+    const FieldDefinition& field = state.definitions.fields[position];
+    std::string why = fieldMisfit(FieldShape{field.type, field.width, field.decimals}, value);
+    if (!why.empty()) {
+        state.misfits[position] = Misfit{record, std::move(why)};
     }
 }
 
@@ -310,8 +387,7 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     names.load(state.fieldListName, diagnostics);
     // shapelib writes no record into a table without fields: a file without
     // values still gets one field, left empty
-    const size_t fieldCount = std::max<size_t>(state.survey.columns.count(), 1);
-    state.fieldNames = names.fieldNames(fieldCount, diagnostics);
+    chooseFields(names, diagnostics);
     if (state.shapesUncreated) {
         progress << "Unable to create shapefile" << std::flush;
         throw VarqError(state.shapeFailure);
@@ -338,15 +414,62 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     state.temporary.keep();
 }
 
+// Every field as the companion defines it, when there is one for these
+// names; a field that cannot be written so, or whose values do not all fit
+// it, and every field without a definition, is made from its values.
+void ShapefileBuilder::chooseFields(const FieldNameTable& names, std::ostream& diagnostics) {
+    State& state = *state_;
+    if (!state.definitionsProblem.empty()) {
+        diagnostics << "warning: " << state.definitionsProblem << "; the fields are made from the values\n";
+    }
+    const bool useDefinitions = state.hasDefinitions && namesMatch(names.names(), state.definitions);
+    if (state.hasDefinitions && !useDefinitions) {
+        diagnostics << "warning: '" << state.definitionsPath
+                    << "' does not define the fields of the field list; the fields are made from the values\n";
+    }
+    const size_t defined = useDefinitions ? state.definitions.fields.size() : 0;
+    // shapelib writes no record into a table without fields: a file without
+    // values still gets one field, left empty
+    const size_t fieldCount = std::max<size_t>({state.survey.columns.count(), defined, 1});
+    state.fieldNames = names.fieldNames(fieldCount, diagnostics);
+    state.languageDriver = useDefinitions ? state.definitions.languageDriver : 0;
+    state.fieldShapes.clear();
+    for (size_t q = 0; q < fieldCount; ++q) {
+        const FieldShape inferred = state.survey.columns.field(q);
+        if (q >= defined) {
+            state.fieldShapes.push_back(inferred);
+            continue;
+        }
+        const FieldDefinition& field = state.definitions.fields[q];
+        std::string why = unwritableDefinition(field);
+        if (why.empty() && state.misfits[q].record >= 0) {
+            why = "the value of record ";
+            appendInteger(why, state.misfits[q].record + 1);
+            why += " " + state.misfits[q].why;
+        }
+        if (why.empty()) {
+            state.fieldShapes.push_back(FieldShape{field.type, field.width, field.decimals});
+            continue;
+        }
+        diagnostics << "warning: field '" << state.fieldNames[q] << "' is made from its values ("
+                    << describeShape(inferred.type, inferred.width, inferred.decimals) << "), not as defined ("
+                    << describeShape(field.type, field.width, field.decimals) << "): " << why << '\n';
+        state.fieldShapes.push_back(inferred);
+    }
+}
+
 void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
     State& state = *state_;
-    state.dbf.reset(DBFCreateLL((state.temporary.base() + ".dbf").c_str(), nullptr, &state.hooks));
+    // shapelib stores a code page named "LDID/<n>" as the table's language-driver byte
+    const std::string languageDriver = "LDID/" + std::to_string(state.languageDriver);
+    state.dbf.reset(DBFCreateLL((state.temporary.base() + ".dbf").c_str(),
+                                state.languageDriver != 0 ? languageDriver.c_str() : nullptr, &state.hooks));
     if (!state.dbf) {
         progress << "Unable to create DBF file" << std::flush;
         throw VarqError(describeFileError("cannot create", state.outputBase + ".dbf", errno));
     }
     for (size_t q = 0; q < state.fieldNames.size(); ++q) {
-        const FieldShape shape = state.survey.columns.field(q);
+        const FieldShape& shape = state.fieldShapes[q];
         if (DBFAddNativeFieldType(state.dbf.get(), state.fieldNames[q].c_str(), shape.type, shape.width,
                                   shape.decimals) < 0) {
             throw VarqError("cannot add the field '" + state.fieldNames[q] + "' to " + state.outputBase + ".dbf");
@@ -392,12 +515,17 @@ void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& valu
             value.assign(decodedValue(values[q], state.decoded));
         }
         int ok = 0;
-        const FieldShape shape = state.survey.columns.field(q);
-        if (value.empty()) {
+        const FieldShape& shape = state.fieldShapes[q];
+        if (shape.type == 'L') {
+            // an empty logical value stays blank, as dBASE leaves one not yet set
+            ok = DBFWriteAttributeDirectly(state.dbf.get(), recordNumber, field, value.data());
+        } else if (value.empty()) {
             ok = DBFWriteNULLAttribute(state.dbf.get(), recordNumber, field);
-        } else if (shape.type == 'N') {
+        } else if (shape.type == 'N' || shape.type == 'F') {
             // numbers stand right-aligned in their field, as written
             value.insert(0, static_cast<size_t>(shape.width) - value.size(), ' ');
+            ok = DBFWriteAttributeDirectly(state.dbf.get(), recordNumber, field, value.data());
+        } else if (shape.type == 'D') {
             ok = DBFWriteAttributeDirectly(state.dbf.get(), recordNumber, field, value.data());
         } else {
             if (value.size() > static_cast<size_t>(shape.width)) {

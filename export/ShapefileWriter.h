@@ -28,6 +28,7 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics);
 
+class FieldNameTable;
 class TextLineReader;
 
 // Writes a shapefile set from a polygon line file in two passes. The first
@@ -54,6 +55,14 @@ public:
     ShapefileBuilder(const ShapefileBuilder&) = delete;
     ShapefileBuilder& operator=(const ShapefileBuilder&) = delete;
 
+    // Writes the fields as the companion at `path` (<base>.fields beside the
+    // main file) defines them, with its language-driver byte, when it is
+    // there and its names are those of the field list; each value is stored
+    // as its text. A field whose values do not all fit its definition is made
+    // from its values, with a warning naming the field and the record. Call
+    // before the first pass.
+    void useFieldDefinitions(const std::string& path);
+
     // The first pass. An invalid line prints the validator's message to
     // `progress` and throws VarqError.
     void readLines(TextLineReader& lines, std::ostream& progress);
@@ -67,6 +76,8 @@ private:
     void createShapes();
     void addPart(const Point2d* ring, size_t size);
     void writeShape(const std::vector<Point2d>& vertices, long long record);
+    void checkDefinedField(size_t position, std::string_view value, long long record);
+    void chooseFields(const FieldNameTable& names, std::ostream& diagnostics);
     void createAttributeTable(std::ostream& progress);
     void writeAttributeRecords();
     void writeAttributes(const std::vector<std::string_view>& values, long long record);

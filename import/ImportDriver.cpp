@@ -56,6 +56,7 @@ int importShapefile(const std::string& shapefile, const std::string& outputName)
     const DumpSummary dump = dumpShapefile(shapefile, effPath, std::cout, std::cerr);
     copyFieldList(effPath + ".fld");
     copyShapefileCompanions(shapefile, outputName);
+    writeFieldDefinitionsCompanion(outputName, dump.fields);
     const WriterSummary writer = ConstraintWriter(std::cout, std::cerr).writeDatabase(effPath, outputName);
     printSummary(dump, writer);
     return 0;

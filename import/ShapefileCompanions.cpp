@@ -2,6 +2,7 @@
 
 #include "FileCopy.h"
 #include "FileStem.h"
+#include "VarqError.h"
 
 namespace varq {
 
@@ -22,6 +23,15 @@ void copyShapefileCompanions(const std::string& shapefile, const std::string& ou
     const std::string setName = shapefileSetName(shapefile);
     copyCompanion(setName, outputName, ".prj", ".PRJ");
     copyCompanion(setName, outputName, ".cpg", ".CPG");
+}
+
+void writeFieldDefinitionsCompanion(const std::string& outputName, const FieldDefinitions& definitions) {
+    const std::string path = companionPath(outputName, ".fields");
+    if (sameFile(outputName, path)) {
+        throw VarqError("the output main file '" + outputName +
+                        "' is the name of its own field definitions companion; choose another name");
+    }
+    writeFieldDefinitions(path, definitions);
 }
 
 }  // namespace varq
