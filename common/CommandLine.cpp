@@ -46,7 +46,8 @@ bool takeOption(const std::vector<std::string>& arguments, size_t& index, Comman
         }
     } else if (argument == "-q" || argument == "--quiet") {
         line.quiet = true;
-    } else if (!takeValue(arguments, index, "--work-dir", line.workDir, line)) {
+    } else if (!takeValue(arguments, index, "--work-dir", line.workDir, line) &&
+               !takeValue(arguments, index, "--svg", line.svgPath, line)) {
         return false;
     }
     return true;
@@ -97,6 +98,8 @@ std::string helpText(const ProgramInfo& program) {
            "  -q, --quiet       print no progress lines and no warnings, only errors\n"
            "      --work-dir DIR\n"
            "                    put the working files in DIR instead of the current folder\n"
+           "      --svg FILE    also draw the layer in FILE, an SVG picture: each object's\n"
+           "                    rings filled in a colour of its own, its cells drawn over them\n"
            "  --                end the options: every later argument is a file name\n"
            "\n"
            "exit status: 0 done, 1 failed (a message on standard error names the file),\n"

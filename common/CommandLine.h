@@ -19,6 +19,7 @@ struct ProgramInfo {
 //   --version          the program's and shapelib's versions
 //   -q, --quiet        no progress lines and no warnings: errors only
 //   --work-dir DIR     where the working files go (default: the current folder)
+//   --svg FILE         also draw the layer as an SVG picture
 struct CommandLine {
     enum class Action {
         Run,      // two operands (or more: the rest are ignored, with a warning)
@@ -31,6 +32,7 @@ struct CommandLine {
     std::vector<std::string> ignored;   // operands beyond the two
     bool quiet = false;
     std::string workDir;                // empty: the current folder
+    std::string svgPath;                // empty: no picture
     std::string problem;                // for Misuse: what is wrong, for standard error
 };
 

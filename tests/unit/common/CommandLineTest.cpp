@@ -38,6 +38,8 @@ TEST(CommandLineTest, TakesOperandsAndOptionsApart) {
         {{"a", "b", "--quite"}, Action::Misuse, {"a", "b"}, {}, false, "", "unknown option '--quite'"},
         {{"a", "b", "--work-dir"}, Action::Misuse, {"a", "b"}, {}, false, "", "--work-dir needs a value"},
         {{"--work-dir=", "a", "b"}, Action::Misuse, {}, {}, false, "", "not empty"},
+        {{"a", "--svg", "p.svg", "b"}, Action::Run, {"a", "b"}, {}, false, "", ""},
+        {{"a", "b", "--svg"}, Action::Misuse, {"a", "b"}, {}, false, "", "--svg needs a value"},
         // an option's value may look like an option
         {{"--work-dir", "-w", "a", "b"}, Action::Run, {"a", "b"}, {}, false, "-w", ""},
     };
@@ -49,6 +51,7 @@ TEST(CommandLineTest, TakesOperandsAndOptionsApart) {
         SCOPED_TRACE(shown);
         const CommandLine line = parseCommandLine(c.arguments);
         EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.svgPath, c.arguments.size() > 2 && c.arguments[1] == "--svg" ? c.arguments[2] : "");
         EXPECT_EQ(line.operands, c.operands);
         EXPECT_EQ(line.ignored, c.ignored);
         EXPECT_EQ(line.quiet, c.quiet);
@@ -66,7 +69,7 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndVersionNamesShapelib) {
     EXPECT_EQ(usageLine(program), "usage: varqexport [options] <main file> <shapefile base name>");
     const std::string help = helpText(program);
     EXPECT_EQ(help.rfind(usageLine(program) + "\nWrites a shapefile set.\n", 0), 0u);
-    for (const char* option : {"--help", "--version", "--quiet", "-q", "--work-dir DIR", "--"}) {
+    for (const char* option : {"--help", "--version", "--quiet", "-q", "--work-dir DIR", "--svg FILE", "--"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     const std::string version = versionText(program);
