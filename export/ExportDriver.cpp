@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ByteChannel.h"
+#include "CommandLine.h"
 #include "ConstraintTranslator.h"
 #include "DeferredOutput.h"
 #include "FileCopy.h"
@@ -14,6 +15,7 @@
 #include "GrammarChecker.h"
 #include "InputStager.h"
 #include "PassThread.h"
+#include "ProgressMeter.h"
 #include "ShapefileWriter.h"
 #include "TextLineReader.h"
 #include "TupleQueue.h"
@@ -23,7 +25,8 @@ namespace varq {
 
 namespace {
 
-constexpr int kUsageStatus = 2;
+const ProgramInfo kProgram{"varqexport", "<main file> <shapefile base name>",
+                           "Converts a constraint database file set into an ESRI shapefile set."};
 
 // "counties.txt:12: unexpected '>'", for the token at which the check stopped
 std::string describeCheckFailure(const std::string& mainFileName, const InputStager& stager,
@@ -168,8 +171,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
         std::rethrow_exception(run.checkingFailure);
     }
     if (!run.valid) {
-        diagnostics << run.checkFailure << std::endl;
-        return 1;
+        throw VarqError(run.checkFailure);
     }
     run.translationOutput.replay(progress, diagnostics);
     if (run.translationFailure) {
@@ -190,12 +192,19 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
 }  // namespace
 
 int runExport(const std::vector<std::string>& arguments) {
-    if (arguments.size() < 2) {
-        std::cerr << "usage: varqexport <main file> <shapefile base name>" << std::endl;
-        return kUsageStatus;
+    const CommandLine line = parseCommandLine(arguments);
+    if (line.action != CommandLine::Action::Run) {
+        return answerWithoutRunning(kProgram, line);
     }
+    std::ostream nowhere(nullptr);  // a quiet run's progress lines and warnings
+    std::ostream& progress = line.quiet ? nowhere : std::cout;
+    std::ostream& diagnostics = line.quiet ? nowhere : std::cerr;
+    if (line.quiet) {
+        ProgressMeter::silence();
+    }
+    warnIgnoredArguments(kProgram, line, diagnostics);
     try {
-        return exportFileSet(arguments[0], arguments[1], std::cout, std::cerr);
+        return exportFileSet(line.operands[0], line.operands[1], progress, diagnostics);
     } catch (const VarqError& error) {
         if (*error.what() != '\0') {
             std::cerr << error.what() << std::endl;

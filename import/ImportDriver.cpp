@@ -3,10 +3,12 @@
 #include <iostream>
 #include <new>
 
+#include "CommandLine.h"
 #include "ConstraintWriter.h"
 #include "Diagnostics.h"
 #include "FileStem.h"
 #include "OutputFile.h"
+#include "ProgressMeter.h"
 #include "ShapefileCompanions.h"
 #include "ShapefileDumper.h"
 #include "TextLineReader.h"
@@ -18,8 +20,8 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 const char* const kFieldListCopy = "Temp$$$.dbf.fld";
-
-void printUsage() { std::cerr << "usage: varqimport <shapefile> <output main file>\n"; }
+const ProgramInfo kProgram{"varqimport", "<shapefile> <output main file>",
+                           "Converts an ESRI shapefile set into a constraint database file set."};
 
 // The writer reads the field names from a fixed-name copy of the field list,
 // every line of it followed by a line break (an empty list gives one).
@@ -41,24 +43,25 @@ void copyFieldList(const std::string& fieldListPath) {
 
 // The run's closing line on standard error: what was read and written, and
 // the warnings by kind.
-void printSummary(const DumpSummary& dump, const WriterSummary& writer) {
+void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ostream& diagnostics) {
     WarningCounts warnings = writer.warnings;
     warnings["record without geometry"] += dump.skippedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
-    std::cerr << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "
+    diagnostics << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "
               << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
-int importShapefile(const std::string& shapefile, const std::string& outputName) {
+int importShapefile(const std::string& shapefile, const std::string& outputName, std::ostream& progress,
+                    std::ostream& diagnostics) {
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
-    const DumpSummary dump = dumpShapefile(shapefile, effPath, std::cout, std::cerr);
+    const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics);
     copyFieldList(effPath + ".fld");
     copyShapefileCompanions(shapefile, outputName);
     writeFieldDefinitionsCompanion(outputName, dump.fields);
-    const WriterSummary writer = ConstraintWriter(std::cout, std::cerr).writeDatabase(effPath, outputName);
-    printSummary(dump, writer);
+    const WriterSummary writer = ConstraintWriter(progress, diagnostics).writeDatabase(effPath, outputName);
+    printSummary(dump, writer, diagnostics);
     return 0;
 }
 
@@ -73,12 +76,24 @@ int reportFailure(const std::string& message, int status) {
 }  // namespace
 
 int runImport(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2 || fileStem(arguments[1]).empty()) {
-        printUsage();
+    const CommandLine line = parseCommandLine(arguments);
+    if (line.action != CommandLine::Action::Run) {
+        return answerWithoutRunning(kProgram, line);
+    }
+    if (fileStem(line.operands[1]).empty()) {
+        std::cerr << "varqimport: the output main file '" << line.operands[1] << "' has no name to derive "
+                  << "the companions' names from\n" << usageLine(kProgram) << '\n';
         return kUsageStatus;
     }
+    std::ostream nowhere(nullptr);  // a quiet run's progress lines and warnings
+    std::ostream& progress = line.quiet ? nowhere : std::cout;
+    std::ostream& diagnostics = line.quiet ? nowhere : std::cerr;
+    if (line.quiet) {
+        ProgressMeter::silence();
+    }
+    warnIgnoredArguments(kProgram, line, diagnostics);
     try {
-        return importShapefile(arguments[0], arguments[1]);
+        return importShapefile(line.operands[0], line.operands[1], progress, diagnostics);
     } catch (const VarqError& error) {
         return reportFailure(error.what(), error.exitStatus());
     } catch (const std::bad_alloc&) {
