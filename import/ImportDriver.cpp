@@ -3,12 +3,18 @@
 #include <iostream>
 #include <new>
 
+#include "CompanionFiles.h"
 #include "ConstraintWriter.h"
 #include "Diagnostics.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
+#include "InputOutputCheck.h"
+#include "InterruptCleanup.h"
 #include "OutputFile.h"
+#include "RunLock.h"
 #include "ShapefileCompanions.h"
 #include "ShapefileDumper.h"
+#include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -17,15 +23,14 @@ namespace varq {
 namespace {
 
 constexpr int kUsageStatus = 2;
-const char* const kFieldListCopy = "Temp$$$.dbf.fld";
 
 void printUsage() { std::cerr << "usage: varqimport <shapefile> <output main file>\n"; }
 
 // The writer reads the field names from a fixed-name copy of the field list,
 // every line of it followed by a line break (an empty list gives one).
-void copyFieldList(const std::string& fieldListPath) {
+void copyFieldList(const std::string& fieldListPath, const std::string& copyPath) {
     TextLineReader source(fieldListPath);
-    OutputFile target(kFieldListCopy);
+    OutputFile target(copyPath);
     std::string line;
     bool any = false;
     while (source.readLine(line)) {
@@ -50,14 +55,44 @@ void printSummary(const DumpSummary& dump, const WriterSummary& writer) {
               << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
+// Every file the import reads and writes, checked before anything is
+// written: no output or working file is an input, nor another output.
+void checkRunFiles(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
+                   InputOutputCheck& check) {
+    for (const std::string& input : shapefileSetFiles(shapefile)) {
+        check.addInput(input);
+    }
+    const std::string effPath = companionPath(outputName, ".eff");
+    for (const std::string& output :
+         {effPath, effPath + ".fld", workFolder + kFieldListName, workFolder + kScratchName, outputName,
+          companionPath(outputName, ".def"), companionPath(outputName, ".info")}) {
+        check.addOutput(output);
+    }
+    check.check();
+}
+
+// Nothing is written before the run holds its working folder and has checked
+// that it overwrites none of its inputs. The main file, its two companions
+// and the coordinate system and encoding carried along are put in place
+// together at the end.
 int importShapefile(const std::string& shapefile, const std::string& outputName) {
+    const std::string workFolder;  // the current folder
+    RunLock lock(workFolder, "varqimport", std::cerr);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
+    FileSetWriter outputs;
+    InputOutputCheck check;
+    const std::vector<CompanionFile> companions = shapefileCompanions(shapefile, outputName);
+    addCompanions(companions, outputs, check);
+    checkRunFiles(shapefile, outputName, workFolder, check);
+
     const DumpSummary dump = dumpShapefile(shapefile, effPath, std::cout, std::cerr);
-    copyFieldList(effPath + ".fld");
-    copyShapefileCompanions(shapefile, outputName);
-    const WriterSummary writer = ConstraintWriter(std::cout, std::cerr).writeDatabase(effPath, outputName);
+    copyFieldList(effPath + ".fld", workFolder + kFieldListName);
+    copyCompanions(companions, outputs);
+    const WriterSummary writer =
+        ConstraintWriter(std::cout, std::cerr, workFolder).writeDatabase(effPath, outputName, outputs);
     printSummary(dump, writer);
+    checkProgressWritten(std::cout);
     return 0;
 }
 
@@ -76,6 +111,7 @@ int runImport(const std::vector<std::string>& arguments) {
         printUsage();
         return kUsageStatus;
     }
+    installInterruptCleanup();
     try {
         return importShapefile(arguments[0], arguments[1]);
     } catch (const VarqError& error) {
