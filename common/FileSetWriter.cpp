@@ -56,8 +56,10 @@ FileSetWriter::~FileSetWriter() {
 
 std::string FileSetWriter::add(const std::string& finalPath) {
     const std::string target = linkTarget(finalPath);
-    const bool copiedInto = target.empty() || isSpecialName(target);
-    const std::string final = copiedInto ? finalPath : target;
+    // a device named itself is written as it is: it holds no old set
+    const bool direct = target == finalPath && isSpecialName(finalPath);
+    const bool copiedInto = !direct && (target.empty() || isSpecialName(target));
+    const std::string final = copiedInto || direct ? finalPath : target;
     for (auto file = files_.begin(); file != files_.end(); ++file) {
         if (file->final == final && !file->leftOut) {
             return file->writing;
@@ -69,10 +71,11 @@ std::string FileSetWriter::add(const std::string& finalPath) {
     }
     File file;
     file.final = final;
+    file.direct = direct;
     file.copiedInto = copiedInto;
-    file.writing = temporaryNameOf(final);
+    file.writing = direct ? final : temporaryNameOf(final);
     file.aside = temporaryNameOf(final, "_varqold");
-    file.ticket = removeOnInterrupt(file.writing);
+    file.ticket = direct ? -1 : removeOnInterrupt(file.writing);
     files_.push_back(std::move(file));
     return files_.back().writing;
 }
@@ -96,7 +99,7 @@ void FileSetWriter::leaveOut(const std::string& finalPath) {
 
 void FileSetWriter::removeTemporaries() {
     for (File& file : files_) {
-        if (!file.leftOut) {
+        if (!file.leftOut && !file.direct) {
             std::remove(file.writing.c_str());
         }
         forgetInterruptCleanup(file.ticket);
@@ -114,7 +117,7 @@ void FileSetWriter::copyIntoSpecialFiles() {
 
 void FileSetWriter::moveOldFilesAside() {
     for (File& file : files_) {
-        if (file.copiedInto || !exists(file.final)) {
+        if (file.direct || file.copiedInto || !exists(file.final)) {
             continue;
         }
         if (std::rename(file.final.c_str(), file.aside.c_str()) != 0) {
@@ -126,7 +129,7 @@ void FileSetWriter::moveOldFilesAside() {
 
 void FileSetWriter::placeNewFiles() {
     for (File& file : files_) {
-        if (file.leftOut || file.copiedInto) {
+        if (file.leftOut || file.direct || file.copiedInto) {
             continue;
         }
         if (std::rename(file.writing.c_str(), file.final.c_str()) != 0) {

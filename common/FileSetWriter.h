@@ -19,11 +19,12 @@ namespace varq {
 // new set has no coordinate system) is removed with the commit: an old one
 // would describe the new set wrongly.
 //
-// A symbolic link is kept: the file it leads to is the one replaced. A name
-// that is not a plain file (a device such as /dev/null, a pipe), or a link
-// that leads nowhere, is not renamed over (that would replace the device or
-// the link itself): the commit copies its file's bytes into it first, before
-// anything else is moved, so a failure there leaves the old set whole too. The temporaries are removed when the writer
+// A symbolic link is kept: the file it leads to is the one replaced. A link
+// to something other than a plain file (a device such as /dev/full, a pipe),
+// or one that leads nowhere, is not renamed over (that would replace the link
+// itself): the commit copies its file's bytes through it first, before
+// anything else is moved, so a failure there leaves the old set whole too. A
+// device or a pipe named itself (/dev/null) is written directly. The temporaries are removed when the writer
 // goes uncommitted, and by an interrupt (see InterruptCleanup).
 class FileSetWriter {
 public:
@@ -47,7 +48,8 @@ private:
         std::string final;    // the file replaced: where a link leads
         std::string writing;  // the temporary
         std::string aside;    // where the old file waits during the commit
-        bool copiedInto = false;  // a device or the like, which takes a copy
+        bool direct = false;      // a device named itself, written as it is
+        bool copiedInto = false;  // a link to a device or the like, which takes a copy
         bool leftOut = false;
         bool movedAside = false;
         bool placed = false;
