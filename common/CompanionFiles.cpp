@@ -20,6 +20,7 @@ bool carriedOntoItself(const CompanionFile& companion) {
 void addCompanions(const std::vector<CompanionFile>& companions, FileSetWriter& set, InputOutputCheck& check) {
     for (const CompanionFile& companion : companions) {
         if (carriedOntoItself(companion)) {
+            check.addInput(companion.source);  // no other output may take its place
             continue;
         }
         if (companion.source.empty()) {
