@@ -120,7 +120,7 @@ def same_file_refused():
             fail(f"{what}: the message does not name '{output}' and '{input_}': {err[-300:]}")
         if snapshot(folder) != before:
             fail(f"{what}: the folder changed")
-    print(f"same file as input and output: {len(cases)} cases refused")
+    print(f"same file as input and output: {len(cases)} cases tried")
 
 
 def wait_for(condition, seconds=20.0):
@@ -321,8 +321,8 @@ def broken_main_file_in_a_pipe():
         piped = run("export", ["piped.txt", "out"], folder, timeout=30)
     except subprocess.TimeoutExpired:
         fail("an invalid main file in a pipe: the run hangs")
-        with open(os.path.join(folder, "piped.txt"), "rb"):
-            pass  # lets the feeder go
+        # a reader that goes at once lets a feeder still writing go
+        os.close(os.open(os.path.join(folder, "piped.txt"), os.O_RDONLY | os.O_NONBLOCK))
         return
     finally:
         feeder.join()
@@ -390,14 +390,15 @@ def working_files_keep_owner_group_and_mode():
         else:
             arguments = [os.path.join(DATA, "sids"), "out.txt"]
         path = os.path.join(folder, working)
-        for size in (100, 6 << 20):  # emptied in place, and replaced
+        # emptied in place, and replaced; the run's own user with another group, and another user
+        for size, owner in ((100, (0, 4322)), (6 << 20, (0, 4322)), (6 << 20, (4321, 4322))):
             with open(path, "wb") as f:
                 f.write(b"x" * size)
-            os.chown(path, 4321, 4322)
+            os.chown(path, *owner)
             os.chmod(path, 0o640)
             status, _, err = run(program, arguments, folder)
             info = os.stat(path)
-            if status != 0 or (info.st_uid, info.st_gid, info.st_mode & 0o7777) != (4321, 4322, 0o640):
+            if status != 0 or (info.st_uid, info.st_gid, info.st_mode & 0o7777) != (*owner, 0o640):
                 fail(f"varq{program}: {working} of {size} bytes: owner {info.st_uid}:{info.st_gid} "
                      f"mode {oct(info.st_mode & 0o7777)} (status {status}) {err[-200:]}")
     print("replaced working files keep owner, group and mode")

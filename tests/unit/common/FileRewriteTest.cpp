@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "FileRewrite.h"
 #include "OutputFile.h"
@@ -85,27 +86,31 @@ TEST(FileRewriteTest, ReplacementsKeepOwnerGroupAndMode) {
         GTEST_SKIP() << "only root can give a file another owner";
     }
     const std::string path = "file_rewrite_owned";
-    for (const bool deferred : {false, true}) {
-        for (const size_t oldSize : {size_t{10}, kLargeFileSize}) {
-            writeFile(path, oldSize);
-            ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
-            ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
-            if (deferred) {
-                DeferredWorkingFile file(path);
-                rewrite(file.writingPath(), "aside\n");
-                EXPECT_EQ(contents(path).size(), oldSize) << "before it is put in place";
-                file.putInPlace();
-                EXPECT_EQ(contents(path), "aside\n");
-                EXPECT_FALSE(std::ifstream(file.writingPath()).good());
-            } else {
-                rewrite(path, "new\n");
-                EXPECT_EQ(contents(path), "new\n");
+    // the run's own user with another group, and another user
+    const std::pair<uid_t, gid_t> owners[] = {{0, 4322}, {4321, 4322}};
+    for (const auto& owner : owners) {
+        for (const bool deferred : {false, true}) {
+            for (const size_t oldSize : {size_t{10}, kLargeFileSize}) {
+                writeFile(path, oldSize);
+                ASSERT_EQ(::chown(path.c_str(), owner.first, owner.second), 0);
+                ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+                if (deferred) {
+                    DeferredWorkingFile file(path);
+                    rewrite(file.writingPath(), "aside\n");
+                    EXPECT_EQ(contents(path).size(), oldSize) << "before it is put in place";
+                    file.putInPlace();
+                    EXPECT_EQ(contents(path), "aside\n");
+                    EXPECT_FALSE(std::ifstream(file.writingPath()).good());
+                } else {
+                    rewrite(path, "new\n");
+                    EXPECT_EQ(contents(path), "new\n");
+                }
+                const struct stat info = statOf(path);
+                EXPECT_EQ(info.st_uid, owner.first) << oldSize << " " << deferred;
+                EXPECT_EQ(info.st_gid, owner.second) << oldSize << " " << deferred;
+                EXPECT_EQ(info.st_mode & 07777, 0604u) << oldSize << " " << deferred;
+                std::remove(path.c_str());
             }
-            const struct stat info = statOf(path);
-            EXPECT_EQ(info.st_uid, 4321u) << oldSize << " " << deferred;
-            EXPECT_EQ(info.st_gid, 4322u) << oldSize << " " << deferred;
-            EXPECT_EQ(info.st_mode & 07777, 0604u) << oldSize << " " << deferred;
-            std::remove(path.c_str());
         }
     }
 }
