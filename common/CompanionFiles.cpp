@@ -17,7 +17,8 @@ bool carriedOntoItself(const CompanionFile& companion) {
 
 }  // namespace
 
-void addCompanions(const std::vector<CompanionFile>& companions, FileSetWriter& set, InputOutputCheck& check) {
+void addCompanions(const std::vector<CompanionFile>& companions, FileSetWriter& set,
+                   InputOutputCheck& check) {
     for (const CompanionFile& companion : companions) {
         if (carriedOntoItself(companion)) {
             check.addInput(companion.source);  // no other output may take its place

@@ -45,9 +45,9 @@ public:
 
 private:
     struct File {
-        std::string final;    // the file replaced: where a link leads
-        std::string writing;  // the temporary
-        std::string aside;    // where the old file waits during the commit
+        std::string final;        // the file replaced: where a link leads
+        std::string writing;      // the temporary
+        std::string aside;        // where the old file waits during the commit
         bool direct = false;      // a device named itself, written as it is
         bool copiedInto = false;  // a link to a device or the like, which takes a copy
         bool leftOut = false;

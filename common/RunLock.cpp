@@ -42,6 +42,13 @@ RunLock::RunLock(const std::string& workFolder, const std::string& program, std:
         if (lockFile(descriptor_, LOCK_EX)) {
             return;
         }
+    } else if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+        // a file system without locks: the run goes on as runs did before locks
+        diagnostics
+            << program << ": warning: cannot lock '" << path_
+            << "' on this file system; another run in this folder at the same time would mix its files"
+            << std::endl;
+        return;
     }
     const int error = errno;
     ::close(descriptor_);
