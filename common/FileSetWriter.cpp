@@ -41,6 +41,14 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Renames a file of the set, or throws naming it and what was being done.
+void renameInSet(const std::string& from, const std::string& to, const char* action,
+                 const std::string& named) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        throw VarqError(describeFileError(action, named, errno));
+    }
+}
+
 }  // namespace
 
 std::string temporaryNameOf(const std::string& path, const char* tag) {
@@ -117,25 +125,19 @@ void FileSetWriter::copyIntoSpecialFiles() {
 
 void FileSetWriter::moveOldFilesAside() {
     for (File& file : files_) {
-        if (file.direct || file.copiedInto || !exists(file.final)) {
-            continue;
+        if (!file.direct && !file.copiedInto && exists(file.final)) {
+            renameInSet(file.final, file.aside, "cannot move aside the old", file.final);
+            file.movedAside = true;
         }
-        if (std::rename(file.final.c_str(), file.aside.c_str()) != 0) {
-            throw VarqError(describeFileError("cannot move aside the old", file.final, errno));
-        }
-        file.movedAside = true;
     }
 }
 
 void FileSetWriter::placeNewFiles() {
     for (File& file : files_) {
-        if (file.leftOut || file.direct || file.copiedInto) {
-            continue;
+        if (!file.leftOut && !file.direct && !file.copiedInto) {
+            renameInSet(file.writing, file.final, "cannot put in place", file.final);
+            file.placed = true;
         }
-        if (std::rename(file.writing.c_str(), file.final.c_str()) != 0) {
-            throw VarqError(describeFileError("cannot put in place", file.final, errno));
-        }
-        file.placed = true;
     }
 }
 
