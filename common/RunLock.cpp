@@ -29,6 +29,10 @@ bool lockFile(int descriptor, int how) {
 RunLock::RunLock(const std::string& workFolder, const std::string& program, std::ostream& diagnostics)
     : path_(workFolder + kRunLockName) {
     descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor_ < 0 && errno == EACCES) {
+        // another user's lock file: a lock needs no right to write it
+        descriptor_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (descriptor_ < 0) {
         throw VarqError(describeFileError("cannot open the lock file", path_, errno));
     }
