@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "ProgressMeter.h"
+
 namespace varq {
 
 namespace {
@@ -125,6 +127,12 @@ int answerWithoutRunning(const ProgramInfo& program, const CommandLine& line) {
         return kUsageStatus;
     }
     return std::cout ? 0 : 1;
+}
+
+RunStreams::RunStreams(bool quiet) : quiet_(quiet), nowhere_(&discard_) {
+    if (quiet_) {
+        ProgressMeter::silence();
+    }
 }
 
 void warnIgnoredArguments(const ProgramInfo& program, const CommandLine& line, std::ostream& diagnostics) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <iosfwd>
+#include <iostream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,26 @@ std::string versionText(const ProgramInfo& program);
 // standard output (status 0, or 1 when standard output cannot be written),
 // or what is wrong and the usage line on standard error (status 2).
 int answerWithoutRunning(const ProgramInfo& program, const CommandLine& line);
+
+// The streams of a run: standard output for progress lines and standard
+// error for warnings, or for a quiet run a sink that takes everything (and no
+// progress meter). Errors always go to standard error.
+class RunStreams {
+public:
+    explicit RunStreams(bool quiet);
+    std::ostream& progress() { return quiet_ ? nowhere_ : std::cout; }
+    std::ostream& diagnostics() { return quiet_ ? nowhere_ : std::cerr; }
+
+private:
+    class Discard : public std::streambuf {
+    protected:
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    };
+    bool quiet_;
+    Discard discard_;
+    std::ostream nowhere_;
+};
 
 // "varqexport: warning: ignoring the extra argument 'c'" for each operand
 // beyond the two.

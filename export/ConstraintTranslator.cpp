@@ -85,7 +85,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     groupStarted_ = false;
     valuesExhausted_ = false;
     TextLineReader values(valueFileName);
-    OutputFile output(outputName);
+    OutputFile output(writingName.empty() ? outputName : writingName);
     output.copyTo(outputCopy);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;

@@ -48,6 +48,9 @@ public:
     std::string tokenStreamName = "second.imd";
     std::string valueFileName = "def.imd";
     std::string outputName = "output.eff.imd";
+    // The name output.eff.imd is written under when not its own: a temporary
+    // that the run puts in its place later.
+    std::string writingName;
     // When set, the output's bytes also go through this channel as they are
     // written (the channel is not finished here).
     ByteChannel* outputCopy = nullptr;

@@ -1,22 +1,26 @@
 #include "ExportDriver.h"
 
-#include <unistd.h>
-
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "ByteChannel.h"
 #include "CommandLine.h"
+#include "CompanionFiles.h"
 #include "ConstraintTranslator.h"
 #include "DeferredOutput.h"
 #include "FileCopy.h"
+#include "FileRewrite.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
 #include "GrammarChecker.h"
+#include "InputOutputCheck.h"
 #include "InputStager.h"
+#include "InterruptCleanup.h"
 #include "PassThread.h"
-#include "ProgressMeter.h"
+#include "RunLock.h"
 #include "ShapefileWriter.h"
+#include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "TupleQueue.h"
 #include "VarqError.h"
@@ -46,12 +50,45 @@ void printSummary(const TranslationSummary& summary, std::ostream& diagnostics) 
                 << summary.triangles << " triangles; " << describeWarnings(summary.warnings) << std::endl;
 }
 
+// Files that describe a shapefile set beside its three: spatial indexes and
+// metadata, which an old set's would describe wrongly.
+const char* const kDerivedCompanions[] = {".qix", ".sbn", ".sbx", ".qpj", ".shp.xml"};
+
 // The coordinate system (<base>.prj) and text encoding (<base>.cpg) of the
-// file set travel to the shapefile set when the file set has them.
-void copyCoordinateSystemAndEncoding(const std::string& mainFileName, const std::string& outputName) {
+// file set travel to the shapefile set when the file set has them; the
+// shapefile set's old ones go otherwise.
+std::vector<CompanionFile> carriedCompanions(const std::string& mainFileName, const std::string& outputName) {
     const std::string outputBase = shapefileSetName(outputName);
+    std::vector<CompanionFile> companions;
     for (const char* extension : {".prj", ".cpg"}) {
-        copyFileIfPresent(companionPath(mainFileName, extension), outputBase + extension);
+        const std::string source = companionPath(mainFileName, extension);
+        companions.push_back({fileExists(source) ? source : "", outputBase + extension});
+    }
+    return companions;
+}
+
+// Every file the export reads and writes, checked before anything is
+// written: the outputs and the working files are not inputs, nor one another.
+void checkRunFiles(const std::string& mainFileName, const std::string& workFolder, const std::string& outputBase,
+                   InputOutputCheck& check) {
+    check.addInput(mainFileName);
+    check.addInput(companionPath(mainFileName, ".def"));
+    check.addInput(companionPath(mainFileName, ".info"));
+    check.addInput(companionPath(mainFileName, ".fields"));
+    for (const char* name : kWorkingFiles) {
+        check.addOutput(workFolder + name);
+    }
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        check.addOutput(outputBase + extension);
+    }
+    check.check();
+}
+
+// The shapefile set's companions that the new set does not have go with it.
+void leaveOutDerivedCompanions(const std::string& outputBase, FileSetWriter& outputs, InputOutputCheck& check) {
+    for (const char* extension : kDerivedCompanions) {
+        outputs.leaveOut(outputBase + extension);
+        check.addRemoved(outputBase + extension);
     }
 }
 
@@ -80,10 +117,16 @@ struct SideBySidePasses {
 // it from second.imd), the translation output.eff.imd's bytes. The files come
 // out as if the passes ran one after another; the translation of a file that
 // fails the check, and the shapes made from it, are dropped.
-void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile, SideBySidePasses& run) {
-    InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics());
-    GrammarChecker checker(run.checkingOutput.progress());
+void runSideBySide(const std::string& mainFileName, const std::string& workFolder,
+                   const DeferredWorkingFile& polygonLineFile, ShapefileBuilder& shapefile, SideBySidePasses& run) {
+    InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics(), workFolder);
+    GrammarChecker checker(run.checkingOutput.progress(), workFolder + "first.imd", workFolder + "second.imd");
     ConstraintTranslator translator(run.translationOutput.progress(), run.translationOutput.diagnostics());
+    translator.tokenStreamName = workFolder + "second.imd";
+    translator.valueFileName = workFolder + "def.imd";
+    translator.outputName = workFolder + "output.eff.imd";
+    // written aside, in place only once the check has passed
+    translator.writingName = polygonLineFile.writingPath();
     // inputs open and def.imd written before any other pass starts
     stager.open(mainFileName);
 
@@ -145,20 +188,30 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     if (!run.valid && !run.checkingFailure && !run.stagingFailure) {
         run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
     }
-    if (run.translationCancelled) {
-        // a translation cut short leaves no half-written file behind
-        ::unlink(translator.outputName.c_str());
-    }
 }
 
 // The passes of one export. The messages of each pass come out in the order
-// of the passes, and the first pass that failed is the one reported.
+// of the passes, and the first pass that failed is the one reported. Nothing
+// is written before the run holds its working folder and has checked that it
+// overwrites none of its inputs; the shapefile set and its companions are put
+// in place together at the end, and output.eff.imd once the check has passed
+// (a file that fails it leaves the earlier run's in place).
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, std::ostream& progress,
                   std::ostream& diagnostics) {
+    const std::string workFolder;  // the current folder
+    RunLock lock(workFolder, "varqexport", diagnostics);
+    FileSetWriter outputs;
+    InputOutputCheck check;
+    ShapefileBuilder shapefile(workFolder + "output.eff.imd", outputName, workFolder + "DBF$$$.fld", &outputs);
+    const std::vector<CompanionFile> companions = carriedCompanions(mainFileName, outputName);
+    addCompanions(companions, outputs, check);
+    leaveOutDerivedCompanions(shapefileSetName(outputName), outputs, check);
+    checkRunFiles(mainFileName, workFolder, shapefileSetName(outputName), check);
+
     SideBySidePasses run;
-    ShapefileBuilder shapefile("output.eff.imd", outputName);
     shapefile.useFieldDefinitions(companionPath(mainFileName, ".fields"));
-    runSideBySide(mainFileName, shapefile, run);
+    DeferredWorkingFile polygonLineFile(workFolder + "output.eff.imd");
+    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, run);
     run.stagingOutput.replay(progress, diagnostics);
     if (run.stagingFailure) {
         std::rethrow_exception(run.stagingFailure);
@@ -173,6 +226,9 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     if (!run.valid) {
         throw VarqError(run.checkFailure);
     }
+    if (!run.translationFailure) {
+        polygonLineFile.putInPlace();
+    }
     run.translationOutput.replay(progress, diagnostics);
     if (run.translationFailure) {
         std::rethrow_exception(run.translationFailure);
@@ -182,10 +238,13 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
         std::rethrow_exception(run.shapeFailure);
     }
     shapefile.finish(progress, diagnostics);
-    copyCoordinateSystemAndEncoding(mainFileName, outputName);
+    copyCompanions(companions, outputs);
+    checkProgressWritten(progress);
+    outputs.commit(diagnostics, "varqexport: ");
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
     printSummary(run.summary, diagnostics);
+    checkProgressWritten(progress);
     return 0;
 }
 
@@ -196,13 +255,11 @@ int runExport(const std::vector<std::string>& arguments) {
     if (line.action != CommandLine::Action::Run) {
         return answerWithoutRunning(kProgram, line);
     }
-    std::ostream nowhere(nullptr);  // a quiet run's progress lines and warnings
-    std::ostream& progress = line.quiet ? nowhere : std::cout;
-    std::ostream& diagnostics = line.quiet ? nowhere : std::cerr;
-    if (line.quiet) {
-        ProgressMeter::silence();
-    }
+    RunStreams streams(line.quiet);
+    std::ostream& progress = streams.progress();
+    std::ostream& diagnostics = streams.diagnostics();
     warnIgnoredArguments(kProgram, line, diagnostics);
+    installInterruptCleanup();
     try {
         return exportFileSet(line.operands[0], line.operands[1], progress, diagnostics);
     } catch (const VarqError& error) {

@@ -1,7 +1,6 @@
 #include "ShapefileWriter.h"
 
 #include <shapefil.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include "BufferedShapeFiles.h"
 #include "FieldDefinitions.h"
 #include "FieldNameTable.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
@@ -57,8 +57,6 @@ using ShapeFile = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
 using AttributeFile = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
 using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
 
-const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
-
 // What the first pass learns about the file.
 struct FileSurvey {
     int shapeType = SHPT_POLYGON;
@@ -92,41 +90,23 @@ int shapeTypeOf(const std::vector<Point2d>& vertices) {
     return allRingsClosed(splitRings(vertices)) ? SHPT_POLYGON : SHPT_ARC;
 }
 
-// Removes the temporary files unless the set was put in place.
-class TemporaryFiles {
-public:
-    explicit TemporaryFiles(std::string base) : base_(std::move(base)) {}
-    ~TemporaryFiles() {
-        if (!kept_) {
-            for (const char* extension : kExtensions) {
-                std::remove((base_ + extension).c_str());
-            }
-        }
-    }
-    TemporaryFiles(const TemporaryFiles&) = delete;
-    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-    const std::string& base() const { return base_; }
-    void keep() { kept_ = true; }
-
-private:
-    std::string base_;
-    bool kept_ = false;
+// The names the three files are written under until the set is put in place.
+// shapelib names the .shx after the .shp: the two must share their stem.
+struct WritingNames {
+    std::string shp;
+    std::string dbf;
 };
 
-void renameIntoPlace(const std::string& temporaryBase, const std::string& outputBase) {
-    for (const char* extension : kExtensions) {
-        const std::string from = temporaryBase + extension;
-        const std::string to = outputBase + extension;
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
-            throw VarqError(describeFileError("cannot put in place", to, errno));
-        }
+WritingNames addShapefileSet(FileSetWriter& set, const std::string& outputBase) {
+    WritingNames names;
+    names.shp = set.add(outputBase + ".shp");
+    names.dbf = set.add(outputBase + ".dbf");
+    if (set.add(outputBase + ".shx") != shapefileSetName(names.shp) + ".shx") {
+        // a link's target named unlike the link: shapelib could not find it
+        throw VarqError("cannot write '" + outputBase + ".shp' and '" + outputBase +
+                        ".shx' as a pair: they lead to files of different names");
     }
-}
-
-std::string temporaryBaseFor(const std::string& outputBase) {
-    std::string base = outputBase + "_varqtmp";
-    appendInteger(base, static_cast<long long>(getpid()));
-    return base;
+    return names;
 }
 
 // The first value of a column that does not fit the field its companion defines.
@@ -175,11 +155,13 @@ bool namesMatch(const std::vector<std::string>& names, const FieldDefinitions& d
 // coordinates (kept from record to record), and a failure of the shapes kept
 // until the validation has passed.
 struct ShapefileBuilder::State {
-    State(std::string lineFile, const std::string& outputName, std::string fieldList, size_t keptValueBytes)
+    State(std::string lineFile, const std::string& outputName, std::string fieldList, FileSetWriter* outputs,
+          size_t keptValueBytes)
         : fileName(std::move(lineFile)),
           fieldListName(std::move(fieldList)),
           outputBase(shapefileSetName(outputName)),
-          temporary(temporaryBaseFor(outputBase)),
+          ownSet(outputs == nullptr ? std::make_unique<FileSetWriter>() : nullptr),
+          writing(addShapefileSet(outputs == nullptr ? *ownSet : *outputs, outputBase)),
           hooks(checkingHooks()),
           values(keptValueBytes),
           shp(nullptr, &SHPClose),
@@ -188,7 +170,8 @@ struct ShapefileBuilder::State {
     std::string fileName;
     std::string fieldListName;
     std::string outputBase;
-    TemporaryFiles temporary;
+    std::unique_ptr<FileSetWriter> ownSet;  // the set, when no caller puts it in place
+    WritingNames writing;
     SAHooks hooks;
     FileSurvey survey;
     RecordValues values;  // the first pass's values, for the second
@@ -220,7 +203,12 @@ struct ShapefileBuilder::State {
 
 ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
                                    std::string fieldListName, size_t keptValueBytes)
-    : state_(std::make_unique<State>(std::move(polygonLineFileName), outputName, std::move(fieldListName),
+    : ShapefileBuilder(std::move(polygonLineFileName), outputName, std::move(fieldListName), nullptr,
+                       keptValueBytes) {}
+
+ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
+                                   std::string fieldListName, FileSetWriter* outputs, size_t keptValueBytes)
+    : state_(std::make_unique<State>(std::move(polygonLineFileName), outputName, std::move(fieldListName), outputs,
                                      keptValueBytes)) {}
 
 ShapefileBuilder::~ShapefileBuilder() = default;
@@ -309,7 +297,7 @@ void ShapefileBuilder::checkDefinedField(size_t position, std::string_view value
 // as null shapes.
 void ShapefileBuilder::createShapes() {
     State& state = *state_;
-    state.shp.reset(SHPCreateLL((state.temporary.base() + ".shp").c_str(), state.survey.shapeType, &state.hooks));
+    state.shp.reset(SHPCreateLL(state.writing.shp.c_str(), state.survey.shapeType, &state.hooks));
     if (!state.shp) {
         state.shapesUncreated = true;
         state.shapeFailure = describeFileError("cannot create", state.outputBase + ".shp", errno);
@@ -410,8 +398,9 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     if (gWriteFailed) {
         throw VarqError(describeFileError("cannot write", state.outputBase + ".shp/.shx/.dbf", gWriteErrno));
     }
-    renameIntoPlace(state.temporary.base(), state.outputBase);
-    state.temporary.keep();
+    if (state.ownSet) {
+        state.ownSet->commit(diagnostics, "");
+    }
 }
 
 // Every field as the companion defines it, when there is one for these
@@ -462,7 +451,7 @@ void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
     State& state = *state_;
     // shapelib stores a code page named "LDID/<n>" as the table's language-driver byte
     const std::string languageDriver = "LDID/" + std::to_string(state.languageDriver);
-    state.dbf.reset(DBFCreateLL((state.temporary.base() + ".dbf").c_str(),
+    state.dbf.reset(DBFCreateLL(state.writing.dbf.c_str(),
                                 state.languageDriver != 0 ? languageDriver.c_str() : nullptr, &state.hooks));
     if (!state.dbf) {
         progress << "Unable to create DBF file" << std::flush;
@@ -534,7 +523,10 @@ void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& valu
             }
             ok = DBFWriteStringAttribute(state.dbf.get(), recordNumber, field, value.c_str());
         }
-        if (!ok || gWriteFailed) {
+        if (gWriteFailed) {
+            throw VarqError(describeFileError("cannot write", state.outputBase + ".dbf", gWriteErrno));
+        }
+        if (!ok) {
             throw VarqError(recordFailure(record, "cannot write the value of field '" + state.fieldNames[q] + "'"));
         }
     }

@@ -29,6 +29,7 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
                     const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics);
 
 class FieldNameTable;
+class FileSetWriter;
 class TextLineReader;
 
 // Writes a shapefile set from a polygon line file in two passes. The first
@@ -39,8 +40,10 @@ class TextLineReader;
 // it keeps, from the file read again) and puts the set in place.
 //
 // The set is written under temporary names beside its final place
-// (<base>_varqtmp<pid>) and renamed into place once all three files are
-// complete; the temporaries go when the builder goes unfinished. A failure to
+// (<base>_varqtmp<pid>, see FileSetWriter) and renamed into place once all
+// three files are complete, by finish() or, when the files are part of a
+// larger set given by the caller, with that set; the temporaries go when the
+// builder or the set goes unfinished. A failure to
 // create or write the shapes is reported only once every line has passed the
 // validation, as if nothing were written before it.
 class ShapefileBuilder {
@@ -51,6 +54,11 @@ public:
 
     ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
                      std::string fieldListName = "DBF$$$.fld", size_t keptValueBytes = kKeptValueBytes);
+    // The same, writing the three files as part of `outputs`, which the
+    // caller puts in place after finish(). Throws VarqError when the .shp and
+    // .shx names cannot be written as a pair.
+    ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName, std::string fieldListName,
+                     FileSetWriter* outputs, size_t keptValueBytes = kKeptValueBytes);
     ~ShapefileBuilder();
     ShapefileBuilder(const ShapefileBuilder&) = delete;
     ShapefileBuilder& operator=(const ShapefileBuilder&) = delete;
@@ -67,7 +75,8 @@ public:
     // `progress` and throws VarqError.
     void readLines(TextLineReader& lines, std::ostream& progress);
     // The second pass; the writer's messages go to `progress`, warnings to
-    // `diagnostics`. Throws VarqError on failure.
+    // `diagnostics`. Puts the set in place unless the caller's set holds it.
+    // Throws VarqError on failure.
     void finish(std::ostream& progress, std::ostream& diagnostics);
 
 private:

@@ -4,13 +4,18 @@
 #include <new>
 
 #include "CommandLine.h"
+#include "CompanionFiles.h"
 #include "ConstraintWriter.h"
 #include "Diagnostics.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
+#include "InputOutputCheck.h"
+#include "InterruptCleanup.h"
 #include "OutputFile.h"
-#include "ProgressMeter.h"
+#include "RunLock.h"
 #include "ShapefileCompanions.h"
 #include "ShapefileDumper.h"
+#include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -19,15 +24,14 @@ namespace varq {
 namespace {
 
 constexpr int kUsageStatus = 2;
-const char* const kFieldListCopy = "Temp$$$.dbf.fld";
 const ProgramInfo kProgram{"varqimport", "<shapefile> <output main file>",
                            "Converts an ESRI shapefile set into a constraint database file set."};
 
 // The writer reads the field names from a fixed-name copy of the field list,
 // every line of it followed by a line break (an empty list gives one).
-void copyFieldList(const std::string& fieldListPath) {
+void copyFieldList(const std::string& fieldListPath, const std::string& copyPath) {
     TextLineReader source(fieldListPath);
-    OutputFile target(kFieldListCopy);
+    OutputFile target(copyPath);
     std::string line;
     bool any = false;
     while (source.readLine(line)) {
@@ -52,16 +56,49 @@ void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ost
               << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
+// Every file the import reads and writes, checked before anything is
+// written: no output or working file is an input, nor another output.
+void checkRunFiles(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
+                   InputOutputCheck& check) {
+    for (const std::string& input : shapefileSetFiles(shapefile)) {
+        check.addInput(input);
+    }
+    const std::string effPath = companionPath(outputName, ".eff");
+    for (const std::string& output :
+         {effPath, effPath + ".fld", workFolder + kFieldListName, workFolder + kScratchName, outputName,
+          companionPath(outputName, ".def"), companionPath(outputName, ".info")}) {
+        check.addOutput(output);
+    }
+    check.check();
+}
+
+// Nothing is written before the run holds its working folder and has checked
+// that it overwrites none of its inputs. The main file, its two companions
+// and the coordinate system and encoding carried along are put in place
+// together at the end.
 int importShapefile(const std::string& shapefile, const std::string& outputName, std::ostream& progress,
                     std::ostream& diagnostics) {
+    const std::string workFolder;  // the current folder
+    RunLock lock(workFolder, "varqimport", diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
+    FileSetWriter outputs;
+    InputOutputCheck check;
+    const std::vector<CompanionFile> companions = shapefileCompanions(shapefile, outputName);
+    addCompanions(companions, outputs, check);
+    const std::string fieldDefinitionsPath = companionPath(outputName, ".fields");
+    check.addOutput(fieldDefinitionsPath);
+    const std::string fieldDefinitionsWriting = outputs.add(fieldDefinitionsPath);
+    checkRunFiles(shapefile, outputName, workFolder, check);
+
     const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics);
-    copyFieldList(effPath + ".fld");
-    copyShapefileCompanions(shapefile, outputName);
-    writeFieldDefinitionsCompanion(outputName, dump.fields);
-    const WriterSummary writer = ConstraintWriter(progress, diagnostics).writeDatabase(effPath, outputName);
+    copyFieldList(effPath + ".fld", workFolder + kFieldListName);
+    copyCompanions(companions, outputs);
+    writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
+    const WriterSummary writer =
+        ConstraintWriter(progress, diagnostics, workFolder).writeDatabase(effPath, outputName, outputs);
     printSummary(dump, writer, diagnostics);
+    checkProgressWritten(progress);
     return 0;
 }
 
@@ -85,13 +122,11 @@ int runImport(const std::vector<std::string>& arguments) {
                   << "the companions' names from\n" << usageLine(kProgram) << '\n';
         return kUsageStatus;
     }
-    std::ostream nowhere(nullptr);  // a quiet run's progress lines and warnings
-    std::ostream& progress = line.quiet ? nowhere : std::cout;
-    std::ostream& diagnostics = line.quiet ? nowhere : std::cerr;
-    if (line.quiet) {
-        ProgressMeter::silence();
-    }
+    RunStreams streams(line.quiet);
+    std::ostream& progress = streams.progress();
+    std::ostream& diagnostics = streams.diagnostics();
     warnIgnoredArguments(kProgram, line, diagnostics);
+    installInterruptCleanup();
     try {
         return importShapefile(line.operands[0], line.operands[1], progress, diagnostics);
     } catch (const VarqError& error) {

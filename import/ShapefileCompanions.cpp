@@ -9,29 +9,31 @@ namespace varq {
 namespace {
 
 // shapelib looks for the lower-case extension first, then the upper-case one.
-void copyCompanion(const std::string& setName, const std::string& outputName, const char* lower,
-                   const char* upper) {
-    const std::string target = companionPath(outputName, lower);
-    if (!copyFileIfPresent(setName + lower, target)) {
-        copyFileIfPresent(setName + upper, target);
+CompanionFile companion(const std::string& setName, const std::string& outputName, const char* lower,
+                        const char* upper) {
+    CompanionFile file{"", companionPath(outputName, lower)};
+    for (const char* extension : {lower, upper}) {
+        if (file.source.empty() && fileExists(setName + extension)) {
+            file.source = setName + extension;
+        }
     }
+    return file;
 }
 
 }  // namespace
 
-void copyShapefileCompanions(const std::string& shapefile, const std::string& outputName) {
+std::vector<CompanionFile> shapefileCompanions(const std::string& shapefile, const std::string& outputName) {
     const std::string setName = shapefileSetName(shapefile);
-    copyCompanion(setName, outputName, ".prj", ".PRJ");
-    copyCompanion(setName, outputName, ".cpg", ".CPG");
+    return {companion(setName, outputName, ".prj", ".PRJ"), companion(setName, outputName, ".cpg", ".CPG")};
 }
 
-void writeFieldDefinitionsCompanion(const std::string& outputName, const FieldDefinitions& definitions) {
-    const std::string path = companionPath(outputName, ".fields");
-    if (sameFile(outputName, path)) {
-        throw VarqError("the output main file '" + outputName +
-                        "' is the name of its own field definitions companion; choose another name");
+std::vector<std::string> shapefileSetFiles(const std::string& shapefile) {
+    const std::string setName = shapefileSetName(shapefile);
+    std::vector<std::string> files;
+    for (const char* extension : {".shp", ".SHP", ".shx", ".SHX", ".dbf", ".DBF"}) {
+        files.push_back(setName + extension);
     }
-    writeFieldDefinitions(path, definitions);
+    return files;
 }
 
 }  // namespace varq

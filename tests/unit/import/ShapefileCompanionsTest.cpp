@@ -46,19 +46,5 @@ TEST(ShapefileCompanionsTest, CopiesBytesAndNeverOverwritesItsSource) {
     EXPECT_FALSE(std::ifstream(folder + "companion_none.prj").good());
 }
 
-TEST(ShapefileCompanionsTest, FieldDefinitionsGoBesideTheMainFileButNeverOverIt) {
-    const std::string folder = ::testing::TempDir();
-    FieldDefinitions definitions;
-    definitions.languageDriver = 0x57;
-    definitions.fields = {{"NA,ME", 'C', 80, 0}, {"AREA", 'N', 24, 15}};
-    writeFieldDefinitionsCompanion(folder + "companion_set.txt", definitions);
-    EXPECT_EQ(contents(folder + "companion_set.fields"), "language driver 0x57\nNA%2CME C 80 0\nAREA N 24 15\n");
-
-    const std::string mainFile = folder + "companion_own.fields";
-    std::ofstream(mainFile, std::ios::binary) << "kept";
-    EXPECT_THROW(writeFieldDefinitionsCompanion(mainFile, definitions), VarqError);
-    EXPECT_EQ(contents(mainFile), "kept");
-}
-
 }  // namespace
 }  // namespace varq
