@@ -3,7 +3,12 @@
 #include <iostream>
 #include <string_view>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "ProgressMeter.h"
+#include "VarqError.h"
 
 namespace varq {
 
@@ -84,6 +89,26 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         line.problem = line.operands.empty() ? "two file names are needed" : "a second file name is needed";
     }
     return line;
+}
+
+std::string workFolderOf(const CommandLine& line) {
+    if (line.workDir.empty() || line.workDir.back() == '/') {
+        return line.workDir;
+    }
+    return line.workDir + "/";
+}
+
+void checkWorkFolder(const CommandLine& line) {
+    if (line.workDir.empty()) {
+        return;
+    }
+    struct stat status;
+    if (::stat(line.workDir.c_str(), &status) != 0) {
+        throw VarqError(describeFileError("cannot use the working folder", line.workDir, errno));
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        throw VarqError("cannot use the working folder '" + line.workDir + "': it is not a folder");
+    }
 }
 
 std::string usageLine(const ProgramInfo& program) {

@@ -40,6 +40,13 @@ struct CommandLine {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
+// The folder of the working files as a prefix of their names: "" for the
+// current folder, else the folder with a final '/'.
+std::string workFolderOf(const CommandLine& line);
+
+// Throws VarqError when --work-dir names no folder that can be used.
+void checkWorkFolder(const CommandLine& line);
+
 // "usage: varqexport [options] <main file> <shapefile base name>"
 std::string usageLine(const ProgramInfo& program);
 // The usage line, the summary and every option, for --help.

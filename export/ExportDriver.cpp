@@ -196,9 +196,8 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
 // overwrites none of its inputs; the shapefile set and its companions are put
 // in place together at the end, and output.eff.imd once the check has passed
 // (a file that fails it leaves the earlier run's in place).
-int exportFileSet(const std::string& mainFileName, const std::string& outputName, std::ostream& progress,
-                  std::ostream& diagnostics) {
-    const std::string workFolder;  // the current folder
+int exportFileSet(const std::string& mainFileName, const std::string& outputName, const std::string& workFolder,
+                  std::ostream& progress, std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqexport", diagnostics);
     FileSetWriter outputs;
     InputOutputCheck check;
@@ -261,7 +260,8 @@ int runExport(const std::vector<std::string>& arguments) {
     warnIgnoredArguments(kProgram, line, diagnostics);
     installInterruptCleanup();
     try {
-        return exportFileSet(line.operands[0], line.operands[1], progress, diagnostics);
+        checkWorkFolder(line);
+        return exportFileSet(line.operands[0], line.operands[1], workFolderOf(line), progress, diagnostics);
     } catch (const VarqError& error) {
         if (*error.what() != '\0') {
             std::cerr << error.what() << std::endl;

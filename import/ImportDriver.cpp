@@ -76,9 +76,8 @@ void checkRunFiles(const std::string& shapefile, const std::string& outputName, 
 // that it overwrites none of its inputs. The main file, its two companions
 // and the coordinate system and encoding carried along are put in place
 // together at the end.
-int importShapefile(const std::string& shapefile, const std::string& outputName, std::ostream& progress,
-                    std::ostream& diagnostics) {
-    const std::string workFolder;  // the current folder
+int importShapefile(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
+                    std::ostream& progress, std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqimport", diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
@@ -128,7 +127,8 @@ int runImport(const std::vector<std::string>& arguments) {
     warnIgnoredArguments(kProgram, line, diagnostics);
     installInterruptCleanup();
     try {
-        return importShapefile(line.operands[0], line.operands[1], progress, diagnostics);
+        checkWorkFolder(line);
+        return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), progress, diagnostics);
     } catch (const VarqError& error) {
         return reportFailure(error.what(), error.exitStatus());
     } catch (const std::bad_alloc&) {

@@ -73,6 +73,36 @@ check(open("quiet_back.shp", "rb").read() == open("back.shp", "rb").read(), "qui
 missing = run("varqexport", "-q", "missing.txt", "out")
 check(missing.returncode == 1 and b"missing" in missing.stderr, f"quiet failure: {missing}")
 
+# --work-dir: the working files go there, and runs in different working
+# folders never meet (two exports at once from one folder, neither waits).
+WORKING = {"varqimport": ["Temp$$$.dbf.fld", "TempInput"],
+           "varqexport": ["first.imd", "second.imd", "def.imd", "DBF$$$.fld", "output.eff.imd"]}
+os.makedirs("w", exist_ok=True)
+os.makedirs("w_import", exist_ok=True)
+os.makedirs("run", exist_ok=True)
+result = subprocess.run([PROGRAMS["varqimport"], "--work-dir", "../w_import", "--", "../-col.shp", "col.txt"],
+                        capture_output=True, cwd="run")
+check(result.returncode == 0, f"varqimport --work-dir: {result}")
+for name in WORKING["varqimport"]:
+    check(os.path.exists(os.path.join("w_import", name)), f"varqimport --work-dir: no {name} there")
+    check(not os.path.exists(os.path.join("run", name)), f"varqimport --work-dir: {name} in the current folder")
+runs = []
+for folder in ["w1", "w2"]:
+    os.makedirs(os.path.join("w", folder), exist_ok=True)
+    runs.append(subprocess.Popen([PROGRAMS["varqexport"], f"--work-dir=../w/{folder}", "col.txt", f"back_{folder}"],
+                                 cwd="run", stdout=subprocess.PIPE, stderr=subprocess.PIPE))
+for folder, process in zip(["w1", "w2"], runs):
+    _, err = process.communicate(timeout=300)
+    check(process.returncode == 0 and b"waiting" not in err, f"varqexport --work-dir {folder}: {err!r}")
+    for name in WORKING["varqexport"]:
+        check(os.path.exists(os.path.join("w", folder, name)), f"varqexport --work-dir {folder}: no {name} there")
+    check(open(f"run/back_{folder}.shp", "rb").read() == open("back.shp", "rb").read(),
+          f"varqexport --work-dir {folder}: other shapes")
+for name in WORKING["varqexport"]:
+    check(not os.path.exists(os.path.join("run", name)), f"varqexport --work-dir: {name} in the current folder")
+missing = run("varqexport", "--work-dir", "no_such_folder", "col.txt", "out")
+check(missing.returncode == 1 and b"'no_such_folder'" in missing.stderr, f"a missing working folder: {missing}")
+
 for failure in failures:
     print("FAIL:", failure)
 print(f"{len(failures)} failures")

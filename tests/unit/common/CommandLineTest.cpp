@@ -56,6 +56,7 @@ TEST(CommandLineTest, TakesOperandsAndOptionsApart) {
         EXPECT_EQ(line.ignored, c.ignored);
         EXPECT_EQ(line.quiet, c.quiet);
         EXPECT_EQ(line.workDir, c.workDir);
+        EXPECT_EQ(workFolderOf(line), c.workDir.empty() ? "" : c.workDir + "/");
         if (c.problem.empty()) {
             EXPECT_EQ(line.problem, "");
         } else {
