@@ -251,6 +251,11 @@ std::string polygonLineFault(std::string_view line) {
         const bool closes = (marks & kCloses) != 0;
         if (!started) {
             started = true;
+            if (piece == kNoVertices) {
+                // an object without geometry: values alone follow
+                valuesSeen = true;
+                return true;
+            }
             if (!opens) {
                 fault = "No coordinate information found";
                 return false;

@@ -309,8 +309,10 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     FieldNameTable names;
     names.load(state.fieldListName, diagnostics);
     // shapelib writes no record into a table without fields: a file without
-    // values still gets one field, left empty
-    const size_t fieldCount = std::max<size_t>(state.survey.columns.count(), 1);
+    // values still gets one field, left empty. A layer without records takes
+    // its fields from the field list, having no values to count them by.
+    const size_t valueCount = state.survey.records == 0 ? names.names().size() : state.survey.columns.count();
+    const size_t fieldCount = std::max<size_t>(valueCount, 1);
     state.fieldNames = names.fieldNames(fieldCount, diagnostics);
     if (state.shapesUncreated) {
         progress << "Unable to create shapefile" << std::flush;

@@ -235,11 +235,10 @@ private:
         lineNumber_ = lineNumber;
         ++summary_.objects;
         const bool cut = cutIntoTriangles(object.vertices);
-        const long long trianglesBefore = summary_.triangles;
-        writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
-        if (cut && summary_.triangles == trianglesBefore) {
+        if (!writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects)) && cut) {
             // no area, or corners too far out for the half-plane numbers to be finite
-            warn("object without tuples", "no triangle of it could be written; the object has no tuples");
+            warn("object without area",
+                 "no triangle of it could be written; it is written as an object without area");
         }
         companions_.writeObject(object.values);
         if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
@@ -247,11 +246,11 @@ private:
         }
     }
 
-    // False when the object was not cut, for a reason already reported.
+    // False when the object was not cut: it has no vertices (a record
+    // without geometry, which the dump counts), or a reason already reported.
     bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
         if (vertices.empty()) {
-            warn("object without coordinates", "no coordinates; the object has no triangles");
             return false;
         }
         if (!allFinite(vertices)) {
@@ -288,11 +287,16 @@ private:
         }
     }
 
-    void writeTuples(long long id) {
+    // The object's tuples and rule line; an object of which no triangle
+    // could be written gets the tuple of the empty set (false), so that it
+    // keeps its place among the objects.
+    bool writeTuples(long long id) {
         text_.clear();
+        bool any = false;
         for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
             if (appendTuple(text_, id, triangles_[i], triangles_[i + 1], triangles_[i + 2])) {
                 ++summary_.triangles;
+                any = true;
             }
             // hand big objects over in pieces: memory stays small per triangle
             if (text_.size() >= kTextChunk) {
@@ -300,8 +304,12 @@ private:
                 text_.clear();
             }
         }
+        if (!any) {
+            appendEmptyTuple(text_, id);
+        }
         appendRuleLine(text_, id);
         mainFile_.write(text_);
+        return any;
     }
 
     void reportExtraValues() {

@@ -23,8 +23,8 @@ struct WriterSummary {
 // beside it, <base>.info and <base>.def; field names come from
 // Temp$$$.dbf.fld in the current folder, and the scratch copy TempInput of
 // the polygon line file is left there too. Every record becomes one object:
-// one tuple per triangle of its area, its rule line, its value line and its
-// description line. The three files are written under temporary names
+// one tuple per triangle of its area (one tuple of the empty set when it has
+// none), its rule line, its value line and its description line. The three files are written under temporary names
 // (the name and ".part") and renamed into place when all are complete; a
 // failure leaves none of them. A name that is not a plain file (a device,
 // a link) is written directly. The closing message goes to `progress` (standard

@@ -44,6 +44,7 @@ void copyFieldList(const std::string& fieldListPath) {
 void printSummary(const DumpSummary& dump, const WriterSummary& writer) {
     WarningCounts warnings = writer.warnings;
     warnings["record without geometry"] += dump.skippedRecords;
+    warnings["deleted record left out"] += dump.deletedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
     std::cerr << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "
