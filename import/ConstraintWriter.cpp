@@ -16,6 +16,7 @@
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
+#include "RingRepair.h"
 #include "TextLineReader.h"
 #include "Triangulation.h"
 #include "TupleText.h"
@@ -259,14 +260,30 @@ private:
             return false;
         }
         bool unclosed = false;
-        const auto rings = ringsToCut(vertices, unclosed);
+        auto rings = ringsToCut(vertices, unclosed);
         if (unclosed) {
             warn("unclosed ring", "the last ring does not close; it is closed by repeating its first vertex");
         }
+        RingRepairReport repair;
+        RingRepair::untangle(rings, repair);
+        reportRepair(repair);
         TriangulationReport report;
         triangulateRecord(rings, triangles_, report);
         reportTriangulation(report);
         return true;
+    }
+
+    void reportRepair(const RingRepairReport& repair) {
+        if (repair.crossedRings > 0) {
+            warn("self-crossing ring", std::to_string(repair.crossedRings) + " ring(s) cross themselves at " +
+                                           std::to_string(repair.crossings) + " point(s); cut there into " +
+                                           std::to_string(repair.loops) + " loops");
+        }
+        if (repair.uncheckedRings > 0) {
+            warn("ring not checked for crossings",
+                 std::to_string(repair.uncheckedRings) +
+                     " ring(s) reach across themselves too often to be searched for crossings; taken as they are");
+        }
     }
 
     void reportTriangulation(const TriangulationReport& report) {
