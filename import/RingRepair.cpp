@@ -61,62 +61,92 @@ Box boxOf(const Point2d& p, const Point2d& q) {
 }
 
 // A square grid over the ring's box, of cells about as wide as its edges are
-// long on average, in which every edge is entered in each cell its box
-// touches: two edges can only cross where they share a cell.
+// long on average (wider when that would make more cells than a few per
+// edge), in which every edge is entered in each cell its box touches: two
+// edges can only cross where they share a cell. Each cell keeps its edges in
+// a list threaded through one array, so that entering an edge costs no
+// allocation of its own and nothing needs sorting.
 class EdgeGrid {
 public:
     explicit EdgeGrid(const std::vector<Point2d>& ring) {
         const size_t edges = ring.size() - 1;
-        Box box{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+        box_ = {ring[0].x, ring[0].y, ring[0].x, ring[0].y};
         double length = 0.0;
         for (size_t i = 0; i < edges; ++i) {
             const Point2d& p = ring[i + 1];
-            box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+            box_ = {std::min(box_.minX, p.x), std::min(box_.minY, p.y), std::max(box_.maxX, p.x),
+                    std::max(box_.maxY, p.y)};
             length += std::hypot(p.x - ring[i].x, p.y - ring[i].y);
         }
-        originX_ = box.minX;
-        originY_ = box.minY;
-        // cells numbered within 2^26 along each side, so that a key holds both numbers
-        const double extent = std::max(box.maxX - box.minX, box.maxY - box.minY);
-        cell_ = std::max(length / static_cast<double>(edges), extent / kCellsPerSide);
+        const double width = box_.maxX - box_.minX;
+        const double height = box_.maxY - box_.minY;
+        cell_ = length / static_cast<double>(edges);
+        if (!(cell_ > 0.0) || !std::isfinite(cell_) || !std::isfinite(width) || !std::isfinite(height)) {
+            cell_ = 0.0;
+            return;
+        }
+        const double cells = (std::floor(width / cell_) + 1.0) * (std::floor(height / cell_) + 1.0);
+        const double most = static_cast<double>(kCellsPerEdge * edges);
+        if (cells > most) {
+            cell_ *= std::sqrt(cells / most) * (1.0 + 1e-9);
+        }
+        columns_ = static_cast<size_t>(width / cell_) + 1;
+        rows_ = static_cast<size_t>(height / cell_) + 1;
+        head_.assign(columns_ * rows_, kNoEntry);
+        // most edges touch one to four cells
+        next_.reserve(2 * edges);
+        edgeOf_.reserve(2 * edges);
     }
 
-    bool usable() const { return cell_ > 0.0 && std::isfinite(cell_); }
+    bool usable() const { return cell_ > 0.0; }
 
-    uint64_t keyOf(double x, double y) const { return (cellOf(x, originX_) << 32) | cellOf(y, originY_); }
+    size_t cellOfPoint(const Point2d& p) const { return column(p.x) * rows_ + row(p.y); }
 
-    // Calls visit(key) for every cell the box touches.
-    template <typename Visit>
-    void forEachCell(const Box& box, Visit visit) const {
-        const uint64_t lowX = cellOf(box.minX, originX_);
-        const uint64_t highX = cellOf(box.maxX, originX_);
-        const uint64_t lowY = cellOf(box.minY, originY_);
-        const uint64_t highY = cellOf(box.maxY, originY_);
-        for (uint64_t x = lowX; x <= highX; ++x) {
-            for (uint64_t y = lowY; y <= highY; ++y) {
-                visit((x << 32) | y);
+    // How many cells the box touches.
+    size_t cellCount(const Box& box) const {
+        return (column(box.maxX) - column(box.minX) + 1) * (row(box.maxY) - row(box.minY) + 1);
+    }
+
+    // Calls meet(other edge, cell) for every edge already entered in a cell
+    // the box touches (once per shared cell), then enters `edge` in them.
+    template <typename Meet>
+    void enter(uint32_t edge, const Box& box, Meet meet) {
+        for (size_t x = column(box.minX); x <= column(box.maxX); ++x) {
+            for (size_t y = row(box.minY); y <= row(box.maxY); ++y) {
+                const size_t cell = x * rows_ + y;
+                for (uint32_t e = head_[cell]; e != kNoEntry; e = next_[e]) {
+                    meet(edgeOf_[e], cell);
+                }
+                edgeOf_.push_back(edge);
+                next_.push_back(head_[cell]);
+                head_[cell] = static_cast<uint32_t>(edgeOf_.size() - 1);
             }
         }
     }
 
-    // How many cells the box touches.
-    uint64_t cellCount(const Box& box) const {
-        return (cellOf(box.maxX, originX_) - cellOf(box.minX, originX_) + 1) *
-               (cellOf(box.maxY, originY_) - cellOf(box.minY, originY_) + 1);
-    }
-
 private:
-    static constexpr double kCellsPerSide = 67108864.0;  // 2^26
+    static constexpr size_t kCellsPerEdge = 4;
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
 
-    uint64_t cellOf(double value, double origin) const {
-        const double cell = std::floor((value - origin) / cell_);
-        return static_cast<uint64_t>(std::min(std::max(cell, 0.0), kCellsPerSide));
+    size_t column(double x) const {
+        return std::min(static_cast<size_t>(std::max(0.0, (x - box_.minX) / cell_)), columns_ - 1);
+    }
+    size_t row(double y) const {
+        return std::min(static_cast<size_t>(std::max(0.0, (y - box_.minY) / cell_)), rows_ - 1);
     }
 
-    double originX_ = 0.0;
-    double originY_ = 0.0;
+    Box box_{};
     double cell_ = 0.0;
+    size_t columns_ = 1;
+    size_t rows_ = 1;
+    std::vector<uint32_t> head_;    // cell -> its last entry
+    std::vector<uint32_t> next_;    // entry -> the cell's entry before it
+    std::vector<uint32_t> edgeOf_;  // entry -> its edge
 };
+
+bool overlap(const Box& a, const Box& b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
 
 // a crossing not on the loop being walked
 constexpr size_t kNotOnLoop = SIZE_MAX;
@@ -140,59 +170,41 @@ Point2d withinBoth(const Point2d& point, const Box& first, const Box& second) {
 std::vector<RingCrossing> RingRepair::findCrossings(const std::vector<Point2d>& ring, bool& checked) {
     checked = true;
     std::vector<RingCrossing> crossings;
-    if (ring.size() < 5) {
+    if (ring.size() < 5 || ring.size() > UINT32_MAX) {
         return crossings;  // a triangle cannot cross itself
     }
-    const EdgeGrid grid(ring);
+    EdgeGrid grid(ring);
     if (!grid.usable()) {
         return crossings;  // every vertex the same, or coordinates beyond measure
     }
     const size_t edges = ring.size() - 1;
     const uint64_t budget = kTestFloor + kTestsPerEdge * edges;
-    // every edge in every cell its box touches, sorted by cell
-    std::vector<std::pair<uint64_t, uint32_t>> entries;
-    uint64_t cells = 0;
+    uint64_t work = 0;
     for (size_t i = 0; i < edges; ++i) {
         if (ring[i] == ring[i + 1]) {
             continue;
         }
         const Box box = boxOf(ring[i], ring[i + 1]);
-        cells += grid.cellCount(box);
-        if (cells > budget) {
-            checked = false;
-            return crossings;
+        work += grid.cellCount(box);
+        if (work > budget) {
+            break;
         }
-        grid.forEachCell(box, [&](uint64_t key) { entries.push_back({key, static_cast<uint32_t>(i)}); });
-    }
-    std::sort(entries.begin(), entries.end());
-    uint64_t tests = 0;
-    for (size_t start = 0; start < entries.size();) {
-        size_t end = start + 1;
-        while (end < entries.size() && entries[end].first == entries[start].first) {
-            ++end;
-        }
-        tests += (end - start) * (end - start - 1) / 2;
-        if (tests > budget) {
-            checked = false;
-            crossings.clear();
-            return crossings;
-        }
-        for (size_t p = start; p < end; ++p) {
-            for (size_t q = p + 1; q < end; ++q) {
-                const size_t i = std::min(entries[p].second, entries[q].second);
-                const size_t j = std::max(entries[p].second, entries[q].second);
-                RingCrossing crossing;
-                if (adjacent(i, j, edges) || !crossAt(ring, i, j, crossing)) {
-                    continue;
-                }
-                // a pair that shares several cells counts in the cell of its crossing only
-                const Point2d at = withinBoth(crossing.point, boxOf(ring[i], ring[i + 1]), boxOf(ring[j], ring[j + 1]));
-                if (grid.keyOf(at.x, at.y) == entries[start].first) {
-                    crossings.push_back(crossing);
-                }
+        grid.enter(static_cast<uint32_t>(i), box, [&](uint32_t j, size_t cell) {
+            ++work;
+            const Box other = boxOf(ring[j], ring[j + 1]);
+            RingCrossing crossing;
+            if (!overlap(box, other) || adjacent(i, j, edges) || !crossAt(ring, j, i, crossing)) {
+                return;
             }
-        }
-        start = end;
+            // a pair that shares several cells counts in the cell of its crossing only
+            if (grid.cellOfPoint(withinBoth(crossing.point, box, other)) == cell) {
+                crossings.push_back(crossing);
+            }
+        });
+    }
+    if (work > budget) {
+        checked = false;
+        crossings.clear();
     }
     return crossings;
 }
