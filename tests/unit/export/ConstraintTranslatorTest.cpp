@@ -263,10 +263,9 @@ TEST(Translate, ReadsTheTupleOfTheEmptySetAsAnObjectWithoutGeometry) {
     first.id = 1;
     last.id = 3;
     const Translation t = translateTuples(folder, {first, empty, last}, "one;\ntwo;\nthree.\n");
-    EXPECT_EQ(t.output,
-              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),one;\n"
-              "(),two;\n"
-              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),three.");
+    const std::string ring = "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),";
+    // the object without area keeps its place between the others, with its values
+    EXPECT_EQ(t.output, ring + "one;\n(),two;\n" + ring + "three.");
     EXPECT_EQ(t.summary.objects, 3);
     EXPECT_EQ(t.summary.groups, 3);
     EXPECT_EQ(t.summary.skippedTuples, 0);
