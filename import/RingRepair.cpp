@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "RingClassifier.h"
+
 namespace varq {
 
 namespace {
@@ -13,6 +15,10 @@ namespace {
 // floor that any ring of ordinary size stays under.
 constexpr size_t kTestsPerEdge = 64;
 constexpr size_t kTestFloor = size_t{1} << 22;
+
+// Beyond this many loops in one ring, which loop lies in which (a test of
+// every pair) is not worked out, and the loops are taken as they are.
+constexpr size_t kMostLoopsTraced = 512;
 
 // Twice the signed area of a, b, c, relative to a.
 double turn(const Point2d& a, const Point2d& b, const Point2d& c) {
@@ -148,9 +154,6 @@ bool overlap(const Box& a, const Box& b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
-// a crossing not on the loop being walked
-constexpr size_t kNotOnLoop = SIZE_MAX;
-
 struct PointHash {
     size_t operator()(const Point2d& p) const { return std::hash<double>()(p.x) * 31u + std::hash<double>()(p.y); }
 };
@@ -163,6 +166,183 @@ Point2d withinBoth(const Point2d& point, const Box& first, const Box& second) {
     const double minY = std::max(first.minY, second.minY);
     const double maxY = std::min(first.maxY, second.maxY);
     return {std::min(std::max(point.x, minX), maxX), std::min(std::max(point.y, minY), maxY)};
+}
+
+// Twice the signed area of a closed ring, relative to its first vertex.
+double doubledArea(const std::vector<Point2d>& ring) {
+    double sum = 0.0;
+    const Point2d& o = ring.front();
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        sum += turn(o, ring[i], ring[i + 1]);
+    }
+    return sum;
+}
+
+Box boxOfRing(const std::vector<Point2d>& ring) {
+    Box box{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+    for (const Point2d& p : ring) {
+        box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+    }
+    return box;
+}
+
+bool holds(const Box& outer, const Box& inner) {
+    return inner.minX >= outer.minX && inner.maxX <= outer.maxX && inner.minY >= outer.minY &&
+           inner.maxY <= outer.maxY;
+}
+
+// Whether loop `inner` lies inside loop `outer` (loops that only touch): a
+// vertex of it off the outer loop decides, or else (a loop of crossings
+// alone, all of them on the outer loop) the middle of one of its edges.
+bool liesWithin(const std::vector<Point2d>& inner, const std::vector<Point2d>& outer) {
+    for (const Point2d& p : inner) {
+        const int where = RingClassifier::locatePoint(outer, p);
+        if (where != 0) {
+            return where > 0;
+        }
+    }
+    for (size_t i = 0; i + 1 < inner.size(); ++i) {
+        const Point2d middle{0.5 * (inner[i].x + inner[i + 1].x), 0.5 * (inner[i].y + inner[i + 1].y)};
+        const int where = RingClassifier::locatePoint(outer, middle);
+        if (where != 0) {
+            return where > 0;
+        }
+    }
+    return false;
+}
+
+// The angle by which the way turns from direction `in` to direction `out`,
+// in (-pi, pi]: positive to the left.
+double turnAngle(const Point2d& from, const Point2d& at, const Point2d& to) {
+    const double ix = at.x - from.x;
+    const double iy = at.y - from.y;
+    const double ox = to.x - at.x;
+    const double oy = to.y - at.y;
+    return std::atan2(ix * oy - iy * ox, ix * ox + iy * oy);
+}
+
+// The boundary of what loops that only touch enclose by the even-odd rule:
+// each loop turned so that this area lies on its left (a loop inside an odd
+// number of others runs clockwise), and their edges traced anew, turning as
+// far left as possible where loops meet, so that loops touching at corners
+// come apart into the rings of the area's pieces (the five points of a
+// pentagram, not its middle).
+std::vector<std::vector<Point2d>> evenOddBoundary(std::vector<std::vector<Point2d>> loops) {
+    const size_t count = loops.size();
+    if (count < 2 || count > kMostLoopsTraced) {
+        return loops;
+    }
+    std::vector<Box> boxes;
+    std::vector<double> areas;
+    for (const auto& loop : loops) {
+        boxes.push_back(boxOfRing(loop));
+        areas.push_back(doubledArea(loop));
+    }
+    for (size_t i = 0; i < count; ++i) {
+        size_t depth = 0;
+        for (size_t j = 0; j < count; ++j) {
+            if (j != i && std::fabs(areas[j]) >= std::fabs(areas[i]) && holds(boxes[j], boxes[i]) &&
+                liesWithin(loops[i], loops[j])) {
+                ++depth;
+            }
+        }
+        if ((depth % 2 == 0) != (areas[i] > 0.0)) {
+            std::reverse(loops[i].begin(), loops[i].end());
+        }
+    }
+    struct Way {
+        Point2d from;
+        Point2d to;
+        bool taken;
+    };
+    std::vector<Way> ways;
+    std::unordered_map<Point2d, std::vector<size_t>, PointHash> leaving;
+    for (const auto& loop : loops) {
+        for (size_t i = 0; i + 1 < loop.size(); ++i) {
+            leaving[loop[i]].push_back(ways.size());
+            ways.push_back({loop[i], loop[i + 1], false});
+        }
+    }
+    std::vector<std::vector<Point2d>> rings;
+    for (size_t first = 0; first < ways.size(); ++first) {
+        if (ways[first].taken) {
+            continue;
+        }
+        std::vector<Point2d> ring{ways[first].from};
+        ways[first].taken = true;
+        size_t way = first;
+        for (;;) {
+            const Way& here = ways[way];
+            size_t best = ways.size();
+            double bestTurn = -10.0;
+            for (size_t next : leaving[here.to]) {
+                if (ways[next].taken && next != first) {
+                    continue;
+                }
+                const double angle = turnAngle(here.from, here.to, ways[next].to);
+                if (angle > bestTurn) {
+                    best = next;
+                    bestTurn = angle;
+                }
+            }
+            ring.push_back(here.to);
+            if (best == first || best == ways.size()) {
+                break;
+            }
+            ways[best].taken = true;
+            way = best;
+        }
+        if (ring.size() >= 4 && ring.front() == ring.back()) {
+            rings.push_back(std::move(ring));
+        }
+    }
+    return rings;
+}
+
+// The passes of a walk through one point (positions `at` of the walk, all
+// at that point): every way in is joined to a way out, next[way in] being the
+// position after the way out, so that no two joined passes cross there. Around
+// the point, counter-clockwise, ways in and out are matched as brackets are
+// (a way in opens, the next free way out closes it), starting where every
+// way out finds a way in open before it.
+void joinWithoutCrossing(const std::vector<Point2d>& walk, const std::vector<size_t>& at,
+                         std::vector<size_t>& next) {
+    const size_t size = walk.size();
+    struct End {
+        double angle;
+        bool out;
+        size_t position;
+    };
+    std::vector<End> ends;
+    for (size_t k : at) {
+        const Point2d& here = walk[k];
+        const Point2d& before = walk[(k + size - 1) % size];
+        const Point2d& after = walk[(k + 1) % size];
+        ends.push_back({std::atan2(before.y - here.y, before.x - here.x), false, k});
+        ends.push_back({std::atan2(after.y - here.y, after.x - here.x), true, k});
+    }
+    std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.angle < b.angle; });
+    // start after the point where more ways out than in have gone by
+    long balance = 0;
+    long lowest = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        balance += ends[i].out ? -1 : 1;
+        if (balance < lowest) {
+            lowest = balance;
+            start = i + 1;
+        }
+    }
+    std::vector<size_t> open;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const End& end = ends[(start + i) % ends.size()];
+        if (!end.out) {
+            open.push_back(end.position);
+        } else if (!open.empty()) {
+            next[open.back()] = (end.position + 1) % size;
+            open.pop_back();
+        }
+    }
 }
 
 }  // namespace
@@ -220,35 +400,38 @@ std::vector<std::vector<Point2d>> RingRepair::cutIntoLoops(const std::vector<Poi
     }
     std::vector<Point2d> walk;
     walk.reserve(ring.size() + 2 * crossings.size());
+    auto step = [&walk](const Point2d& p) {
+        // a point twice in a row (three edges through one crossing) is one vertex
+        if (walk.empty() || walk.back() != p) {
+            walk.push_back(p);
+        }
+    };
     for (size_t i = 0; i < edges; ++i) {
-        walk.push_back(ring[i]);
+        step(ring[i]);
         auto& along = inserted[i];
         std::sort(along.begin(), along.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : along) {
-            walk.push_back(entry.second);
+            step(entry.second);
         }
     }
-    // at every crossing the walk passes twice; there each pass is led on
-    // along the other's way out (the two ways in and out no longer cross),
-    // and the walk falls apart into loops that only touch
+    while (walk.size() > 1 && walk.back() == walk.front()) {
+        walk.pop_back();
+    }
+    // where the walk passes a point more than once (at every crossing, and
+    // where the ring came back to a vertex), the ways in are joined anew to
+    // the ways out so that none crosses another; the walk falls apart into
+    // loops that only touch
     std::vector<size_t> next(walk.size());
     for (size_t k = 0; k < walk.size(); ++k) {
         next[k] = k + 1 < walk.size() ? k + 1 : 0;
     }
-    std::unordered_map<Point2d, size_t, PointHash> firstPass;
-    for (const RingCrossing& crossing : crossings) {
-        firstPass.emplace(crossing.point, kNotOnLoop);
-    }
+    std::unordered_map<Point2d, std::vector<size_t>, PointHash> passes;
     for (size_t k = 0; k < walk.size(); ++k) {
-        const auto found = firstPass.find(walk[k]);
-        if (found == firstPass.end()) {
-            continue;
-        }
-        if (found->second == kNotOnLoop) {
-            found->second = k;
-        } else {
-            std::swap(next[found->second], next[k]);
-            found->second = kNotOnLoop;
+        passes[walk[k]].push_back(k);
+    }
+    for (const auto& entry : passes) {
+        if (entry.second.size() > 1) {
+            joinWithoutCrossing(walk, entry.second, next);
         }
     }
     std::vector<std::vector<Point2d>> loops;
@@ -290,7 +473,7 @@ void RingRepair::untangle(std::vector<std::vector<Point2d>>& rings, RingRepairRe
             repaired.push_back(std::move(rings[r]));
             continue;
         }
-        std::vector<std::vector<Point2d>> loops = cutIntoLoops(rings[r], crossings[r]);
+        std::vector<std::vector<Point2d>> loops = evenOddBoundary(cutIntoLoops(rings[r], crossings[r]));
         ++report.crossedRings;
         report.crossings += static_cast<long long>(crossings[r].size());
         report.loops += static_cast<long long>(loops.size());

@@ -52,7 +52,7 @@ CASES = [
      rb"2 written.*2 record without geometry"),
     ("empty", set(), rb"0 records read, 0 objects written", rb"0 objects read, 0 written"),
     ("deleted", set(), rb"4 records read, 3 objects written.*1 deleted record left out", rb"3 written"),
-    ("bowtie", set(), rb"4 objects written.*2 self-crossing ring", rb"4 written"),
+    ("bowtie", set(), rb"6 objects written.*4 self-crossing ring", rb"6 written"),
     ("far", set(), rb"202 objects written", rb"202 written"),
 ]
 

@@ -13,12 +13,16 @@ allnull   two records, both without geometry
 empty     no records at all
 deleted   record 2 is marked deleted in the .dbf (its shape is a square)
 bowtie    record 2 is a ring that crosses itself (a bow-tie), record 3 a
-          ring whose loops cross twice
+          ring whose loops cross twice, record 4 a pentagram, record 5 a
+          ring of twelve random vertices
 far       200 squares of 1 mm to 2 cm, a square of 1 km with 20 holes of
           1 cm and 20 islands of 5 mm, all in UTM coordinates near
           (500000, 4000000)
 """
+import math
 import os
+import random
+
 import shapefile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -49,6 +53,20 @@ def row(case):
     """four squares with `case` as the parts of record 2"""
     return [([square(0, 0)], "first", 1), (case, "second", 2), ([square(20, 0)], "third", 3),
             ([square(30, 0)], "fourth", 4)]
+
+
+def star(x, y):
+    """a pentagram of radius 2 around (x, y): five crossings, its middle wound round twice"""
+    points = [(x + 2 * math.cos(math.pi * (0.5 + 0.8 * k)), y + 2 * math.sin(math.pi * (0.5 + 0.8 * k)))
+              for k in range(5)]
+    return points + [points[0]]
+
+
+def tangle(x, y):
+    """twelve vertices at random (seeded) in a 4 x 4 square: a ring that crosses itself often"""
+    generator = random.Random(12)
+    points = [(x + generator.uniform(0, 4), y + generator.uniform(0, 4)) for _ in range(12)]
+    return points + [points[0]]
 
 
 def mark_deleted(name, record):
@@ -89,6 +107,7 @@ def main():
     mark_deleted("deleted", 1)
     write("bowtie", row([[(10, 0), (14, 4), (14, 0), (10, 4), (10, 0)]])[:2] +
           [([[(20, 0), (20, 4), (22, 0), (24, 4), (24, 0), (22, 4), (20, 0)]], "third", 3),
+           ([star(42, 2)], "star", 5), ([tangle(50, 0)], "tangle", 6),
            ([square(30, 0)], "fourth", 4)])
     write("far", far_layer())
 
