@@ -277,7 +277,7 @@ private:
         if (repair.crossedRings > 0) {
             warn("self-crossing ring", std::to_string(repair.crossedRings) + " ring(s) cross themselves at " +
                                            std::to_string(repair.crossings) + " point(s); cut there into " +
-                                           std::to_string(repair.loops) + " loops");
+                                           std::to_string(repair.loops) + " rings");
         }
         if (repair.uncheckedRings > 0) {
             warn("ring not checked for crossings",

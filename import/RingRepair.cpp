@@ -16,9 +16,11 @@ namespace {
 constexpr size_t kTestsPerEdge = 64;
 constexpr size_t kTestFloor = size_t{1} << 22;
 
-// Beyond this many loops in one ring, which loop lies in which (a test of
-// every pair) is not worked out, and the loops are taken as they are.
+// Beyond this many loops in one ring, or loops times vertices, which loop
+// lies in which (a test of every pair, each against the other's edges) is not
+// worked out, and the loops are taken as they are.
 constexpr size_t kMostLoopsTraced = 512;
+constexpr size_t kMostLoopVertexTests = size_t{1} << 27;
 
 // Twice the signed area of a, b, c, relative to a.
 double turn(const Point2d& a, const Point2d& b, const Point2d& c) {
@@ -229,7 +231,11 @@ double turnAngle(const Point2d& from, const Point2d& at, const Point2d& to) {
 // pentagram, not its middle).
 std::vector<std::vector<Point2d>> evenOddBoundary(std::vector<std::vector<Point2d>> loops) {
     const size_t count = loops.size();
-    if (count < 2 || count > kMostLoopsTraced) {
+    size_t vertices = 0;
+    for (const auto& loop : loops) {
+        vertices += loop.size();
+    }
+    if (count < 2 || count > kMostLoopsTraced || count * vertices > kMostLoopVertexTests) {
         return loops;
     }
     std::vector<Box> boxes;

@@ -11,7 +11,7 @@ namespace varq {
 struct RingRepairReport {
     long long crossedRings = 0;  // rings that cross themselves
     long long crossings = 0;     // points where they do
-    long long loops = 0;         // the loops they were cut into
+    long long loops = 0;         // the rings they were cut into
     long long uncheckedRings = 0;  // rings too entangled to search within the budget (left as they are)
 };
 
@@ -25,14 +25,14 @@ struct RingCrossing {
     Point2d point;
 };
 
-// Cuts a ring that crosses itself (a bow-tie) where it crosses into loops,
-// each a ring of its own, so that the record covers what the ring encloses
-// by the even-odd rule (a loop inside another loop is a hole of it), as a
-// make-valid of the ring does. Rings that only touch themselves at a vertex,
-// or run along themselves, are not crossings and stay as they are. A loop
-// whose corners all lie on the loop around it (the middle of a pentagram)
-// cannot be told inside it by its corners: it is covered, as the loops
-// around it wind round it twice.
+// Cuts a ring that crosses itself (a bow-tie) where it crosses into rings of
+// its own, so that the record covers what the ring encloses by the even-odd
+// rule, as a make-valid of the ring does: a bow-tie gives its two lobes, a
+// pentagram its five points (its middle, wound round twice, is left out), a
+// ring that winds round twice a ring with a hole. Rings that only touch
+// themselves at a vertex, or run along themselves, are not crossings and
+// stay as they are; a vertex that lies on another edge where the ring goes
+// across is not seen as a crossing either.
 //
 // The search enters every edge in the cells of a grid (cells about as wide as
 // the ring's edges are long on average) that its box touches and tests only
@@ -43,8 +43,9 @@ struct RingCrossing {
 class RingRepair {
 public:
     // Every ring closed (its first vertex repeated at its end). Rings that
-    // cross themselves are replaced, in place, by their loops (closed, in
-    // the order they close along the ring); the others are left untouched.
+    // cross themselves are replaced, in place, by the rings of what they
+    // enclose (closed, outer rings counter-clockwise and holes clockwise);
+    // the others are left untouched.
     static void untangle(std::vector<std::vector<Point2d>>& rings, RingRepairReport& report);
 
     // The points where the closed ring's edges cross each other (edges
@@ -52,7 +53,8 @@ public:
     // no particular order; `checked` is false when the budget ran out.
     static std::vector<RingCrossing> findCrossings(const std::vector<Point2d>& ring, bool& checked);
 
-    // The closed ring cut into closed loops at the given crossings.
+    // The closed ring cut into closed loops at the given crossings (and where
+    // it comes back to a vertex): loops that touch but do not cross.
     static std::vector<std::vector<Point2d>> cutIntoLoops(const std::vector<Point2d>& ring,
                                                           const std::vector<RingCrossing>& crossings);
 };

@@ -83,6 +83,8 @@ def check_record(where, output_shape, geometry, without_geometry):
     if not check(output_shape.shapeType == shapefile.POLYGON, f"{where}: shape type {output_shape.shapeType}"):
         return
     written = to_geometry(output_shape)
+    if not check(written.is_valid, f"{where}: the shape written is not valid"):
+        return
     lost = geometry.symmetric_difference(written).area
     # a vertex far from the origin may move by the last of its 15 written digits
     x0, y0, x1, y1 = geometry.bounds
