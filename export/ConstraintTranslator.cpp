@@ -228,7 +228,8 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         warn(kOpenRing, message);
     }
     if (polygon.rings.empty()) {
-        writeObjectWithoutArea(output, "'s triangles cover no area; it is written as a record without geometry");
+        writeObjectWithoutArea(output,
+                               "'s triangles cover no area; it is written as a record without geometry");
         return;
     }
     objectLine_.clear();

@@ -282,7 +282,8 @@ private:
         if (repair.uncheckedRings > 0) {
             warn("ring not checked for crossings",
                  std::to_string(repair.uncheckedRings) +
-                     " ring(s) reach across themselves too often to be searched for crossings; taken as they are");
+                     " ring(s) reach across themselves too often to be searched for crossings; "
+                     "taken as they are");
         }
     }
 

@@ -24,8 +24,9 @@ struct WriterSummary {
 // Temp$$$.dbf.fld in the current folder, and the scratch copy TempInput of
 // the polygon line file is left there too. Every record becomes one object:
 // one tuple per triangle of its area (one tuple of the empty set when it has
-// none), its rule line, its value line and its description line. The three files are written under temporary names
-// (the name and ".part") and renamed into place when all are complete; a
+// none), its rule line, its value line and its description line. The three
+// files are written under temporary names (the name and ".part") and renamed
+// into place when all are complete; a
 // failure leaves none of them. A name that is not a plain file (a device,
 // a link) is written directly. The closing message goes to `progress` (standard
 // output), warnings and notices to `diagnostics`. Throws VarqError on a file

@@ -27,7 +27,9 @@ double turn(const Point2d& a, const Point2d& b, const Point2d& c) {
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-bool opposite(double first, double second) { return (first > 0.0 && second < 0.0) || (first < 0.0 && second > 0.0); }
+bool opposite(double first, double second) {
+    return (first > 0.0 && second < 0.0) || (first < 0.0 && second > 0.0);
+}
 
 // Edges i and j of a ring of `edges` edges follow one another (they share a vertex by construction).
 bool adjacent(size_t i, size_t j, size_t edges) {
@@ -157,7 +159,9 @@ bool overlap(const Box& a, const Box& b) {
 }
 
 struct PointHash {
-    size_t operator()(const Point2d& p) const { return std::hash<double>()(p.x) * 31u + std::hash<double>()(p.y); }
+    size_t operator()(const Point2d& p) const {
+        return std::hash<double>()(p.x) * 31u + std::hash<double>()(p.y);
+    }
 };
 
 // The crossing point held within both edges' boxes (rounding may put it a
@@ -183,7 +187,8 @@ double doubledArea(const std::vector<Point2d>& ring) {
 Box boxOfRing(const std::vector<Point2d>& ring) {
     Box box{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
     for (const Point2d& p : ring) {
-        box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+        box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x),
+               std::max(box.maxY, p.y)};
     }
     return box;
 }

@@ -9,9 +9,9 @@ namespace varq {
 
 // What untangling found in the rings of one record, for warnings.
 struct RingRepairReport {
-    long long crossedRings = 0;  // rings that cross themselves
-    long long crossings = 0;     // points where they do
-    long long loops = 0;         // the rings they were cut into
+    long long crossedRings = 0;    // rings that cross themselves
+    long long crossings = 0;       // points where they do
+    long long loops = 0;           // the rings they were cut into
     long long uncheckedRings = 0;  // rings too entangled to search within the budget (left as they are)
 };
 

@@ -20,9 +20,10 @@ struct DumpSummary {
 // base name, or any one of its files) into the polygon line file `effPath`,
 // one line per record (its rings one after another, then its attribute
 // values; a record without geometry gets "()" for its rings; a record the
-// attribute table marks deleted gets no line), and the field list `effPath` + ".fld", the field names joined by
-// "," on one line without a line break. The timing line and the failure
-// messages of opening and creating files go to `progress` (standard output);
+// attribute table marks deleted gets no line), and the field list `effPath`
+// + ".fld", the field names joined by "," on one line without a line break.
+// The timing line and the failure messages of opening and creating files go
+// to `progress` (standard output);
 // warnings go to `diagnostics`. Throws VarqError on failure; a layer that is
 // not of polygons is refused before any output file is created.
 DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,

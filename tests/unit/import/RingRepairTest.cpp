@@ -1,10 +1,9 @@
-#include "RingRepair.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "RingRepair.h"
 #include "Triangulation.h"
 
 namespace varq {
@@ -51,19 +50,20 @@ TEST(RingRepairTest, CutsRingsWhereTheyCrossThemselves) {
     } cases[] = {
         {"a square", closed({{0, 0}, {0, 4}, {4, 4}, {4, 0}}), 0, 1, 16.0},
         {"a bow-tie", closed({{0, 0}, {4, 4}, {4, 0}, {0, 4}}), 1, 2, 8.0},
-        {"a ring whose loops cross twice", closed({{20, 0}, {20, 4}, {22, 0}, {24, 4}, {24, 0}, {22, 4}}), 2, 3,
-         8.0},
+        {"a ring whose loops cross twice", closed({{20, 0}, {20, 4}, {22, 0}, {24, 4}, {24, 0}, {22, 4}}), 2,
+         3, 8.0},
         // its inner loop is a hole, as the even-odd rule has it, joined to the
         // outer one where they touch
-        {"a ring that winds round twice", closed({{0, 0}, {10, 0}, {10, 10}, {2, 10}, {2, 2}, {8, 2}, {8, 8}, {0, 8}}),
-         1, 1, 60.0},
+        {"a ring that winds round twice",
+         closed({{0, 0}, {10, 0}, {10, 10}, {2, 10}, {2, 2}, {8, 2}, {8, 8}, {0, 8}}), 1, 1, 60.0},
         // the middle, wound round twice, is not covered: five points
         {"a pentagram", pentagram(), 5, 5, 0.7756767521667439},
-        {"two lobes touching at a vertex", closed({{0, 0}, {0, 4}, {4, 4}, {4, 8}, {8, 8}, {8, 4}, {4, 4}, {4, 0}}), 0,
-         1, 32.0},
-        {"a spike running back along itself", closed({{0, 0}, {0, 4}, {2, 4}, {2, 6}, {2, 4}, {4, 4}, {4, 0}}), 0,
-         1, 16.0},
-        {"a vertex lying on another edge", closed({{0, 0}, {0, 4}, {4, 4}, {2, 4}, {2, 2}, {4, 0}}), 0, 1, 10.0},
+        {"two lobes touching at a vertex",
+         closed({{0, 0}, {0, 4}, {4, 4}, {4, 8}, {8, 8}, {8, 4}, {4, 4}, {4, 0}}), 0, 1, 32.0},
+        {"a spike running back along itself",
+         closed({{0, 0}, {0, 4}, {2, 4}, {2, 6}, {2, 4}, {4, 4}, {4, 0}}), 0, 1, 16.0},
+        {"a vertex lying on another edge", closed({{0, 0}, {0, 4}, {4, 4}, {2, 4}, {2, 2}, {4, 0}}), 0, 1,
+         10.0},
         {"a triangle", closed({{0, 0}, {0, 4}, {4, 0}}), 0, 1, 8.0},
     };
     for (const auto& c : cases) {
