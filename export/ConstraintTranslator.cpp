@@ -23,6 +23,8 @@ namespace {
 const char* const kMalformedTuple = "malformed tuple";
 const char* const kParallelLines = "tuple of parallel lines";
 const char* const kEmptyObject = "object without area";
+// an object written as the empty set, which keeps its place without geometry
+const char* const kRecordWithoutGeometry = "record without geometry";
 const char* const kOpenRing = "open ring";
 const char* const kDuplicateTriangle = "duplicate triangle";
 
@@ -99,6 +101,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
         if (!groupStarted_ || tuple.id != currentId_) {
             finishGroup(values, output);
             groupStarted_ = true;
+            onlyEmptyCells_ = true;
             currentId_ = tuple.id;
             ++summary_.groups;
         }
@@ -141,7 +144,14 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
     // the tuple's storage goes back to its sender, who fills it anew
     tuple.prepared.release();
     using Verdict = PreparedTriangle::Verdict;
+    if (prepared.verdict == Verdict::Empty) {
+        // the tuple of an object without area: it adds no point
+        return;
+    }
+    onlyEmptyCells_ = false;
     switch (prepared.verdict) {
+        case Verdict::Empty:
+            return;
         case Verdict::Malformed: {
             ++summary_.skippedTuples;
             std::string message = describeTuple(tuple, tokenFile) + ": ";
@@ -197,10 +207,7 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         valueLine_.clear();
     }
     if (triangles_.empty()) {
-        std::string message = "object with id ";
-        appendInteger(message, currentId_);
-        message += " has no usable triangle; its line of " + valueFileName + " is passed over";
-        warn(kEmptyObject, message);
+        writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
     }
     AssembledPolygon polygon = assembler_.assemble(triangles_, measures_);
@@ -221,10 +228,8 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         warn(kOpenRing, message);
     }
     if (polygon.rings.empty()) {
-        std::string message = "object with id ";
-        appendInteger(message, currentId_);
-        message += " has no area; its line of " + valueFileName + " is passed over";
-        warn(kEmptyObject, message);
+        writeObjectWithoutArea(output,
+                               "'s triangles cover no area; it is written as a record without geometry");
         return;
     }
     objectLine_.clear();
@@ -233,6 +238,28 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         objectLine_ += '\n';
     }
     appendObjectLine(objectLine_, polygon, valueLine_);
+    output.write(objectLine_);
+    ++summary_.objects;
+}
+
+// An object without area keeps its place and its values: a line without
+// vertices, which becomes a record without geometry. Only the tuple that
+// stands for the empty set makes such an object without a warning.
+void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char* why) {
+    if (onlyEmptyCells_) {
+        warnings_.countOnly(kRecordWithoutGeometry, 1);
+    } else {
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        warn(kEmptyObject, message + why);
+    }
+    objectLine_.clear();
+    if (summary_.objects > 0) {
+        objectLine_ += '\n';
+    }
+    objectLine_ += kNoVertices;
+    objectLine_ += ',';
+    objectLine_ += valueLine_;
     output.write(objectLine_);
     ++summary_.objects;
 }

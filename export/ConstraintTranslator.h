@@ -76,6 +76,7 @@ private:
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
     void finishGroup(TextLineReader& values, OutputFile& output);
+    void writeObjectWithoutArea(OutputFile& output, const char* why);
     void warn(const char* kind, const std::string& message);
     void countWarnings(bool valueLinesDiffer);
 
@@ -89,6 +90,7 @@ private:
     TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;
+    bool onlyEmptyCells_ = true;  // every tuple of the group so far stands for the empty set
     bool valuesExhausted_ = false;
     std::string valueLine_;
     std::string objectLine_;

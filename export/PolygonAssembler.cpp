@@ -139,12 +139,19 @@ private:
     double high_ = 0.0;
 };
 
+// Relative to the ring's first vertex: far from the origin, the products of
+// absolute coordinates would swamp a small ring's area (a square of 1 mm at
+// 4,000 km has an area of 1e-6 beside products of 1e12).
 double signedArea(const std::vector<Point2d>& ring) {
+    if (ring.empty()) {
+        return 0.0;
+    }
+    const Point2d& origin = ring.front();
     double sum = 0.0;
     for (size_t i = 0; i < ring.size(); ++i) {
         const Point2d& p = ring[i];
         const Point2d& q = ring[(i + 1) % ring.size()];
-        sum += p.x * q.y - q.x * p.y;
+        sum += (p.x - origin.x) * (q.y - origin.y) - (q.x - origin.x) * (p.y - origin.y);
     }
     return sum / 2.0;
 }

@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
+#include "RingRepair.h"
 #include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "Triangulation.h"
@@ -182,11 +183,10 @@ private:
         lineNumber_ = lineNumber;
         ++summary_.objects;
         const bool cut = cutIntoTriangles(object.vertices);
-        const long long trianglesBefore = summary_.triangles;
-        writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
-        if (cut && summary_.triangles == trianglesBefore) {
+        if (!writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects)) && cut) {
             // no area, or corners too far out for the half-plane numbers to be finite
-            warn("object without tuples", "no triangle of it could be written; the object has no tuples");
+            warn("object without area",
+                 "no triangle of it could be written; it is written as an object without area");
         }
         companions_.writeObject(object.values);
         if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
@@ -194,11 +194,11 @@ private:
         }
     }
 
-    // False when the object was not cut, for a reason already reported.
+    // False when the object was not cut: it has no vertices (a record
+    // without geometry, which the dump counts), or a reason already reported.
     bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
         if (vertices.empty()) {
-            warn("object without coordinates", "no coordinates; the object has no triangles");
             return false;
         }
         if (!allFinite(vertices)) {
@@ -207,14 +207,31 @@ private:
             return false;
         }
         bool unclosed = false;
-        const auto rings = ringsToCut(vertices, unclosed);
+        auto rings = ringsToCut(vertices, unclosed);
         if (unclosed) {
             warn("unclosed ring", "the last ring does not close; it is closed by repeating its first vertex");
         }
+        RingRepairReport repair;
+        RingRepair::untangle(rings, repair);
+        reportRepair(repair);
         TriangulationReport report;
         triangulateRecord(rings, triangles_, report);
         reportTriangulation(report);
         return true;
+    }
+
+    void reportRepair(const RingRepairReport& repair) {
+        if (repair.crossedRings > 0) {
+            warn("self-crossing ring", std::to_string(repair.crossedRings) + " ring(s) cross themselves at " +
+                                           std::to_string(repair.crossings) + " point(s); cut there into " +
+                                           std::to_string(repair.loops) + " rings");
+        }
+        if (repair.uncheckedRings > 0) {
+            warn("ring not checked for crossings",
+                 std::to_string(repair.uncheckedRings) +
+                     " ring(s) reach across themselves too often to be searched for crossings; "
+                     "taken as they are");
+        }
     }
 
     void reportTriangulation(const TriangulationReport& report) {
@@ -235,11 +252,16 @@ private:
         }
     }
 
-    void writeTuples(long long id) {
+    // The object's tuples and rule line; an object of which no triangle
+    // could be written gets the tuple of the empty set (false), so that it
+    // keeps its place among the objects.
+    bool writeTuples(long long id) {
         text_.clear();
+        bool any = false;
         for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
             if (appendTuple(text_, id, triangles_[i], triangles_[i + 1], triangles_[i + 2])) {
                 ++summary_.triangles;
+                any = true;
             }
             // hand big objects over in pieces: memory stays small per triangle
             if (text_.size() >= kTextChunk) {
@@ -247,8 +269,12 @@ private:
                 text_.clear();
             }
         }
+        if (!any) {
+            appendEmptyTuple(text_, id);
+        }
         appendRuleLine(text_, id);
         mainFile_.write(text_);
+        return any;
     }
 
     void reportExtraValues() {

@@ -25,13 +25,13 @@ struct WriterSummary {
 // beside it, <base>.info and <base>.def; field names come from
 // Temp$$$.dbf.fld in the current folder, and the scratch copy TempInput of
 // the polygon line file is left there too. Every record becomes one object:
-// one tuple per triangle of its area, its rule line, its value line and its
-// description line. The three files are written as one set (FileSetWriter):
-// under temporary names, renamed into place when all are complete; a failure
-// leaves the old set as it was. The closing message goes to `progress`
-// (standard output), warnings and notices to `diagnostics`. Throws VarqError
-// on a file that cannot be read or written, and when the progress messages
-// could not be written.
+// one tuple per triangle of its area (one tuple of the empty set when it has
+// none), its rule line, its value line and its description line. The three
+// files are written as one set (FileSetWriter): under temporary names,
+// renamed into place when all are complete; a failure leaves the old set as
+// it was. The closing message goes to `progress` (standard output), warnings
+// and notices to `diagnostics`. Throws VarqError on a file that cannot be
+// read or written, and when the progress messages could not be written.
 class ConstraintWriter {
 public:
     // Temp$$$.dbf.fld and TempInput lie in `workFolder` ("" for the current

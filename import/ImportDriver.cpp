@@ -50,6 +50,7 @@ void copyFieldList(const std::string& fieldListPath, const std::string& copyPath
 void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ostream& diagnostics) {
     WarningCounts warnings = writer.warnings;
     warnings["record without geometry"] += dump.skippedRecords;
+    warnings["deleted record left out"] += dump.deletedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
     diagnostics << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "

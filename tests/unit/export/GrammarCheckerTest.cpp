@@ -68,6 +68,9 @@ TEST(GrammarCheckerTest, AcceptsSequencesOfCompleteTuples) {
         std::string(kTuple) + kTuple + kTuple,
         // the id test's words and the numbers are not tested for form
         "R(a) :- abc = xyz, p -q >= r;",
+        // no tuple at all: an empty layer
+        "",
+        "\n \n",
     };
     for (const std::string& input : cases) {
         const CheckResult result = check(input);
@@ -85,8 +88,6 @@ TEST(GrammarCheckerTest, RejectsBrokenFilesAtTheFailingToken) {
         long long line;  // of first.imd; 0 for the end of the input
         const char* token;
     } cases[] = {
-        {"empty file", "", 0, "end of file"},
-        {"only white space", "\n \n", 0, "end of file"},
         {"head without arguments", "R() :- id = 1, 1x - y >= 0;", 1, "')'"},
         {"no half-plane after the id test", "R(a) :- id = 1, ;", 1, "';'"},
         {"no comma after the id test", "R(a) :- id = 1 ;", 1, "';'"},
