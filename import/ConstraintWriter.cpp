@@ -11,6 +11,7 @@
 #include "InputOutputCheck.h"
 #include "NumberFormat.h"
 #include "ObjectIds.h"
+#include "LayerPicture.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
@@ -150,13 +151,15 @@ namespace {
 class ObjectPass {
 public:
     ObjectPass(const std::string& effPath, const std::string& scratchPath, OutputFile& mainFile,
-               CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary)
+               CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary,
+               LayerPicture* picture)
         : effPath_(effPath),
           scratchPath_(scratchPath),
           mainFile_(mainFile),
           companions_(companions),
           diagnostics_(diagnostics),
-          summary_(summary) {}
+          summary_(summary),
+          picture_(picture) {}
 
     void run() {
         TextLineReader scratch(scratchPath_);
@@ -183,6 +186,9 @@ private:
         lineNumber_ = lineNumber;
         ++summary_.objects;
         const bool cut = cutIntoTriangles(object.vertices);
+        if (picture_ != nullptr) {
+            draw();
+        }
         if (!writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects)) && cut) {
             // no area, or corners too far out for the half-plane numbers to be finite
             warn("object without area",
@@ -217,7 +223,22 @@ private:
         TriangulationReport report;
         triangulateRecord(rings, triangles_, report);
         reportTriangulation(report);
+        if (picture_ != nullptr) {
+            rings_ = std::move(rings);
+        }
         return true;
+    }
+
+    // The record in the picture: the rings that were cut, and their triangles.
+    void draw() {
+        picture_->beginObject();
+        for (const std::vector<Point2d>& ring : rings_) {
+            picture_->addRing(ring);
+        }
+        for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
+            picture_->addCell(&triangles_[i], 3);
+        }
+        rings_.clear();
     }
 
     void reportRepair(const RingRepairReport& repair) {
@@ -295,6 +316,8 @@ private:
     WriterSummary& summary_;
     long long lineNumber_ = 0;
     std::vector<Point2d> triangles_;
+    LayerPicture* picture_;
+    std::vector<std::vector<Point2d>> rings_;  // the record's rings, for the picture
     std::string text_;
     long long extraValueRecords_ = 0;
     long long firstLineWithExtraValues_ = 0;
@@ -337,7 +360,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
     Diagnostics warnings(diagnostics_, kProgramName);
-    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary).run();
+    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, picture).run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();

@@ -11,6 +11,7 @@
 namespace varq {
 
 class FileSetWriter;
+class LayerPicture;
 
 // Figures of one import's writing pass, for the run's closing summary.
 struct WriterSummary {
@@ -42,6 +43,10 @@ public:
     // companions the caller adds to it), which is put in place at the end.
     WriterSummary writeDatabase(const std::string& effPath, const std::string& outputName,
                                 FileSetWriter& outputs);
+
+    // When set, every record is drawn in it: its rings as they are cut into
+    // triangles, and the triangles.
+    LayerPicture* picture = nullptr;
 
 private:
     std::ostream& progress_;

@@ -11,6 +11,7 @@
 #include "FileStem.h"
 #include "InputOutputCheck.h"
 #include "InterruptCleanup.h"
+#include "LayerPicture.h"
 #include "OutputFile.h"
 #include "RunLock.h"
 #include "ShapefileCompanions.h"
@@ -78,7 +79,7 @@ void checkRunFiles(const std::string& shapefile, const std::string& outputName, 
 // and the coordinate system and encoding carried along are put in place
 // together at the end.
 int importShapefile(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
-                    std::ostream& progress, std::ostream& diagnostics) {
+                    const std::string& svgPath, std::ostream& progress, std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqimport", diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
@@ -89,15 +90,25 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     const std::string fieldDefinitionsPath = companionPath(outputName, ".fields");
     check.addOutput(fieldDefinitionsPath);
     const std::string fieldDefinitionsWriting = outputs.add(fieldDefinitionsPath);
+    if (!svgPath.empty()) {
+        check.addOutput(svgPath);
+    }
     checkRunFiles(shapefile, outputName, workFolder, check);
 
     const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics);
     copyFieldList(effPath + ".fld", workFolder + kFieldListName);
     copyCompanions(companions, outputs);
     writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
-    const WriterSummary writer =
-        ConstraintWriter(progress, diagnostics, workFolder).writeDatabase(effPath, outputName, outputs);
-    printSummary(dump, writer, diagnostics);
+    ConstraintWriter writer(progress, diagnostics, workFolder);
+    LayerPicture picture;
+    if (!svgPath.empty()) {
+        writer.picture = &picture;
+    }
+    const WriterSummary written = writer.writeDatabase(effPath, outputName, outputs);
+    if (!svgPath.empty()) {
+        picture.write(svgPath);
+    }
+    printSummary(dump, written, diagnostics);
     checkProgressWritten(progress);
     return 0;
 }
@@ -129,7 +140,8 @@ int runImport(const std::vector<std::string>& arguments) {
     installInterruptCleanup();
     try {
         checkWorkFolder(line);
-        return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), progress, diagnostics);
+        return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), line.svgPath, progress,
+                               diagnostics);
     } catch (const VarqError& error) {
         return reportFailure(error.what(), error.exitStatus());
     } catch (const std::bad_alloc&) {
