@@ -1,5 +1,7 @@
 #include "ConstraintTranslator.h"
 
+#include "LayerPicture.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -201,6 +203,12 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
     if (!groupStarted_) {
         return;
     }
+    if (picture != nullptr) {
+        picture->beginObject();
+        for (const Triangle& triangle : triangles_) {
+            picture->addCell(triangle.corners, 3);
+        }
+    }
     valueLine_.clear();
     if (!valuesExhausted_ && !values.readLine(valueLine_)) {
         valuesExhausted_ = true;
@@ -219,6 +227,11 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
         std::vector<TriangleMeasures>().swap(measures_);
     }
     weldCoincidentVertices(polygon);
+    if (picture != nullptr) {
+        for (const std::vector<Point2d>& ring : polygon.rings) {
+            picture->addRing(ring);
+        }
+    }
     summary_.unplacedVertices += polygon.unplacedVertices;
     if (polygon.openChains > 0) {
         summary_.openChains += polygon.openChains;

@@ -12,6 +12,7 @@
 namespace varq {
 
 class ByteChannel;
+class LayerPicture;
 class OutputFile;
 class TextLineReader;
 struct Tuple;
@@ -54,6 +55,9 @@ public:
     // When set, the output's bytes also go through this channel as they are
     // written (the channel is not finished here).
     ByteChannel* outputCopy = nullptr;
+    // When set, every object is drawn in it: its cells, and the rings they
+    // are assembled into (read back once the translation has ended).
+    LayerPicture* picture = nullptr;
 
 private:
     template <typename TupleSource>

@@ -366,6 +366,9 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     companions.writeLastDescriptionLine();
     mainFile.close();
     companions.finishValueFile();
+    if (picture != nullptr) {
+        picture->write(pictureWriting);
+    }
     checkProgressWritten(progress_);
     outputs.commit(diagnostics_, kProgramName);
 

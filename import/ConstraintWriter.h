@@ -45,8 +45,10 @@ public:
                                 FileSetWriter& outputs);
 
     // When set, every record is drawn in it: its rings as they are cut into
-    // triangles, and the triangles.
+    // triangles, and the triangles; the picture is written to `pictureWriting`
+    // (a file of the set) before the set is put in place.
     LayerPicture* picture = nullptr;
+    std::string pictureWriting;
 
 private:
     std::ostream& progress_;

@@ -103,11 +103,9 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     LayerPicture picture;
     if (!svgPath.empty()) {
         writer.picture = &picture;
+        writer.pictureWriting = outputs.add(svgPath);
     }
     const WriterSummary written = writer.writeDatabase(effPath, outputName, outputs);
-    if (!svgPath.empty()) {
-        picture.write(svgPath);
-    }
     printSummary(dump, written, diagnostics);
     checkProgressWritten(progress);
     return 0;
