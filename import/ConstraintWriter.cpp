@@ -349,7 +349,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     companions.readFieldNames(fieldListPath);
 
     WriterSummary summary;
-    ObjectIdCheck idCheck(companions.fieldNames().size());
+    ObjectIdCheck idCheck(companions.fieldNames());
     copyToScratch(eff, scratchPath, idCheck);
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {

@@ -29,7 +29,18 @@ using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
 // that ours can carry it.
 std::string lastLibraryMessage;
 
-void keepLibraryMessage(const char* message) { lastLibraryMessage = message != nullptr ? message : ""; }
+// shapelib's advice on a missing .shx names a setting of GDAL's, which this
+// program does not take: say where it is taken instead
+void keepLibraryMessage(const char* message) {
+    lastLibraryMessage = message != nullptr ? message : "";
+    const std::string advice = "Set SHAPE_RESTORE_SHX config option to YES to restore or create it.";
+    const size_t at = lastLibraryMessage.find(advice);
+    if (at != std::string::npos) {
+        lastLibraryMessage.replace(at, advice.size(),
+                                   "GDAL can rebuild a lost .shx: ogr2ogr --config SHAPE_RESTORE_SHX YES "
+                                   "fixed.shp broken.shp");
+    }
+}
 
 SAHooks libraryHooks() {
     SAHooks hooks;
