@@ -28,6 +28,7 @@ const char* const kEmptyObject = "object without area";
 // an object written as the empty set, which keeps its place without geometry
 const char* const kRecordWithoutGeometry = "record without geometry";
 const char* const kOpenRing = "open ring";
+const char* const kUncertainVertex = "object with vertices that two independent pairs of lines place more than 1e-9 apart";
 const char* const kDuplicateTriangle = "duplicate triangle";
 
 // A very large object's working storage beyond this is given back once used.
@@ -232,7 +233,16 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
             picture->addRing(ring);
         }
     }
-    summary_.unplacedVertices += polygon.unplacedVertices;
+    if (polygon.unplacedVertices > 0) {
+        summary_.unplacedVertices += polygon.unplacedVertices;
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        message += ": ";
+        appendInteger(message, polygon.unplacedVertices);
+        message += " vertex(es) placed two ways by independent pairs of its lines, more than 1e-9 of its extent "
+                   "apart: its tuples' lines nearly coincide there; write their numbers with more digits";
+        warn(kUncertainVertex, message);
+    }
     if (polygon.openChains > 0) {
         summary_.openChains += polygon.openChains;
         std::string message = "object with id ";
@@ -279,9 +289,6 @@ void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char
 
 void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
     summary_.warnings = warnings_.counts();
-    if (summary_.unplacedVertices > 0) {
-        summary_.warnings["vertex whose error bound exceeds 1e-9 of its object's extent"] = summary_.unplacedVertices;
-    }
     if (valueLinesDiffer) {
         summary_.warnings["value line count differing from the object count"] = 1;
     }

@@ -119,7 +119,7 @@ TEST_F(ConstraintWriterTest, RepeatedFourthValuesGiveSequenceNumbersAndOneNotice
     EXPECT_FALSE(summary.idsFromValues);
     EXPECT_EQ(
         diagnostics.str(),
-        "varqimport: out.eff: objects are numbered from 1, because the fourth value 7 is the id of more "
+        "varqimport: out.eff: objects are numbered from 1, because the fourth value (field 'D') 7 is the id of more "
         "than one object\n");
     const auto objects = testing::readMainFile(readTextFile("out.txt"));
     ASSERT_EQ(objects.size(), 3u);
