@@ -14,29 +14,21 @@ constexpr double kMostAlongSide = 1 << 16;
 
 }  // namespace
 
-CellGrid::CellGrid(double minX, double minY, double maxX, double maxY, double cellSize)
-    : minX_(minX), minY_(minY), cellSize_(cellSize) {
+CellGrid::CellGrid(double minX, double minY, double maxX, double maxY, double cellSize) {
     const double width = maxX - minX, height = maxY - minY;
-    if (!(cellSize_ > 0.0) || !std::isfinite(cellSize_)) {
-        cellSize_ = std::max({width, height, std::numeric_limits<double>::min()});
+    if (!(cellSize > 0.0) || !std::isfinite(cellSize)) {
+        cellSize = std::max({width, height, std::numeric_limits<double>::min()});
     }
-    cellSize_ = std::max({cellSize_, width / kMostAlongSide, height / kMostAlongSide});
-    if (!std::isfinite(cellSize_)) {
-        cellSize_ = std::numeric_limits<double>::max();
+    cellSize = std::max({cellSize, width / kMostAlongSide, height / kMostAlongSide});
+    if (!std::isfinite(cellSize)) {
+        cellSize = std::numeric_limits<double>::max();
     }
-    columns_ = std::max<int64_t>(1, static_cast<int64_t>(width / cellSize_) + 1);
-    rows_ = std::max<int64_t>(1, static_cast<int64_t>(height / cellSize_) + 1);
-    cells_.resize(static_cast<size_t>(columns_ * rows_));
-}
-
-int64_t CellGrid::columnOf(double x) const {
-    const double cell = (x - minX_) / cellSize_;
-    return !(cell > 0.0) ? 0 : cell >= static_cast<double>(columns_) ? columns_ - 1 : static_cast<int64_t>(cell);
-}
-
-int64_t CellGrid::rowOf(double y) const {
-    const double cell = (y - minY_) / cellSize_;
-    return !(cell > 0.0) ? 0 : cell >= static_cast<double>(rows_) ? rows_ - 1 : static_cast<int64_t>(cell);
+    frame_.minX = minX;
+    frame_.minY = minY;
+    frame_.cellSize = cellSize;
+    frame_.columns = std::max<int64_t>(1, static_cast<int64_t>(width / cellSize) + 1);
+    frame_.rows = std::max<int64_t>(1, static_cast<int64_t>(height / cellSize) + 1);
+    cells_.resize(static_cast<size_t>(frame_.columns * frame_.rows));
 }
 
 void CellGrid::insert(uint32_t id, double minX, double minY, double maxX, double maxY) {
@@ -47,7 +39,7 @@ void CellGrid::insert(uint32_t id, double minX, double minY, double maxX, double
     }
     for (int64_t r = r0; r <= r1; ++r) {
         for (int64_t c = c0; c <= c1; ++c) {
-            cells_[static_cast<size_t>(r * columns_ + c)].push_back(id);
+            cells_[static_cast<size_t>(r * frame_.columns + c)].push_back(id);
         }
     }
 }

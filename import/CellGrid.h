@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "GridFrame.h"
+
 namespace varq {
 
 // Numbered boxes (points, edges) in a uniform grid of cells that can grow one
@@ -18,14 +20,13 @@ public:
 
     void insert(uint32_t id, double minX, double minY, double maxX, double maxY);
 
-    int64_t columnOf(double x) const;
-    int64_t rowOf(double y) const;
-    int64_t columns() const { return columns_; }
+    int64_t columnOf(double x) const { return frame_.columnOf(x); }
+    int64_t rowOf(double y) const { return frame_.rowOf(y); }
 
     // Calls visit(id) for every box noted in the cell, then returns.
     template <typename Visit>
     void visitCell(int64_t column, int64_t row, Visit visit) const {
-        for (uint32_t id : cells_[static_cast<size_t>(row * columns_ + column)]) {
+        for (uint32_t id : cells_[static_cast<size_t>(row * frame_.columns + column)]) {
             visit(id);
         }
     }
@@ -48,8 +49,7 @@ public:
     }
 
 private:
-    double minX_, minY_, cellSize_;
-    int64_t columns_ = 1, rows_ = 1;
+    GridFrame frame_;
     std::vector<std::vector<uint32_t>> cells_;
     std::vector<uint32_t> long_;
 };

@@ -33,8 +33,8 @@ EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::ve
         cellStart_.assign(2, 0);
         return;
     }
-    minX_ = minX;
-    minY_ = minY;
+    frame_.minX = minX;
+    frame_.minY = minY;
     const double width = maxX - minX, height = maxY - minY;
     const auto edgeCount = static_cast<double>(edges_.size());
     // about one cell per edge, and no more cells along a side than edges
@@ -44,25 +44,15 @@ EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::ve
     while (std::isfinite(cellSize) && entriesFor(cellSize) > allowed) {
         cellSize *= 2.0;
     }
-    cellSize_ = std::isfinite(cellSize) ? cellSize : std::numeric_limits<double>::max();
-    columns_ = std::max<int64_t>(1, static_cast<int64_t>(width / cellSize_) + 1);
-    rows_ = std::max<int64_t>(1, static_cast<int64_t>(height / cellSize_) + 1);
+    frame_.cellSize = std::isfinite(cellSize) ? cellSize : std::numeric_limits<double>::max();
+    frame_.columns = std::max<int64_t>(1, static_cast<int64_t>(width / frame_.cellSize) + 1);
+    frame_.rows = std::max<int64_t>(1, static_cast<int64_t>(height / frame_.cellSize) + 1);
     fill();
 }
 
 const Point2d& EdgeGrid::to(const Edge& edge) const {
     const std::vector<Point2d>& ring = (*rings_)[edge.ring];
     return ring[edge.corner + 1 == ring.size() ? 0 : edge.corner + 1];
-}
-
-int64_t EdgeGrid::columnOf(double x) const {
-    const double cell = (x - minX_) / cellSize_;
-    return !(cell > 0.0) ? 0 : cell >= static_cast<double>(columns_) ? columns_ - 1 : static_cast<int64_t>(cell);
-}
-
-int64_t EdgeGrid::rowOf(double y) const {
-    const double cell = (y - minY_) / cellSize_;
-    return !(cell > 0.0) ? 0 : cell >= static_cast<double>(rows_) ? rows_ - 1 : static_cast<int64_t>(cell);
 }
 
 // The entries that cells of `cellSize` would note (stops counting past the
@@ -85,16 +75,16 @@ int64_t EdgeGrid::entriesFor(double cellSize) const {
 
 // Notes every edge in the cells its box covers: counted first, then placed.
 void EdgeGrid::fill() {
-    const auto cells = static_cast<size_t>(columns_ * rows_);
+    const auto cells = static_cast<size_t>(frame_.columns * frame_.rows);
     cellStart_.assign(cells + 1, 0);
     auto forEachCell = [this](const Edge& edge, auto note) {
         const Point2d& a = from(edge);
         const Point2d& b = to(edge);
-        const int64_t c0 = columnOf(std::min(a.x, b.x)), c1 = columnOf(std::max(a.x, b.x));
-        const int64_t r0 = rowOf(std::min(a.y, b.y)), r1 = rowOf(std::max(a.y, b.y));
+        const int64_t c0 = frame_.columnOf(std::min(a.x, b.x)), c1 = frame_.columnOf(std::max(a.x, b.x));
+        const int64_t r0 = frame_.rowOf(std::min(a.y, b.y)), r1 = frame_.rowOf(std::max(a.y, b.y));
         for (int64_t r = r0; r <= r1; ++r) {
             for (int64_t c = c0; c <= c1; ++c) {
-                note(static_cast<size_t>(r * columns_ + c));
+                note(static_cast<size_t>(r * frame_.columns + c));
             }
         }
     };
@@ -116,12 +106,12 @@ EdgeGrid::Hit EdgeGrid::firstToTheLeft(const Point2d& p, size_t own) const {
     if (entries_.empty()) {
         return hit;
     }
-    const int64_t row = rowOf(p.y), start = columnOf(p.x);
+    const int64_t row = frame_.rowOf(p.y), start = frame_.columnOf(p.x);
     double bestX = -std::numeric_limits<double>::infinity();
     double bestSlope = 0.0;  // dx/dy of the best edge: of two meeting the ray at one x, the one
                              // leaning further right is met first just above it
     for (int64_t column = start; column >= 0; --column) {
-        const size_t cell = static_cast<size_t>(row * columns_ + column);
+        const size_t cell = static_cast<size_t>(row * frame_.columns + column);
         for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
             const Edge& edge = edges_[entries_[k]];
             if (edge.ring == own) {
@@ -158,7 +148,7 @@ EdgeGrid::Hit EdgeGrid::firstToTheLeft(const Point2d& p, size_t own) const {
                 hit.downward = b.y < a.y;
             }
         }
-        if (hit.found && columnOf(bestX) >= column) {
+        if (hit.found && frame_.columnOf(bestX) >= column) {
             break;
         }
     }

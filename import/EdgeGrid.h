@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GridFrame.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -42,15 +43,12 @@ private:
 
     const Point2d& from(const Edge& edge) const { return (*rings_)[edge.ring][edge.corner]; }
     const Point2d& to(const Edge& edge) const;
-    int64_t columnOf(double x) const;
-    int64_t rowOf(double y) const;
     int64_t entriesFor(double cellSize) const;
     void fill();
 
     const std::vector<std::vector<Point2d>>* rings_;
     std::vector<Edge> edges_;
-    double minX_ = 0.0, minY_ = 0.0, cellSize_ = 1.0;
-    int64_t columns_ = 1, rows_ = 1;
+    GridFrame frame_;
     std::vector<uint32_t> cellStart_;  // where each cell's entries start (row by row)
     std::vector<uint32_t> entries_;    // edge numbers
 };

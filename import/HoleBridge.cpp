@@ -125,6 +125,26 @@ private:
         return turn(nodes_[m.prev], m, nodes_[p.prev]) < 0 && turn(nodes_[p.next], m, nodes_[m.next]) < 0;
     }
 
+    // Where the edge from corner i to the next meets height hy, when it runs
+    // down across it (NaN when it does not).
+    double downwardCrossing(size_t i, double hy) const {
+        const Node& p = nodes_[i];
+        const Node& next = nodes_[p.next];
+        if (hy <= p.y && hy >= next.y && next.y != p.y) {
+            return p.x + (hy - p.y) * (next.x - p.x) / (next.y - p.y);
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+
+    // Corner i lies left of the hole's corner (hx, hy), not left of corner m,
+    // in the triangle between the hole's corner, m and the ray's end qx.
+    bool inBridgeTriangle(size_t i, double hx, double hy, double qx, size_t m) const {
+        const Node& p = nodes_[i];
+        const double mx = nodes_[m].x, my = nodes_[m].y;
+        return hx >= p.x && p.x >= mx && hx != p.x &&
+               pointInTriangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, p.x, p.y);
+    }
+
     struct Grids {
         CellGrid corners;  // each corner of the ring at its place
         CellGrid edges;    // each corner over the box of the edge it starts
@@ -188,17 +208,14 @@ private:
             if (!firstMeeting(id)) {
                 return;
             }
-            const Node& p = nodes_[id];
-            const Node& next = nodes_[p.next];
-            if (hy <= p.y && hy >= next.y && next.y != p.y) {
-                const double x = p.x + (hy - p.y) * (next.x - p.x) / (next.y - p.y);
-                if (x <= hx && x > qx) {
-                    qx = x;
-                    m = p.x < next.x ? id : p.next;
-                    tied = false;
-                } else if (x == qx) {
-                    tied = true;
-                }
+            const double x = downwardCrossing(id, hy);
+            if (x <= hx && x > qx) {
+                const Node& p = nodes_[id];
+                qx = x;
+                m = p.x < nodes_[p.next].x ? id : p.next;
+                tied = false;
+            } else if (x == qx) {
+                tied = true;
             }
         };
         const CellGrid& edges = grids_->edges;
@@ -227,10 +244,8 @@ private:
             if (!firstMeeting(id)) {
                 return;
             }
-            const Node& p = nodes_[id];
-            if (hx >= p.x && p.x >= mx && hx != p.x &&
-                pointInTriangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, p.x, p.y) &&
-                locallyInside(id, holeIndex)) {
+            if (inBridgeTriangle(id, hx, hy, qx, m) && locallyInside(id, holeIndex)) {
+                const Node& p = nodes_[id];
                 const double tangent = std::fabs(hy - p.y) / (hx - p.x);
                 if (tangent < tanMin) {
                     tanMin = tangent;
@@ -256,15 +271,12 @@ private:
         size_t i = first_;
         do {
             const Node& p = nodes_[i];
-            const Node& next = nodes_[p.next];
-            if (hy <= p.y && hy >= next.y && next.y != p.y) {
-                const double x = p.x + (hy - p.y) * (next.x - p.x) / (next.y - p.y);
-                if (x <= hx && x > qx) {
-                    qx = x;
-                    m = p.x < next.x ? i : p.next;
-                    if (x == hx) {
-                        return m;  // the hole touches the edge
-                    }
+            const double x = downwardCrossing(i, hy);
+            if (x <= hx && x > qx) {
+                qx = x;
+                m = p.x < nodes_[p.next].x ? i : p.next;
+                if (x == hx) {
+                    return m;  // the hole touches the edge
                 }
             }
             i = p.next;
@@ -273,13 +285,11 @@ private:
             return kNone;
         }
         const size_t stop = m;
-        const double mx = nodes_[m].x, my = nodes_[m].y;
         double tanMin = std::numeric_limits<double>::infinity();
         i = m;
         do {
             const Node& p = nodes_[i];
-            if (hx >= p.x && p.x >= mx && hx != p.x &&
-                pointInTriangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, p.x, p.y)) {
+            if (inBridgeTriangle(i, hx, hy, qx, stop)) {
                 const double tangent = std::fabs(hy - p.y) / (hx - p.x);
                 if (locallyInside(i, holeIndex) &&
                     (tangent < tanMin ||
