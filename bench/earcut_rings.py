@@ -6,7 +6,7 @@ inside another ring of the record is a hole of the innermost ring that holds it 
 the usual way, holes after their ring, is grouped in one pass). Each outer
 ring goes to earcut with its holes (passed as earcut hole rings, the closing vertex left off);
 only the time inside earcut's calls is counted. Prints one line:
-    seconds=<time in earcut> records=<n> vertices=<n> triangles=<n>
+    seconds=<time in earcut> records=<n> vertices=<n> triangles=<n> cpu_seconds=<processor time in earcut>
 
 usage: earcut_rings.py <shapefile>
 """
@@ -93,7 +93,7 @@ def main():
         print("usage: earcut_rings.py <shapefile>", file=sys.stderr)
         return 2
     reader = shapefile.Reader(sys.argv[1])
-    seconds = 0.0
+    seconds = cpu_seconds = 0.0
     records = vertices = triangles = 0
     for shape in reader.iterShapes():
         rings = open_rings(shape)
@@ -103,11 +103,13 @@ def main():
         for outer, holes in polygons(rings):
             points, ends = earcut_input(outer, holes)
             vertices += len(points)
-            start = time.perf_counter()
+            start, cpu_start = time.perf_counter(), time.process_time()
             indices = mapbox_earcut.triangulate_float64(points, ends)
             seconds += time.perf_counter() - start
+            cpu_seconds += time.process_time() - cpu_start
             triangles += len(indices) // 3
-    print(f"seconds={seconds:.6f} records={records} vertices={vertices} triangles={triangles}")
+    print(f"seconds={seconds:.6f} records={records} vertices={vertices} triangles={triangles} "
+          f"cpu_seconds={cpu_seconds:.6f}")
     return 0
 
 
