@@ -312,12 +312,7 @@ bool RingClipper::run(const Point2d* corners, size_t n, double area, std::vector
         return false;
     }
     const size_t resultSize = result.size();
-    // room for every triangle of the ring; growing at least twofold, so that
-    // a record of many rings is not copied again for each of them
-    const size_t needed = resultSize + 3 * nodes_.size();
-    if (result.capacity() < needed) {
-        result.reserve(std::max(needed, 2 * result.capacity()));
-    }
+    reserveGrowing(result, resultSize + 3 * nodes_.size());
     if (nodes_.size() > kSmallRing) {
         index_.build(nodes_.size(), [this](size_t i) -> const Node& { return nodes_[i]; });
         indexed_ = true;

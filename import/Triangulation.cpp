@@ -56,7 +56,7 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
     }
     // room for the record's triangles at once: a ring of n corners with h
     // holes gives n - 2 + 2h of them
-    triangles.reserve(triangles.size() + 3 * (corners + 2 * rings.size()));
+    reserveGrowing(triangles, triangles.size() + 3 * (corners + 2 * rings.size()));
     for (const RingGroup& group : RingClassifier::classify(open)) {
         if (group.holes.empty()) {
             // a plain ring goes in as it came: the clipper orients it itself
