@@ -43,9 +43,11 @@ constexpr int32_t kRefused = -2;
 // it saves.
 constexpr size_t kSmallRing = 256;
 
-// An ear whose box is more than this many times its (doubled) area is looked
+// An ear whose box is more than this many times its (doubled) area, and
+// holds more than kVisitsBeforeStrips corners that do not block it, is looked
 // up in strips, one strip per that many times, up to kMaxStrips.
 constexpr double kThinEar = 4.0;
+constexpr int64_t kVisitsBeforeStrips = 64;
 constexpr double kMaxStrips = 32.0;
 
 double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
@@ -826,22 +828,25 @@ int32_t RingClipper::findBlocker(int32_t tip) {
     }
     const double twiceEarArea = crossOf(nb.x - na.x, nb.y - na.y, nc.x - na.x, nc.y - na.y);
     const double boxArea = (maxTx - minTx) * (maxTy - minTy);
-    if (boxArea > kThinEar * twiceEarArea) {
-        return findBlockerInStrips(a, tip, c, boxArea / twiceEarArea);
-    }
+    // a thin ear whose box holds many corners is looked up again in strips
+    const bool thin = boxArea > kThinEar * twiceEarArea;
+    int64_t visitsBeforeStrips = thin ? kVisitsBeforeStrips : -1;
     int32_t blocker = kNone;
-    index_.visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) {
+    const bool finished = index_.visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) {
         --workBudget_;
         if (blocks(r, a, tip, c)) {
             blocker = r;
             return false;
         }
-        return true;
+        return --visitsBeforeStrips != 0;
     });
-    return blocker;
+    if (finished || blocker != kNone) {
+        return blocker;
+    }
+    return findBlockerInStrips(a, tip, c, boxArea / twiceEarArea);
 }
 
-// findBlocker on a thin ear (its box many times its area, as when a long
+// findBlocker on a thin ear whose box holds many corners (as when a long
 // diagonal crosses a bay at a slant): the ear is covered by strips across its
 // longer side, each looked up by the box of the ear's part in it, so the
 // lookups meet few corners outside the ear. A blocker lies in one strip or
