@@ -6,11 +6,18 @@
 //   B  one irregular ring of 100,000 vertices, about half of them reflex (a jagged, wavy coastline
 //      around a centre: simple, no self-intersection), with the first sids record's attributes
 //   C  the same kind of ring with 1,000,000 vertices
+//   D  a coastline-like ring of 1,000,000 vertices: a star of 50 spikes whose radius also carries a
+//      closed random walk with steps of about one vertex spacing (roughness at every scale, about
+//      half the vertices reflex)
+//   E  one record of 100,000 small islands in a random order, every other one holding a lake
+//   F  one record of 10,000 nested rings: square rings inside holes inside rings, down to the centre
 //
-// usage: make_layers <sids shapefile> <output folder> [A] [B] [C]   (all three when none is named)
+// usage: make_layers <sids shapefile> <output folder> [A] [B] [C] [D] [E] [F]
+//        (A, B and C when none is named)
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -274,9 +281,111 @@ double reflexShare(const Ring& ring) {
     return static_cast<double>(reflex) / static_cast<double>(n);
 }
 
-void writeRingLayer(const std::string& sidsPath, const std::string& base, int vertices, std::uint64_t seed) {
+// A clockwise ring around a centre whose radius is a star of `spikes` spikes plus a closed random
+// walk (steps of up to about one vertex spacing, the drift taken out so it ends where it began):
+// rough at every scale, and simple since the angle decreases strictly and the radius stays positive.
+Ring coastlineRing(int vertices, int spikes, std::uint64_t seed) {
+    const double pi = std::acos(-1.0);
+    const double centreX = -79.5, centreY = 35.5, radius = 1.5;
+    const double spacing = 2.0 * pi * radius / vertices;
+    Random random(seed);
+    std::vector<double> walk(static_cast<size_t>(vertices) + 1, 0.0);
+    for (int i = 0; i < vertices; ++i)
+        walk[static_cast<size_t>(i) + 1] = walk[static_cast<size_t>(i)] + spacing * (2.0 * random.unit() - 1.0);
+    const double drift = walk.back();
+    Ring ring;
+    for (int i = 0; i < vertices; ++i) {
+        double angle = -2.0 * pi * i / vertices;
+        double star = 1.0 + 0.45 * std::sin(spikes * angle);
+        double r = radius * star + walk[static_cast<size_t>(i)] - drift * i / vertices;
+        ring.push_back({centreX + r * std::cos(angle), centreY + r * std::sin(angle)});
+    }
+    ring.push_back(ring.front());
+    return ring;
+}
+
+// A small jagged ring of `vertices` around (x, y): radius between 0.7 and 1 of `radius`; clockwise
+// for an island, counter-clockwise for a lake.
+Ring blobRing(double x, double y, double radius, int vertices, bool clockwise, Random& random) {
+    const double pi = std::acos(-1.0);
+    const double start = 2.0 * pi * random.unit();
+    Ring ring;
+    for (int i = 0; i < vertices; ++i) {
+        double angle = start + (clockwise ? -1.0 : 1.0) * 2.0 * pi * i / vertices;
+        double r = radius * (0.7 + 0.3 * random.unit());
+        ring.push_back({x + r * std::cos(angle), y + r * std::sin(angle)});
+    }
+    ring.push_back(ring.front());
+    return ring;
+}
+
+// Layer E: islands on a jittered grid (one per cell, random size and offset, so none touch),
+// written in a random order; every other island holds a lake, written right after it.
+std::vector<Ring> islandRings(int islands, std::uint64_t seed) {
+    Random random(seed);
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(islands))));
+    std::vector<int> order(static_cast<size_t>(islands));
+    for (int i = 0; i < islands; ++i) order[static_cast<size_t>(i)] = i;
+    for (int i = islands - 1; i > 0; --i) {
+        int j = static_cast<int>(random.next() % static_cast<std::uint64_t>(i + 1));
+        std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
+    }
+    const double cell = 0.01;
+    std::vector<Ring> rings;
+    for (int k = 0; k < islands; ++k) {
+        int place = order[static_cast<size_t>(k)];
+        double radius = cell * (0.2 + 0.25 * random.unit());
+        double slack = cell / 2 - radius;
+        double x = -84.0 + (place % columns + 0.5) * cell + slack * (2.0 * random.unit() - 1.0);
+        double y = 33.0 + (place / columns + 0.5) * cell + slack * (2.0 * random.unit() - 1.0);
+        rings.push_back(blobRing(x, y, radius, 16, true, random));
+        if (k % 2 == 0) rings.push_back(blobRing(x, y, radius * 0.4, 8, false, random));
+    }
+    return rings;
+}
+
+// Layer F: square rings around one centre, each `gap` inside the one before, every side cut into
+// eight pieces whose inner vertices step in or out by up to a quarter of the gap (so no two rings
+// touch); clockwise and counter-clockwise in turn, so each ring is a hole of the one around it or
+// an island in that hole.
+std::vector<Ring> nestedRings(int count, std::uint64_t seed) {
+    Random random(seed);
+    const double gap = 1e-4, centreX = -79.5, centreY = 35.5;
+    const double cornerX[] = {-1.0, -1.0, 1.0, 1.0};
+    const double cornerY[] = {-1.0, 1.0, 1.0, -1.0};  // clockwise from the lower left
+    std::vector<Ring> rings;
+    for (int k = 0; k < count; ++k) {
+        double half = gap * (count - k);
+        Ring ring;
+        for (int side = 0; side < 4; ++side) {
+            int next = (side + 1) % 4;
+            for (int piece = 0; piece < 8; ++piece) {
+                double t = piece / 8.0;
+                double x = cornerX[side] + (cornerX[next] - cornerX[side]) * t;
+                double y = cornerY[side] + (cornerY[next] - cornerY[side]) * t;
+                double shift = piece == 0 ? 0.0 : 0.25 * gap * (2.0 * random.unit() - 1.0);
+                // along the side's outward normal: x for the left and right sides, y for the others
+                double nx = side % 2 == 0 ? cornerX[side] : 0.0, ny = side % 2 == 0 ? 0.0 : cornerY[side];
+                ring.push_back({centreX + x * half + nx * shift, centreY + y * half + ny * shift});
+            }
+        }
+        if (k % 2 == 1) std::reverse(ring.begin(), ring.end());
+        ring.push_back(ring.front());
+        rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+void writeRecordLayer(const std::string& sidsPath, const std::string& base, const std::vector<Ring>& rings) {
     DbfHandle values = openDbf(sidsPath);
-    Ring ring = jaggedRing(vertices, seed);
+    ShapefileOut out(base, values.get());
+    int record = out.writeShape(rings);
+    out.copyValues(values.get(), 0, record, 0.0);
+    std::cout << base << ": 1 record, " << rings.size() << " rings, " << out.vertices() << " vertices\n";
+}
+
+void writeRingLayer(const std::string& sidsPath, const std::string& base, const Ring& ring) {
+    DbfHandle values = openDbf(sidsPath);
     ShapefileOut out(base, values.get());
     int record = out.writeShape({ring});
     out.copyValues(values.get(), 0, record, 0.0);
@@ -289,18 +398,24 @@ void writeLayer(const std::string& name, const std::string& sidsPath, const std:
     if (name == "A")
         writeLayerA(sidsPath, base);
     else if (name == "B")
-        writeRingLayer(sidsPath, base, 100000, 0xB0B0B0B0ULL);
+        writeRingLayer(sidsPath, base, jaggedRing(100000, 0xB0B0B0B0ULL));
     else if (name == "C")
-        writeRingLayer(sidsPath, base, 1000000, 0xC0C0C0C0ULL);
+        writeRingLayer(sidsPath, base, jaggedRing(1000000, 0xC0C0C0C0ULL));
+    else if (name == "D")
+        writeRingLayer(sidsPath, base, coastlineRing(1000000, 50, 0xD0D0D0D0ULL));
+    else if (name == "E")
+        writeRecordLayer(sidsPath, base, islandRings(100000, 0xE0E0E0E0ULL));
+    else if (name == "F")
+        writeRecordLayer(sidsPath, base, nestedRings(10000, 0xF0F0F0F0ULL));
     else
-        throw std::runtime_error("unknown layer '" + name + "' (A, B or C)");
+        throw std::runtime_error("unknown layer '" + name + "' (A to F)");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: make_layers <sids shapefile> <output folder> [A] [B] [C]\n";
+        std::cerr << "usage: make_layers <sids shapefile> <output folder> [A] [B] [C] [D] [E] [F]\n";
         return 2;
     }
     std::vector<std::string> names(argv + 3, argv + argc);

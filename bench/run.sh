@@ -2,10 +2,10 @@
 # The benchmark: varqimport and varqexport against GDAL's ogr2ogr, our triangulation against
 # the earcut library, on large generated layers. See bench/README.md.
 #
-# usage: bench/run.sh [--runs N] [--quick] [--layers "A B C"] [--timeout SECONDS] [--build-dir DIR]
+# usage: bench/run.sh [--runs N] [--quick] [--layers "A B C D E F"] [--timeout SECONDS] [--build-dir DIR]
 #   --runs N       runs of every command, the table shows medians (default 5, or $RUNS)
 #   --quick        one run of every command, to try the benchmark
-#   --layers L     which layers to run (default "A B C")
+#   --layers L     which layers to run (default "A B C D E F")
 #   --timeout S    a command still running after S seconds is stopped and shown as timed out
 #                  (default 300)
 #   --build-dir D  the Release build folder (default build-bench in the project)
@@ -14,7 +14,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/bench"
 runs=${RUNS:-5}
-layers="A B C"
+layers="A B C D E F"
 timeout_seconds=300
 build="$root/build-bench"
 
@@ -133,9 +133,12 @@ run_layer() {
 }
 
 print_table() {
-    "$python" - "$results" "$runs" <<'EOF'
+    "$python" - "$results" "$runs" "$data" <<'EOF'
+import os
 import statistics
 import sys
+
+import shapefile
 
 rows = {}
 with open(sys.argv[1]) as results:
@@ -153,7 +156,9 @@ targets = {
     ("A", "import"): (1.0, 100), ("A", "export"): (1.5, 100),
     ("C", "import"): (None, 500), ("C", "export"): (None, 500),
     ("A", "triangulation"): (1.0, None), ("B", "triangulation"): (1.0, None),
-    ("C", "triangulation"): (1.0, None),
+    ("C", "triangulation"): (1.0, None), ("D", "triangulation"): (1.0, None),
+    ("E", "triangulation"): (1.0, None), ("F", "triangulation"): (1.0, None),
+    ("D", "import"): (1.0, None), ("E", "import"): (1.0, None),
 }
 
 def summary(name):
@@ -203,6 +208,22 @@ for layer in layers:
         mb = lambda value: f"{value:.0f}" if value is not None else "-"
         print(f"| {layer} | {label} | {cell(ours, ours_fail)} | {cell(theirs, theirs_fail)} | {ratio} "
               f"| {mb(ours_peak)} | {mb(theirs_peak)} | {', '.join(wanted) or '-'} | {verdict} |")
+
+def rings(layer):
+    """Rings of the layer's records (parts of every shape)."""
+    reader = shapefile.Reader(os.path.join(sys.argv[3], layer + ".shp"))
+    return sum(len(shape.parts) for shape in reader.iterShapes())
+
+# a record of nested rings should cost at most twice as much per ring as a record of islands
+if "E" in layers and "F" in layers:
+    e, _, e_fail = summary("E.import.ours")
+    f, _, f_fail = summary("F.import.ours")
+    if e_fail is None and f_fail is None:
+        e_ring, f_ring = e / rings("E"), f / rings("F")
+        verdict = "yes" if f_ring < 2 * e_ring else "no"
+        print()
+        print(f"varqimport per ring: F {f_ring * 1e6:.1f} us, E {e_ring * 1e6:.1f} us, "
+              f"F/E {f_ring / e_ring:.2f} (target < 2: {verdict})")
 EOF
 }
 

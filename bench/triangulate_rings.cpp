@@ -3,7 +3,8 @@
 // Reads each record's rings (closed, as the import hands them over), then calls
 // triangulateRecord on it; only the time inside those calls is counted. Prints one line:
 //   seconds=<time in triangulation> records=<n> vertices=<n> triangles=<n> dropped_needles=<n>
-//   uncovered_area=<area>
+//   uncovered_area=<area> cpu_seconds=<processor time in triangulation>
+// (on a busy machine the processor time is the steadier of the two)
 // With --digest, the line ends with digest=<hex>: a hash of every triangle's coordinates in
 // order (computed outside the timed calls), to check that a change of speed cut the same triangles.
 //
@@ -12,6 +13,7 @@
 #include <shapefil.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Totals {
     Clock::duration time{};
+    std::clock_t cpu = 0;
     long long records = 0;
     long long vertices = 0;
     long long triangles = 0;
@@ -76,7 +79,9 @@ void triangulateTimed(const Rings& rings, std::vector<varq::Point2d>& triangles,
     triangles.clear();
     varq::TriangulationReport report;
     Clock::time_point start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     varq::triangulateRecord(rings, triangles, report);
+    totals.cpu += std::clock() - cpuStart;
     totals.time += Clock::now() - start;
     totals.triangles += static_cast<long long>(triangles.size() / 3);
     totals.report.droppedNeedles += report.droppedNeedles;
@@ -115,9 +120,9 @@ int main(int argc, char** argv) {
         double seconds = std::chrono::duration<double>(totals.time).count();
         std::printf(
             "seconds=%.6f records=%lld vertices=%lld triangles=%lld dropped_needles=%lld "
-            "uncovered_area=%.17g",
+            "uncovered_area=%.17g cpu_seconds=%.6f",
             seconds, totals.records, totals.vertices, totals.triangles, totals.report.droppedNeedles,
-            totals.report.uncoveredArea);
+            totals.report.uncoveredArea, static_cast<double>(totals.cpu) / CLOCKS_PER_SEC);
         if (digesting) std::printf(" digest=%016llx", static_cast<unsigned long long>(totals.digest));
         std::printf("\n");
     } catch (const std::exception& error) {

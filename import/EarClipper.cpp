@@ -43,6 +43,13 @@ constexpr int32_t kRefused = -2;
 // it saves.
 constexpr size_t kSmallRing = 256;
 
+// An ear whose box is more than this many times its (doubled) area, and
+// holds more than kVisitsBeforeStrips corners that do not block it, is looked
+// up in strips, one strip per that many times, up to kMaxStrips.
+constexpr double kThinEar = 4.0;
+constexpr int64_t kVisitsBeforeStrips = 64;
+constexpr double kMaxStrips = 32.0;
+
 double crossOf(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
 // Edge tests that the search for a splitting diagonal may spend on one ring
@@ -235,6 +242,7 @@ private:
     bool noteTurns(int32_t start);
     void settleLevel(int32_t i);
     [[gnu::always_inline]] inline int32_t findBlocker(int32_t tip);
+    int32_t findBlockerInStrips(int32_t a, int32_t tip, int32_t c, double boxOverArea);
     const Blocker* firstBlockerFrom(double x, int32_t slot) const;
     bool blocks(int32_t r, int32_t a, int32_t b, int32_t c);
     [[gnu::always_inline]] inline int32_t cutEar(int32_t tip, int32_t& count);
@@ -306,7 +314,7 @@ bool RingClipper::run(const Point2d* corners, size_t n, double area, std::vector
         return false;
     }
     const size_t resultSize = result.size();
-    result.reserve(resultSize + 3 * nodes_.size());
+    reserveGrowing(result, resultSize + 3 * nodes_.size());
     if (nodes_.size() > kSmallRing) {
         index_.build(nodes_.size(), [this](size_t i) -> const Node& { return nodes_[i]; });
         indexed_ = true;
@@ -818,15 +826,92 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         }
         return kNone;
     }
+    const double twiceEarArea = crossOf(nb.x - na.x, nb.y - na.y, nc.x - na.x, nc.y - na.y);
+    const double boxArea = (maxTx - minTx) * (maxTy - minTy);
+    // a thin ear whose box holds many corners is looked up again in strips
+    const bool thin = boxArea > kThinEar * twiceEarArea;
+    int64_t visitsBeforeStrips = thin ? kVisitsBeforeStrips : -1;
     int32_t blocker = kNone;
-    index_.visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) {
+    const bool finished = index_.visitBox(minTx, minTy, maxTx, maxTy, [&](int32_t r) {
         --workBudget_;
         if (blocks(r, a, tip, c)) {
             blocker = r;
             return false;
         }
-        return true;
+        return --visitsBeforeStrips != 0;
     });
+    if (finished || blocker != kNone) {
+        return blocker;
+    }
+    return findBlockerInStrips(a, tip, c, boxArea / twiceEarArea);
+}
+
+// findBlocker on a thin ear whose box holds many corners (as when a long
+// diagonal crosses a bay at a slant): the ear is covered by strips across its
+// longer side, each looked up by the box of the ear's part in it, so the
+// lookups meet few corners outside the ear. A blocker lies in one strip or
+// more; the one with the lowest place in the index is the one that a lookup of
+// the whole box would have met first, so the answer is the same.
+int32_t RingClipper::findBlockerInStrips(int32_t a, int32_t tip, int32_t c, double boxOverArea) {
+    const Node& na = at(a);
+    const Node& nb = at(tip);
+    const Node& nc = at(c);
+    // along x when the box is wider than tall, else along y (u: along, v: across)
+    const bool alongX = std::max({na.x, nb.x, nc.x}) - std::min({na.x, nb.x, nc.x}) >=
+                        std::max({na.y, nb.y, nc.y}) - std::min({na.y, nb.y, nc.y});
+    const double pu[3] = {alongX ? na.x : na.y, alongX ? nb.x : nb.y, alongX ? nc.x : nc.y};
+    const double pv[3] = {alongX ? na.y : na.x, alongX ? nb.y : nb.x, alongX ? nc.y : nc.x};
+    const double minU = std::min({pu[0], pu[1], pu[2]}), maxU = std::max({pu[0], pu[1], pu[2]});
+    const double minV = std::min({pv[0], pv[1], pv[2]}), maxV = std::max({pv[0], pv[1], pv[2]});
+    // a margin across that keeps every corner on the ear's sides inside its
+    // strip's box despite rounding (a corner too many is only tested)
+    const double margin = 1e-9 * (maxV - minV) + 1e-15 * std::max(std::fabs(minV), std::fabs(maxV));
+    const int strips = static_cast<int>(std::min(kMaxStrips, std::ceil(boxOverArea / kThinEar)));
+    index_.tidy();
+    int32_t blocker = kNone;
+    size_t blockerPlace = std::numeric_limits<size_t>::max();
+    for (int s = 0; s < strips; ++s) {
+        const double low = s == 0 ? minU : minU + (maxU - minU) * s / strips;
+        const double high = s + 1 == strips ? maxU : minU + (maxU - minU) * (s + 1) / strips;
+        // the ear's extent across within [low, high]: its corners there and
+        // where its sides meet the strip's two edges
+        double lowV = std::numeric_limits<double>::infinity(), highV = -lowV;
+        for (int k = 0; k < 3; ++k) {
+            const double u0 = pu[k], v0 = pv[k], u1 = pu[(k + 1) % 3], v1 = pv[(k + 1) % 3];
+            const double from = std::max(low, std::min(u0, u1)), to = std::min(high, std::max(u0, u1));
+            if (from > to) {
+                continue;
+            }
+            for (double u : {from, to}) {
+                const double v = u0 == u1 ? (u == from ? std::min(v0, v1) : std::max(v0, v1))
+                                          : v0 + (v1 - v0) * ((u - u0) / (u1 - u0));
+                lowV = std::min(lowV, v);
+                highV = std::max(highV, v);
+            }
+        }
+        if (lowV > highV) {
+            continue;
+        }
+        lowV = std::max(minV, lowV - margin);
+        highV = std::min(maxV, highV + margin);
+        const auto visit = [&](int32_t r, size_t place) {
+            --workBudget_;
+            if (place >= blockerPlace) {
+                return false;  // a blocker met before it is already known
+            }
+            if (blocks(r, a, tip, c)) {
+                blocker = r;
+                blockerPlace = place;
+                return false;
+            }
+            return true;
+        };
+        if (alongX) {
+            index_.visitBoxInPlace(low, lowV, high, highV, visit);
+        } else {
+            index_.visitBoxInPlace(lowV, low, highV, high, visit);
+        }
+    }
     return blocker;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EarClipper.h"
+#include "EdgeGrid.h"
 
 namespace varq {
 namespace {
@@ -38,6 +39,145 @@ bool liesInside(const std::vector<Point2d>& inner, const std::vector<Point2d>& o
     return false;
 }
 
+size_t leftmostCorner(const std::vector<Point2d>& ring) {
+    size_t best = 0;
+    for (size_t k = 1; k < ring.size(); ++k) {
+        if (ring[k].x < ring[best].x || (ring[k].x == ring[best].x && ring[k].y < ring[best].y)) {
+            best = k;
+        }
+    }
+    return best;
+}
+
+// How deep each ring of a record lies (how many rings hold it) and the
+// innermost ring that holds it.
+class Nesting {
+public:
+    explicit Nesting(const std::vector<std::vector<Point2d>>& rings)
+        : rings_(rings),
+          none_(rings.size()),
+          usable_(rings.size(), false),
+          settled_(rings.size(), false),
+          signedAreas_(rings.size(), 0.0),
+          boxes_(rings.size()),
+          depth_(rings.size(), 0),
+          parent_(rings.size(), rings.size()) {
+        for (size_t i = 0; i < rings.size(); ++i) {
+            if (rings[i].size() < 3) {
+                continue;
+            }
+            signedAreas_[i] = EarClipper::signedArea(rings[i]);
+            usable_[i] = std::fabs(signedAreas_[i]) > 0.0;
+            boxes_[i] = boxOf(rings[i]);
+            if (usable_[i]) {
+                usableRings_.push_back(i);
+            }
+        }
+    }
+
+    // Settles the rings from left to right: the ring that a ray from a
+    // ring's leftmost corner towards -x meets first reaches further left, so
+    // it is settled before. Only a ring that touches another where the rays
+    // start is compared with every other ring.
+    void settle() {
+        if (usableRings_.size() < 2) {
+            return;
+        }
+        std::vector<size_t> order = usableRings_;
+        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return boxes_[a].minX != boxes_[b].minX ? boxes_[a].minX < boxes_[b].minX : a < b;
+        });
+        const EdgeGrid grid(rings_, usable_);
+        for (size_t i : order) {
+            if (!settleByRay(i, grid)) {
+                settleByPairs(i);
+            }
+            settled_[i] = true;
+        }
+    }
+
+    std::vector<RingGroup> groups() const {
+        std::vector<RingGroup> groups;
+        std::vector<size_t> groupOf(rings_.size(), none_);
+        for (size_t i = 0; i < rings_.size(); ++i) {
+            if (usable_[i] && depth_[i] % 2 == 0) {
+                groupOf[i] = groups.size();
+                groups.push_back(RingGroup{i, {}});
+            }
+        }
+        for (size_t i = 0; i < rings_.size(); ++i) {
+            if (usable_[i] && depth_[i] % 2 == 1 && parent_[i] != none_ && groupOf[parent_[i]] != none_) {
+                groups[groupOf[parent_[i]]].holes.push_back(i);
+            }
+        }
+        return groups;
+    }
+
+private:
+    // A ray from a corner of ring i towards -x: when it meets no other ring,
+    // nothing holds ring i; when the first edge it meets has the inside of its
+    // ring on the corner's side, that ring is ring i's innermost holder, else
+    // ring i lies beside it, in the same holder. The corners are tried from
+    // the leftmost on while a corner lies on another ring or its ray meets a
+    // ring not settled yet; false when none decides.
+    bool settleByRay(size_t i, const EdgeGrid& grid) {
+        const std::vector<Point2d>& ring = rings_[i];
+        const size_t first = leftmostCorner(ring);
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const EdgeGrid::Hit hit = grid.firstToTheLeft(ring[(first + k) % ring.size()], i);
+            if (hit.touches || (hit.found && !settled_[hit.ring])) {
+                continue;
+            }
+            if (!hit.found) {
+                depth_[i] = 0;
+                parent_[i] = none_;
+            } else if (hit.downward == (signedAreas_[hit.ring] > 0.0)) {
+                depth_[i] = depth_[hit.ring] + 1;
+                parent_[i] = hit.ring;
+            } else {
+                depth_[i] = depth_[hit.ring];
+                parent_[i] = parent_[hit.ring];
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Ring i against every other ring: how many hold it, and the innermost
+    // (smallest) of them.
+    void settleByPairs(size_t i) {
+        const double area = std::fabs(signedAreas_[i]);
+        depth_[i] = 0;
+        parent_[i] = none_;
+        for (size_t outer : usableRings_) {
+            const double outerArea = std::fabs(signedAreas_[outer]);
+            if (outer == i || outerArea < area || !boxes_[outer].holds(boxes_[i])) {
+                continue;
+            }
+            if (outerArea == area && outer > i) {
+                continue;  // two equal rings: only the later one may be inside the earlier
+            }
+            if (!liesInside(rings_[i], rings_[outer])) {
+                continue;
+            }
+            ++depth_[i];
+            if (parent_[i] == none_ || outerArea < std::fabs(signedAreas_[parent_[i]])) {
+                parent_[i] = outer;
+            }
+        }
+    }
+
+    const std::vector<std::vector<Point2d>>& rings_;
+    const size_t none_;
+    std::vector<bool> usable_;
+    std::vector<bool> settled_;
+    std::vector<double> signedAreas_;
+    std::vector<Box> boxes_;
+    std::vector<size_t> usableRings_;
+    std::vector<size_t> depth_;
+    std::vector<size_t> parent_;
+};
+
 }  // namespace
 
 int RingClassifier::locatePoint(const std::vector<Point2d>& ring, const Point2d& point) {
@@ -63,70 +203,9 @@ int RingClassifier::locatePoint(const std::vector<Point2d>& ring, const Point2d&
 }
 
 std::vector<RingGroup> RingClassifier::classify(const std::vector<std::vector<Point2d>>& rings) {
-    const size_t count = rings.size();
-    std::vector<bool> usable(count, false);
-    std::vector<double> areas(count, 0.0);
-    std::vector<Box> boxes(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (rings[i].size() < 3) {
-            continue;
-        }
-        areas[i] = std::fabs(EarClipper::signedArea(rings[i]));
-        usable[i] = areas[i] > 0.0;
-        boxes[i] = boxOf(rings[i]);
-    }
-    // for every ring: how many rings hold it, and the innermost (smallest) one
-    const size_t none = count;
-    std::vector<size_t> depth(count, 0), parent(count, none);
-    auto noteIfInside = [&](size_t inner, size_t outer) {
-        if (areas[outer] < areas[inner] || !boxes[outer].holds(boxes[inner])) {
-            return;
-        }
-        if (areas[outer] == areas[inner] && outer > inner) {
-            return;  // two equal rings: only the later one may be inside the earlier
-        }
-        if (!liesInside(rings[inner], rings[outer])) {
-            return;
-        }
-        ++depth[inner];
-        if (parent[inner] == none || areas[outer] < areas[parent[inner]]) {
-            parent[inner] = outer;
-        }
-    };
-    // sweep the boxes from left to right: only rings whose boxes span the
-    // sweep position can hold one another
-    std::vector<size_t> order;
-    for (size_t i = 0; i < count; ++i) {
-        if (usable[i]) {
-            order.push_back(i);
-        }
-    }
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].minX < boxes[b].minX; });
-    std::vector<size_t> active;
-    for (size_t i : order) {
-        active.erase(std::remove_if(active.begin(), active.end(),
-                                    [&](size_t j) { return boxes[j].maxX < boxes[i].minX; }),
-                     active.end());
-        for (size_t j : active) {
-            noteIfInside(i, j);
-            noteIfInside(j, i);
-        }
-        active.push_back(i);
-    }
-    std::vector<RingGroup> groups;
-    std::vector<size_t> groupOf(count, none);
-    for (size_t i = 0; i < count; ++i) {
-        if (usable[i] && depth[i] % 2 == 0) {
-            groupOf[i] = groups.size();
-            groups.push_back(RingGroup{i, {}});
-        }
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (usable[i] && depth[i] % 2 == 1 && groupOf[parent[i]] != none) {
-            groups[groupOf[parent[i]]].holes.push_back(i);
-        }
-    }
-    return groups;
+    Nesting nesting(rings);
+    nesting.settle();
+    return nesting.groups();
 }
 
 }  // namespace varq

@@ -49,9 +49,14 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
     }
     std::vector<std::vector<Point2d>> open;
     open.reserve(rings.size());
+    size_t corners = 0;
     for (const auto& ring : rings) {
         open.push_back(openRing(ring));
+        corners += open.back().size();
     }
+    // room for the record's triangles at once: a ring of n corners with h
+    // holes gives n - 2 + 2h of them
+    reserveGrowing(triangles, triangles.size() + 3 * (corners + 2 * rings.size()));
     for (const RingGroup& group : RingClassifier::classify(open)) {
         if (group.holes.empty()) {
             // a plain ring goes in as it came: the clipper orients it itself

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ struct TriangulationReport {
 // end); a ring inside another ring of the record is a hole of the innermost
 // ring that holds it. Appends three corners per triangle to `triangles`, every
 // triangle counter-clockwise, no triangle covering a hole.
+// Makes room for `needed` corners in `triangles`, growing it at least
+// twofold, so that appending record after record (or ring after ring) to one
+// vector does not copy it again each time.
+inline void reserveGrowing(std::vector<Point2d>& triangles, size_t needed) {
+    if (triangles.capacity() < needed) {
+        triangles.reserve(std::max(needed, 2 * triangles.capacity()));
+    }
+}
+
 void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vector<Point2d>& triangles,
                        TriangulationReport& report);
 

@@ -42,6 +42,22 @@ public:
     template <typename Visit>
     bool visitBox(double minX, double minY, double maxX, double maxY, Visit visit);
 
+    // The same without tidying first, calling visit(id, place) where place is
+    // the point's place in key order. Places stay as they are until the
+    // entries change (a purge, which only tidy() and visitBox start, or an
+    // insert), so of the points that several such visits find, the one with
+    // the lowest place is the one a single visit of a box holding them all
+    // would meet first.
+    template <typename Visit>
+    bool visitBoxInPlace(double minX, double minY, double maxX, double maxY, Visit visit);
+
+    // Drops the removed points once they are the majority.
+    void tidy() {
+        if (removedInEntries_ > 32 && 2 * removedInEntries_ > keys_.size()) {
+            purge();
+        }
+    }
+
     // The smallest key above `key` that lies in the cell box whose corners have
     // the keys low and high (key itself lies between them, outside the box).
     static uint32_t nextKeyInBox(uint32_t key, uint32_t low, uint32_t high);
@@ -130,9 +146,12 @@ void ZOrderIndex::build(size_t count, PointAt pointAt) {
 
 template <typename Visit>
 bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, Visit visit) {
-    if (removedInEntries_ > 32 && 2 * removedInEntries_ > keys_.size()) {
-        purge();
-    }
+    tidy();
+    return visitBoxInPlace(minX, minY, maxX, maxY, [&visit](int32_t id, size_t) { return visit(id); });
+}
+
+template <typename Visit>
+bool ZOrderIndex::visitBoxInPlace(double minX, double minY, double maxX, double maxY, Visit visit) {
     const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);
     const uint32_t low = interleave(x0, y0), high = interleave(x1, y1);
     size_t pos = firstAtLeast(low);
@@ -143,7 +162,7 @@ bool ZOrderIndex::visitBox(double minX, double minY, double maxX, double maxY, V
             misses = 0;
             const auto id = static_cast<int32_t>(static_cast<uint32_t>(keys_[pos]));
             ++pos;
-            if (alive_[static_cast<size_t>(id)] && !visit(id)) {
+            if (alive_[static_cast<size_t>(id)] && !visit(id, pos - 1)) {
                 return false;
             }
             continue;

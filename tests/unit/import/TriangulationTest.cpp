@@ -230,6 +230,136 @@ TEST(TriangulationTest, NoTriangleHoldsACornerOfTheRing) {
     EXPECT_EQ(held, 0u);
 }
 
+// --- hard shapes: rough rings and records of many rings -------------------
+
+// A clockwise ring whose radius is a star of `spikes` spikes plus a closed
+// random walk with steps of up to one corner spacing: rough at every scale.
+Ring coastline(int corners, int spikes, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> step(-1.0, 1.0);
+    const double pi = std::acos(-1.0), spacing = 2 * pi * 100.0 / corners;
+    std::vector<double> walk{0.0};
+    for (int i = 0; i < corners; ++i) {
+        walk.push_back(walk.back() + spacing * step(random));
+    }
+    Ring ring;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = -2 * pi * i / corners;
+        const double radius = 100.0 * (1 + 0.45 * std::sin(spikes * angle)) + walk[i] - walk.back() * i / corners;
+        ring.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    return ring;
+}
+
+Ring hexagon(double x, double y, double radius, bool clockwise) {
+    const double pi = std::acos(-1.0);
+    Ring ring;
+    for (int k = 0; k < 6; ++k) {
+        const double angle = (clockwise ? -1 : 1) * pi * k / 3 + 0.3;
+        ring.push_back({x + radius * std::cos(angle), y + radius * std::sin(angle)});
+    }
+    return ring;
+}
+
+// Islands on a grid in a random order, every other one holding a lake.
+Rings islandsWithLakes(int islands, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<int> places(islands);
+    for (int k = 0; k < islands; ++k) {
+        places[k] = k;
+    }
+    std::shuffle(places.begin(), places.end(), random);
+    Rings rings;
+    for (int k = 0; k < islands; ++k) {
+        const double x = 3.0 * (places[k] % 20), y = 3.0 * (places[k] / 20);
+        rings.push_back(closed(hexagon(x, y, 1.2, true)));
+        if (k % 2 == 0) {
+            rings.push_back(closed(hexagon(x + 0.1, y, 0.5, false)));
+        }
+    }
+    return rings;
+}
+
+// Square rings around one centre, each inside the one before, clockwise and
+// counter-clockwise in turn, every side cut into four.
+Rings nestedRings(int count) {
+    Rings rings;
+    for (int k = 0; k < count; ++k) {
+        const double h = count - k;
+        Ring ring;
+        const Point2d corners[] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}};
+        for (int side = 0; side < 4; ++side) {
+            const Point2d& a = corners[side];
+            const Point2d& b = corners[(side + 1) % 4];
+            for (int piece = 0; piece < 4; ++piece) {
+                ring.push_back({a.x + (b.x - a.x) * piece / 4, a.y + (b.y - a.y) * piece / 4});
+            }
+        }
+        if (k % 2 == 1) {
+            std::reverse(ring.begin(), ring.end());
+        }
+        rings.push_back(closed(ring));
+    }
+    return rings;
+}
+
+// One square ring with many hexagonal holes; holes on one row share the
+// height of their leftmost corners, so bridges meet corners exactly.
+Rings ringWithHoles(int columns, int rows) {
+    Rings rings{closed({{0, 0}, {0, 2.0 * rows}, {2.0 * columns, 2.0 * rows}, {2.0 * columns, 0}})};
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            rings.push_back(closed(hexagon(2.0 * column + 1, 2.0 * row + 1, 0.6, false)));
+        }
+    }
+    return rings;
+}
+
+// A record's rings (clockwise outer rings, counter-clockwise holes) cut into
+// n - 2 + 2h triangles per outer ring of n corners and h holes, covering the
+// outer rings' area less the holes'.
+TEST(TriangulationTest, HardShapesKeepTheTriangleCountAndTheArea) {
+    const struct {
+        const char* name;
+        Rings rings;
+    } cases[] = {
+        {"rough coastline ring", {closed(coastline(20000, 7, 3))}},
+        {"islands with lakes in a random order", islandsWithLakes(400, 5)},
+        {"nested rings", nestedRings(120)},
+        {"one ring with many holes", ringWithHoles(20, 15)},
+        {"rough ring with many holes",
+         [] {
+             Rings rings{closed(coastline(4000, 3, 9))};
+             for (int k = 0; k < 60; ++k) {
+                 rings.push_back(closed(hexagon(-30.0 + 6.0 * (k % 10), -18.0 + 6.0 * (k / 10), 1.5, false)));
+             }
+             return rings;
+         }()},
+    };
+    for (const auto& c : cases) {
+        double area = 0.0;
+        size_t expected = 0;
+        for (const Ring& ring : c.rings) {
+            const Ring open(ring.begin(), ring.end() - 1);
+            const double signedArea = EarClipper::signedArea(open);
+            area -= signedArea;
+            expected += open.size() + (signedArea > 0 ? 2 : 0) - (signedArea < 0 ? 2 : 0);
+        }
+        TriangulationReport report;
+        const auto triangles = triangulate(c.rings, report);
+        EXPECT_EQ(triangles.size(), 3 * expected) << c.name;
+        EXPECT_NEAR(sumOfAreas(triangles), area, 1e-9 * area) << c.name;
+        size_t flat = 0;
+        for (size_t i = 0; i < triangles.size(); i += 3) {
+            flat += triangleArea(triangles[i], triangles[i + 1], triangles[i + 2]) > 0.0 ? 0 : 1;
+        }
+        EXPECT_EQ(flat, 0u) << c.name;
+        EXPECT_EQ(report.unbridgedHoles, 0) << c.name;
+        EXPECT_EQ(report.uncoveredArea, 0.0) << c.name;
+        EXPECT_EQ(report.droppedNeedles, 0) << c.name;
+    }
+}
+
 // --- properties over the real layers --------------------------------------
 
 using ShpHandle = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
