@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <unistd.h>
 
 #include <string>
@@ -77,12 +79,18 @@ TEST(InputOutputCheckTest, RefusesAnOutputThatIsAnInputUnderAnyName) {
             refusal = error.what();
             EXPECT_EQ(error.exitStatus(), 1) << c.what;
         }
-        std::string expected = c.refusal;
-        for (size_t at; (at = expected.find("IN")) != std::string::npos;) {
-            expected.replace(at, 2, in);
-        }
-        for (size_t at; (at = expected.find("DIR")) != std::string::npos;) {
-            expected.replace(at, 3, folder.path());
+        // one scan from left to right: the folder's random name may hold "IN" or "DIR"
+        std::string expected;
+        for (const char* at = c.refusal; *at != '\0';) {
+            if (std::strncmp(at, "IN", 2) == 0) {
+                expected += in;
+                at += 2;
+            } else if (std::strncmp(at, "DIR", 3) == 0) {
+                expected += folder.path();
+                at += 3;
+            } else {
+                expected += *at++;
+            }
         }
         EXPECT_EQ(refusal.substr(0, expected.size()), expected) << c.what;
         EXPECT_EQ(refusal.empty(), expected.empty()) << c.what;
