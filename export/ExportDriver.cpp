@@ -189,7 +189,8 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
 }  // namespace
 
 int runExport(const std::vector<std::string>& arguments) {
-    if (arguments.size() < 2) {
+    // an output name without a stem ("", ".", "out/") would make hidden files
+    if (arguments.size() < 2 || fileStem(arguments[1]).empty()) {
         std::cerr << "usage: varqexport <main file> <shapefile base name>" << std::endl;
         return kUsageStatus;
     }

@@ -40,6 +40,17 @@ for arguments in "" "only-one.txt"; do
     [ ! -s out ] || fail "usage printed on standard output"
     expect_none "${staged_files[@]}"
 done
+# an output name without a stem would give hidden files (.shp, out/.shp)
+mkdir -p data
+printf 'R(a) :- id = 1, 1x - y >= 0.\n' >data/set.txt
+printf '1.\n' >data/set.def
+for output in "" "." ".." "od/" "od/.."; do
+    run data/set.txt "$output"
+    expect_status 2 "output name '$output'"
+    grep -qx 'usage: varqexport <main file> <shapefile base name>' err || fail "no usage line for '$output': $(cat err)"
+    expect_none "${staged_files[@]}" .shp .shx .dbf od
+done
+rm -rf data
 
 # --- inputs that cannot be opened ---------------------------------------------
 mkdir -p data
