@@ -13,6 +13,7 @@
 #include "TextLineReader.h"
 #include "TupleQueue.h"
 #include "TupleReader.h"
+#include "ValueLines.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -83,8 +84,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     triangles_.clear();
     measures_.clear();
     groupStarted_ = false;
-    valuesExhausted_ = false;
-    TextLineReader values(valueFileName);
+    ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
     OutputFile output(outputName);
     output.copyTo(outputCopy);
     progress_ << "Starting Translation Process....\n" << std::flush;
@@ -117,16 +117,9 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
-    // values are paired with objects by order: say so when the counts differ
-    while (!valuesExhausted_ && values.readLine(valueLine_)) {
-    }
-    summary_.valueLines = values.lineNumber();
-    if (summary_.valueLines != summary_.groups) {
-        diagnostics_ << "warning: " << valueFileName << " has " << summary_.valueLines
-                     << " value lines for " << summary_.groups
-                     << " objects; values are paired with objects in order\n";
-    }
-    countWarnings(summary_.valueLines != summary_.groups);
+    // values are paired with objects by order: one line each, or nothing is written
+    summary_.valueLines = values.finish(summary_.groups);
+    countWarnings();
     progress_ << "Conversion Process Done\n" << std::flush;
     return summary_;
 }
@@ -186,16 +179,12 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
 }
 
 // Assembles the group collected so far and writes it with its line of def.imd.
-void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& output) {
+void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
     seenTriangles_.clear();
     if (!groupStarted_) {
         return;
     }
-    valueLine_.clear();
-    if (!valuesExhausted_ && !values.readLine(valueLine_)) {
-        valuesExhausted_ = true;
-        valueLine_.clear();
-    }
+    const std::string& valueLine = values.next();
     if (triangles_.empty()) {
         std::string message = "object with id ";
         appendInteger(message, currentId_);
@@ -232,18 +221,15 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
     if (summary_.objects > 0) {
         objectLine_ += '\n';
     }
-    appendObjectLine(objectLine_, polygon, valueLine_);
+    appendObjectLine(objectLine_, polygon, valueLine);
     output.write(objectLine_);
     ++summary_.objects;
 }
 
-void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
+void ConstraintTranslator::countWarnings() {
     summary_.warnings = warnings_.counts();
     if (summary_.unplacedVertices > 0) {
         summary_.warnings["vertex whose error bound exceeds 1e-9 of its object's extent"] = summary_.unplacedVertices;
-    }
-    if (valueLinesDiffer) {
-        summary_.warnings["value line count differing from the object count"] = 1;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "GrammarChecker.h"
 #include "InputStager.h"
 #include "PassThread.h"
+#include "PrefixedLines.h"
 #include "ShapefileWriter.h"
 #include "TextLineReader.h"
 #include "TupleQueue.h"
@@ -39,7 +40,7 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
 // The run's closing line on standard error: what was read and written, and
 // the warnings by kind.
 void printSummary(const TranslationSummary& summary, std::ostream& diagnostics) {
-    diagnostics << "varqexport: " << summary.groups << " objects read, " << summary.objects << " written, "
+    diagnostics << summary.groups << " objects read, " << summary.objects << " written, "
                 << summary.triangles << " triangles; " << describeWarnings(summary.warnings) << std::endl;
 }
 
@@ -88,6 +89,7 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     TupleQueue tuples;
     ByteChannel polygonLines;
     translator.outputCopy = &polygonLines;
+    translator.valueSourceName = companionPath(mainFileName, ".def");
     PassThread staging;
     PassThread translation;
     PassThread shapes;
@@ -194,17 +196,20 @@ int runExport(const std::vector<std::string>& arguments) {
         std::cerr << "usage: varqexport <main file> <shapefile base name>" << std::endl;
         return kUsageStatus;
     }
+    // every message on standard error carries the program's name
+    PrefixedLines messages(std::cerr, "varqexport: ");
+    std::ostream& diagnostics = messages.stream();
     try {
-        return exportFileSet(arguments[0], arguments[1], std::cout, std::cerr);
+        return exportFileSet(arguments[0], arguments[1], std::cout, diagnostics);
     } catch (const VarqError& error) {
         if (*error.what() != '\0') {
-            std::cerr << error.what() << std::endl;
+            diagnostics << error.what() << std::endl;
         }
         return error.exitStatus();
     } catch (const std::bad_alloc&) {
-        std::cerr << "varqexport: out of memory" << std::endl;
+        diagnostics << "out of memory" << std::endl;
     } catch (const std::exception& error) {
-        std::cerr << "varqexport: " << error.what() << std::endl;
+        diagnostics << error.what() << std::endl;
     }
     return 1;
 }

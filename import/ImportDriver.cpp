@@ -7,6 +7,7 @@
 #include "Diagnostics.h"
 #include "FileStem.h"
 #include "OutputFile.h"
+#include "PrefixedLines.h"
 #include "ShapefileCompanions.h"
 #include "ShapefileDumper.h"
 #include "TextLineReader.h"
@@ -41,30 +42,30 @@ void copyFieldList(const std::string& fieldListPath) {
 
 // The run's closing line on standard error: what was read and written, and
 // the warnings by kind.
-void printSummary(const DumpSummary& dump, const WriterSummary& writer) {
+void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ostream& diagnostics) {
     WarningCounts warnings = writer.warnings;
     warnings["record without geometry"] += dump.skippedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
-    std::cerr << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "
+    diagnostics << dump.records << " records read, " << writer.objects << " objects written, "
               << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
-int importShapefile(const std::string& shapefile, const std::string& outputName) {
+int importShapefile(const std::string& shapefile, const std::string& outputName, std::ostream& diagnostics) {
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
-    const DumpSummary dump = dumpShapefile(shapefile, effPath, std::cout, std::cerr);
+    const DumpSummary dump = dumpShapefile(shapefile, effPath, std::cout, diagnostics);
     copyFieldList(effPath + ".fld");
     copyShapefileCompanions(shapefile, outputName);
-    const WriterSummary writer = ConstraintWriter(std::cout, std::cerr).writeDatabase(effPath, outputName);
-    printSummary(dump, writer);
+    const WriterSummary writer = ConstraintWriter(std::cout, diagnostics).writeDatabase(effPath, outputName);
+    printSummary(dump, writer, diagnostics);
     return 0;
 }
 
-int reportFailure(const std::string& message, int status) {
+int reportFailure(const std::string& message, int status, std::ostream& diagnostics) {
     std::cout.flush();
     if (!message.empty()) {
-        std::cerr << "varqimport: " << message << '\n';
+        diagnostics << message << '\n';
     }
     return status;
 }
@@ -76,14 +77,17 @@ int runImport(const std::vector<std::string>& arguments) {
         printUsage();
         return kUsageStatus;
     }
+    // every message on standard error carries the program's name, once
+    PrefixedLines messages(std::cerr, "varqimport: ");
+    std::ostream& diagnostics = messages.stream();
     try {
-        return importShapefile(arguments[0], arguments[1]);
+        return importShapefile(arguments[0], arguments[1], diagnostics);
     } catch (const VarqError& error) {
-        return reportFailure(error.what(), error.exitStatus());
+        return reportFailure(error.what(), error.exitStatus(), diagnostics);
     } catch (const std::bad_alloc&) {
-        return reportFailure("out of memory", 1);
+        return reportFailure("out of memory", 1, diagnostics);
     } catch (const std::exception& error) {
-        return reportFailure(error.what(), 1);
+        return reportFailure(error.what(), 1, diagnostics);
     }
 }
 
