@@ -16,6 +16,19 @@ constexpr double kWrittenRelativeError = 2e-14;
 // Safety factor on a corner's error bound.
 constexpr double kCornerErrorFactor = 8.0;
 
+bool isVariable(char c) { return c == 'x' || c == 'X' || c == 'y' || c == 'Y'; }
+
+// Whether the number that parseNumberPrefix read from the start of `text`
+// (`used` characters, a sign included) is written plainly: no exponent.
+bool isPlainNumber(std::string_view text, size_t used) {
+    for (size_t i = 0; i < used; ++i) {
+        if (text[i] == 'e' || text[i] == 'E') {
+            return false;
+        }
+    }
+    return used > 0;
+}
+
 // a term, its number read by `parse`
 template <size_t (*parse)(std::string_view, double&)>
 Term readTermWith(std::string_view token) {
@@ -29,6 +42,7 @@ Term readTermWith(std::string_view token) {
     if (token.size() == 1 && !(token[0] >= '0' && token[0] <= '9') && token[0] != '.') {
         term.variable = token[0];
         term.coefficient = sign;
+        term.plain = isVariable(token[0]);
         return term;
     }
     double magnitude = 0.0;
@@ -36,6 +50,9 @@ Term readTermWith(std::string_view token) {
     if (used == 0) {
         magnitude = 1.0;
     }
+    // one sign only: the number's own would be a second
+    term.plain = used + 1 == token.size() && token[0] != '+' && token[0] != '-' && isVariable(token[used]) &&
+                 isPlainNumber(token, used);
     token.remove_prefix(used);
     if (!token.empty()) {
         term.variable = token.front();
@@ -63,6 +80,30 @@ double readBoundPadded(std::string_view token) {
     double value = 0.0;
     parseNumberPrefixPadded(token, value);
     return value;
+}
+
+double readBound(std::string_view token, bool& plain) {
+    double value = 0.0;
+    const size_t used = parseNumberPrefix(token, value);
+    plain = used == token.size() && isPlainNumber(token, used);
+    return value;
+}
+
+double readBoundPadded(std::string_view token, bool& plain) {
+    double value = 0.0;
+    const size_t used = parseNumberPrefixPadded(token, value);
+    plain = used == token.size() && isPlainNumber(token, used);
+    return value;
+}
+
+char termVariable(const Term& term) {
+    if (term.variable == 'x' || term.variable == 'X') {
+        return 'x';
+    }
+    if (term.variable == 'y' || term.variable == 'Y') {
+        return 'y';
+    }
+    return 0;
 }
 
 int readRelation(std::string_view token) {

@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// "counties.txt:12: unexpected '>'", for the token at which the check stopped
+// "counties.txt:12: unexpected '>'" or "counties.txt:12: malformed term '2z': ...",
+// for the token at which the check stopped
 std::string describeCheckFailure(const std::string& mainFileName, const InputStager& stager,
                                  const GrammarChecker& checker) {
     const long long line = stager.mainFileLine(checker.failedLine());
@@ -34,7 +35,7 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
     if (line > 0) {
         place += std::to_string(line) + ":";
     }
-    return place + " unexpected " + checker.failedToken();
+    return place + " " + checker.failure();
 }
 
 // The run's closing line on standard error: what was read and written, and
