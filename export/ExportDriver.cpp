@@ -38,11 +38,15 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
     return place + " " + checker.failure();
 }
 
-// The run's closing line on standard error: what was read and written, and
-// the warnings by kind.
-void printSummary(const TranslationSummary& summary, std::ostream& diagnostics) {
-    diagnostics << summary.groups << " objects read, " << summary.objects << " written, "
-                << summary.triangles << " triangles; " << describeWarnings(summary.warnings) << std::endl;
+// The run's closing line on standard error: the objects read, the records
+// the shapefile set holds, and the warnings of every pass by kind.
+void printSummary(const TranslationSummary& summary, const WarningCounts& stagingWarnings,
+                  const ShapefileBuilder& shapefile, std::ostream& diagnostics) {
+    WarningCounts warnings = stagingWarnings;
+    addWarnings(warnings, summary.warnings);
+    addWarnings(warnings, shapefile.warnings());
+    diagnostics << summary.groups << " objects read, " << shapefile.records() << " written, "
+                << summary.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
 // The coordinate system (<base>.prj) and text encoding (<base>.cpg) of the
@@ -69,6 +73,7 @@ struct SideBySidePasses {
     bool valid = false;
     bool translationCancelled = false;
     std::string checkFailure;  // where a failed check stopped, for standard error
+    WarningCounts stagingWarnings;
     TranslationSummary summary;
 };
 
@@ -141,6 +146,7 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     run.stagingFailure = staging.join();
     run.translationFailure = translation.join();
     run.shapeFailure = shapes.join();
+    run.stagingWarnings = stager.warnings();
     // a check that ran to its end and failed (any earlier failure is a checkingFailure)
     if (!run.valid && !run.checkingFailure && !run.stagingFailure) {
         run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
@@ -185,7 +191,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     copyCoordinateSystemAndEncoding(mainFileName, outputName);
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
-    printSummary(run.summary, diagnostics);
+    printSummary(run.summary, run.stagingWarnings, shapefile, diagnostics);
     return 0;
 }
 

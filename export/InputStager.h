@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "Diagnostics.h"
+
 namespace varq {
 
 class ByteChannel;
@@ -47,6 +49,9 @@ public:
     // cannot be found.
     long long mainFileLine(long long stagedLine) const;
 
+    // The warnings of the pass by kind.
+    const WarningCounts& warnings() const { return warnings_.counts(); }
+
     // The staging filter: false when the line is dropped (it holds a '%', or
     // two or more '('); otherwise rewrites a final '.' into ';' and returns true.
     static bool keepLine(std::string& line);
@@ -62,7 +67,7 @@ private:
     void stageFieldList(const std::string& infoPath);
 
     std::ostream& progress_;
-    std::ostream& diagnostics_;
+    Diagnostics warnings_;
     std::string workFolder_;
     std::string mainFileName_;
     std::unique_ptr<TextLineReader> mainFile_;

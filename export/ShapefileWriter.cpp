@@ -166,6 +166,7 @@ struct ShapefileBuilder::State {
     long long lineNumber = 0;
     long long openRings = 0;
     long long cutValues = 0;
+    WarningCounts warnings;
 };
 
 ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
@@ -304,14 +305,20 @@ void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, long lon
     }
 }
 
+long long ShapefileBuilder::records() const { return state_->survey.records; }
+
+const WarningCounts& ShapefileBuilder::warnings() const { return state_->warnings; }
+
 void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics) {
     State& state = *state_;
+    Diagnostics warnings(diagnostics);
     FieldNameTable names;
-    names.load(state.fieldListName, diagnostics);
+    names.load(state.fieldListName, warnings);
     // shapelib writes no record into a table without fields: a file without
     // values still gets one field, left empty
     const size_t fieldCount = std::max<size_t>(state.survey.columns.count(), 1);
-    state.fieldNames = names.fieldNames(fieldCount, diagnostics);
+    state.fieldNames = names.fieldNames(fieldCount, warnings);
+    state.warnings = warnings.counts();
     if (state.shapesUncreated) {
         progress << "Unable to create shapefile" << std::flush;
         throw VarqError(state.shapeFailure);
@@ -321,13 +328,18 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
         throw VarqError(state.shapeFailure);
     }
     writeAttributeRecords();
+    // one line for each kind, however many
     if (state.openRings > 0) {
         diagnostics << "warning: " << state.openRings << " open rings closed by repeating their first vertex\n";
+        warnings.countOnly("open ring closed", state.openRings);
     }
     if (state.cutValues > 0) {
         diagnostics << "warning: " << state.cutValues << " values longer than " << AttributeColumns::kMaximumWidth
                     << " bytes cut to that length\n";
+        warnings.countOnly("value cut to " + std::to_string(AttributeColumns::kMaximumWidth) + " bytes",
+                           state.cutValues);
     }
+    state.warnings = warnings.counts();
     // both files closed, and every write checked
     state.shp.reset();
     state.dbf.reset();

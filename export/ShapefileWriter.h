@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Diagnostics.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -60,6 +61,10 @@ public:
     // The second pass; the writer's messages go to `progress`, warnings to
     // `diagnostics`. Throws VarqError on failure.
     void finish(std::ostream& progress, std::ostream& diagnostics);
+
+    // Records written (once finished), and the warnings of the second pass by kind.
+    long long records() const;
+    const WarningCounts& warnings() const;
 
 private:
     struct State;

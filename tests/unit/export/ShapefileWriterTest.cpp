@@ -332,7 +332,8 @@ TEST(BuildShapefile, NamesAnUnopenableFile) {
 TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
     ScratchFolder folder;
     testing::writeFile(folder.file("list.fld"), "NAME, POPULATION_TOTAL,population_male,\nAREA,name\n");
-    std::ostringstream diagnostics;
+    std::ostringstream out;
+    Diagnostics diagnostics(out);
     FieldNameTable table;
     table.load(folder.file("list.fld"), diagnostics);
     EXPECT_EQ(table.names(),
@@ -340,13 +341,16 @@ TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
     EXPECT_EQ(table.fieldNames(7, diagnostics),
               (std::vector<std::string>{"NAME", "POPULATION", "populati_1", "AREA", "name_1", "FIELD6",
                                         "FIELD7"}));
-    EXPECT_NE(diagnostics.str().find("'POPULATION_TOTAL' is named 'POPULATION'"), std::string::npos);
-    std::ostringstream missing;
+    EXPECT_NE(out.str().find("'POPULATION_TOTAL' is named 'POPULATION'"), std::string::npos);
+    EXPECT_EQ(diagnostics.count("field renamed"), 3);
+    std::ostringstream missingOut;
+    Diagnostics missing(missingOut);
     FieldNameTable none;
     none.load(folder.file("nothing.fld"), missing);
     EXPECT_TRUE(none.names().empty());
     EXPECT_EQ(none.fieldNames(1, missing), (std::vector<std::string>{"FIELD1"}));
-    EXPECT_NE(missing.str().find("nothing.fld"), std::string::npos);
+    EXPECT_NE(missingOut.str().find("nothing.fld"), std::string::npos);
+    EXPECT_EQ(missing.count("unreadable field list"), 1);
 }
 
 TEST(AttributeColumns, ClassifiesValues) {
