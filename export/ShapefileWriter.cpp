@@ -122,6 +122,26 @@ void renameIntoPlace(const std::string& temporaryBase, const std::string& output
     }
 }
 
+// The limits of a dBASE table: its header, of 32 bytes for the table and
+// 32 for each field, and each record, of one byte for the deletion mark and
+// the fields' widths, hold at most 65535 bytes each.
+constexpr size_t kDbaseMaximumFields = (65535 - 32 - 1) / 32;
+constexpr long long kDbaseMaximumRecordLength = 65535;
+
+// Why field `field` of width `width` cannot be added after fields whose
+// record takes `recordLength` bytes; the library's own words otherwise.
+std::string whyFieldCannotBeAdded(size_t field, long long recordLength, int width) {
+    if (field >= kDbaseMaximumFields) {
+        return "a dBASE table holds at most " + std::to_string(kDbaseMaximumFields) + " fields";
+    }
+    if (recordLength + width > kDbaseMaximumRecordLength) {
+        return "a dBASE record holds at most " + std::to_string(kDbaseMaximumRecordLength) +
+               " bytes, and the " + std::to_string(field) + " fields before it take " +
+               std::to_string(recordLength) + " of them; this one needs " + std::to_string(width) + " more";
+    }
+    return gLibraryMessage.empty() ? std::string("the library refused it") : gLibraryMessage;
+}
+
 std::string temporaryBaseFor(const std::string& outputBase) {
     std::string base = outputBase + "_varqtmp";
     appendInteger(base, static_cast<long long>(getpid()));
@@ -357,12 +377,15 @@ void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
         progress << "Unable to create DBF file" << std::flush;
         throw VarqError(describeFileError("cannot create", state.outputBase + ".dbf", errno));
     }
+    long long recordLength = 1;  // the deletion mark
     for (size_t q = 0; q < state.fieldNames.size(); ++q) {
         const FieldShape shape = state.survey.columns.field(q);
         if (DBFAddNativeFieldType(state.dbf.get(), state.fieldNames[q].c_str(), shape.type, shape.width,
                                   shape.decimals) < 0) {
-            throw VarqError("cannot add the field '" + state.fieldNames[q] + "' to " + state.outputBase + ".dbf");
+            throw VarqError("cannot add the field '" + state.fieldNames[q] + "' to " + state.outputBase +
+                            ".dbf: " + whyFieldCannotBeAdded(q, recordLength, shape.width));
         }
+        recordLength += shape.width;
     }
 }
 

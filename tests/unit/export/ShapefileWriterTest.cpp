@@ -144,6 +144,33 @@ TEST(BuildShapefile, ReportsTheFirstFaultWithItsLineAndWritesNothing) {
     }
 }
 
+// A table beyond what dBASE holds is refused, and the message says which limit.
+TEST(BuildShapefile, SaysWhichDbaseLimitAFieldWouldPass) {
+    struct Case {
+        size_t values;
+        size_t valueLength;
+        const char* message;
+    };
+    const Case cases[] = {
+        // 1 + 258 * 254 bytes fit in a record, the 259th field does not
+        {259, 254, "cannot add the field 'FIELD259' to "},
+        {259, 254, ".dbf: a dBASE record holds at most 65535 bytes, and the 258 fields before it take 65533 of "
+                   "them; this one needs 254 more"},
+        {2047, 1, "cannot add the field 'FIELD2047' to "},
+        {2047, 1, ".dbf: a dBASE table holds at most 2046 fields"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string line = "(0,0),(1,0),(0,1),(0,0)";
+        for (size_t k = 0; k < c.values; ++k) {
+            line += "," + std::string(c.valueLength, 'a');
+        }
+        const Build build = buildFrom(folder, line + ".", "\n");
+        EXPECT_NE(build.error.find(c.message), std::string::npos) << build.error;
+        EXPECT_FALSE(setExists(folder.file("out")));
+    }
+}
+
 TEST(BuildShapefile, StopsAfterTheLineThatEndsTheData) {
     ScratchFolder folder;
     const Build build = buildFrom(folder,
