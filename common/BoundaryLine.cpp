@@ -18,19 +18,8 @@ constexpr double kCornerErrorFactor = 8.0;
 
 bool isVariable(char c) { return c == 'x' || c == 'X' || c == 'y' || c == 'Y'; }
 
-// Whether the number that parseNumberPrefix read from the start of `text`
-// (`used` characters, a sign included) is written plainly: no exponent.
-bool isPlainNumber(std::string_view text, size_t used) {
-    for (size_t i = 0; i < used; ++i) {
-        if (text[i] == 'e' || text[i] == 'E') {
-            return false;
-        }
-    }
-    return used > 0;
-}
-
 // a term, its number read by `parse`
-template <size_t (*parse)(std::string_view, double&)>
+template <size_t (*parse)(std::string_view, double&, bool&)>
 Term readTermWith(std::string_view token) {
     Term term;
     double sign = 1.0;
@@ -46,13 +35,14 @@ Term readTermWith(std::string_view token) {
         return term;
     }
     double magnitude = 0.0;
-    const size_t used = parse(token, magnitude);
+    bool exponent = false;
+    const size_t used = parse(token, magnitude, exponent);
     if (used == 0) {
         magnitude = 1.0;
     }
     // one sign only: the number's own would be a second
     term.plain = used + 1 == token.size() && token[0] != '+' && token[0] != '-' && isVariable(token[used]) &&
-                 isPlainNumber(token, used);
+                 !exponent;
     token.remove_prefix(used);
     if (!token.empty()) {
         term.variable = token.front();
@@ -84,15 +74,17 @@ double readBoundPadded(std::string_view token) {
 
 double readBound(std::string_view token, bool& plain) {
     double value = 0.0;
-    const size_t used = parseNumberPrefix(token, value);
-    plain = used == token.size() && isPlainNumber(token, used);
+    bool exponent = false;
+    const size_t used = parseNumberPrefix(token, value, exponent);
+    plain = used > 0 && used == token.size() && !exponent;
     return value;
 }
 
 double readBoundPadded(std::string_view token, bool& plain) {
     double value = 0.0;
-    const size_t used = parseNumberPrefixPadded(token, value);
-    plain = used == token.size() && isPlainNumber(token, used);
+    bool exponent = false;
+    const size_t used = parseNumberPrefixPadded(token, value, exponent);
+    plain = used > 0 && used == token.size() && !exponent;
     return value;
 }
 

@@ -238,7 +238,9 @@ bool GrammarChecker::batchedHalfPlane() {
         const int relation = codeAhead(2) == TokenCode::GREATER_EQUAL ? 1 : -1;
         tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     }
-    boundWithPoint_.clear();
+    if (!boundWithPoint_.empty()) {
+        boundWithPoint_.clear();
+    }
     // none of the four tokens taken failed
     currentToken_ = takeTokensCut(4);
     tokenLines_ += 4;
