@@ -18,6 +18,11 @@ namespace {
 using FileHandle = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 }
 
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 bool sameFile(const std::string& first, const std::string& second) {
     struct stat a {};
     struct stat b {};

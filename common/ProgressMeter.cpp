@@ -2,10 +2,18 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 namespace varq {
 
+namespace {
+std::atomic<bool> gSilenced{false};
+}  // namespace
+
+void ProgressMeter::silence() { gSilenced = true; }
+
 ProgressMeter::ProgressMeter(const char* label, unsigned long long total)
-    : label_(label), total_(total), enabled_(total > 0 && isatty(STDERR_FILENO) == 1),
+    : label_(label), total_(total), enabled_(total > 0 && !gSilenced && isatty(STDERR_FILENO) == 1),
       begin_(std::chrono::steady_clock::now()) {}
 
 ProgressMeter::~ProgressMeter() { finish(); }

@@ -25,6 +25,8 @@ public:
     }
     // Ends the line if anything was shown.
     void finish();
+    // No meter is shown from now on (a quiet run).
+    static void silence();
 
 private:
     static constexpr unsigned kCallsPerLook = 256;

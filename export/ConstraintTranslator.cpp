@@ -85,7 +85,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     measures_.clear();
     groupStarted_ = false;
     ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
-    OutputFile output(outputName);
+    OutputFile output(writingName.empty() ? outputName : writingName);
     output.copyTo(outputCopy);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;

@@ -52,6 +52,9 @@ public:
     // The value file it is a copy of, to name in messages (the value file itself when empty).
     std::string valueSourceName;
     std::string outputName = "output.eff.imd";
+    // The name output.eff.imd is written under when not its own: a temporary
+    // that the run puts in its place later.
+    std::string writingName;
     // When set, the output's bytes also go through this channel as they are
     // written (the channel is not finished here).
     ByteChannel* outputCopy = nullptr;

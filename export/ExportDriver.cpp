@@ -1,21 +1,27 @@
 #include "ExportDriver.h"
 
-#include <unistd.h>
-
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "ByteChannel.h"
+#include "CommandLine.h"
+#include "CompanionFiles.h"
 #include "ConstraintTranslator.h"
 #include "DeferredOutput.h"
 #include "FileCopy.h"
+#include "FileRewrite.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
 #include "GrammarChecker.h"
+#include "InputOutputCheck.h"
 #include "InputStager.h"
+#include "InterruptCleanup.h"
 #include "PassThread.h"
 #include "PrefixedLines.h"
+#include "RunLock.h"
 #include "ShapefileWriter.h"
+#include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "TupleQueue.h"
 #include "VarqError.h"
@@ -25,9 +31,10 @@ namespace varq {
 namespace {
 
 constexpr int kUsageStatus = 2;
+const ProgramInfo kProgram{"varqexport", "<main file> <shapefile base name>",
+                           "Converts a constraint database file set into an ESRI shapefile set."};
 
-// "counties.txt:12: unexpected '>'" or "counties.txt:12: malformed term '2z': ...",
-// for the token at which the check stopped
+// "counties.txt:12: unexpected '>'", for the token at which the check stopped
 std::string describeCheckFailure(const std::string& mainFileName, const InputStager& stager,
                                  const GrammarChecker& checker) {
     const long long line = stager.mainFileLine(checker.failedLine());
@@ -49,12 +56,45 @@ void printSummary(const TranslationSummary& summary, const WarningCounts& stagin
                 << summary.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
+// Files that describe a shapefile set beside its three: spatial indexes and
+// metadata, which an old set's would describe wrongly.
+const char* const kDerivedCompanions[] = {".qix", ".sbn", ".sbx", ".qpj", ".shp.xml"};
+
 // The coordinate system (<base>.prj) and text encoding (<base>.cpg) of the
-// file set travel to the shapefile set when the file set has them.
-void copyCoordinateSystemAndEncoding(const std::string& mainFileName, const std::string& outputName) {
+// file set travel to the shapefile set when the file set has them; the
+// shapefile set's old ones go otherwise.
+std::vector<CompanionFile> carriedCompanions(const std::string& mainFileName, const std::string& outputName) {
     const std::string outputBase = shapefileSetName(outputName);
+    std::vector<CompanionFile> companions;
     for (const char* extension : {".prj", ".cpg"}) {
-        copyFileIfPresent(companionPath(mainFileName, extension), outputBase + extension);
+        const std::string source = companionPath(mainFileName, extension);
+        companions.push_back({fileExists(source) ? source : "", outputBase + extension});
+    }
+    return companions;
+}
+
+// Every file the export reads and writes, checked before anything is
+// written: the outputs and the working files are not inputs, nor one another.
+void checkRunFiles(const std::string& mainFileName, const std::string& workFolder, const std::string& outputBase,
+                   InputOutputCheck& check) {
+    check.addInput(mainFileName);
+    check.addInput(companionPath(mainFileName, ".def"));
+    check.addInput(companionPath(mainFileName, ".info"));
+    check.addInput(companionPath(mainFileName, ".fields"));
+    for (const char* name : kWorkingFiles) {
+        check.addOutput(workFolder + name);
+    }
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        check.addOutput(outputBase + extension);
+    }
+    check.check();
+}
+
+// The shapefile set's companions that the new set does not have go with it.
+void leaveOutDerivedCompanions(const std::string& outputBase, FileSetWriter& outputs, InputOutputCheck& check) {
+    for (const char* extension : kDerivedCompanions) {
+        outputs.leaveOut(outputBase + extension);
+        check.addRemoved(outputBase + extension);
     }
 }
 
@@ -84,10 +124,16 @@ struct SideBySidePasses {
 // it from second.imd), the translation output.eff.imd's bytes. The files come
 // out as if the passes ran one after another; the translation of a file that
 // fails the check, and the shapes made from it, are dropped.
-void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile, SideBySidePasses& run) {
-    InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics());
-    GrammarChecker checker(run.checkingOutput.progress());
+void runSideBySide(const std::string& mainFileName, const std::string& workFolder,
+                   const DeferredWorkingFile& polygonLineFile, ShapefileBuilder& shapefile, SideBySidePasses& run) {
+    InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics(), workFolder);
+    GrammarChecker checker(run.checkingOutput.progress(), workFolder + "first.imd", workFolder + "second.imd");
     ConstraintTranslator translator(run.translationOutput.progress(), run.translationOutput.diagnostics());
+    translator.tokenStreamName = workFolder + "second.imd";
+    translator.valueFileName = workFolder + "def.imd";
+    translator.outputName = workFolder + "output.eff.imd";
+    // written aside, in place only once the check has passed
+    translator.writingName = polygonLineFile.writingPath();
     // inputs open and def.imd written before any other pass starts
     stager.open(mainFileName);
 
@@ -151,19 +197,29 @@ void runSideBySide(const std::string& mainFileName, ShapefileBuilder& shapefile,
     if (!run.valid && !run.checkingFailure && !run.stagingFailure) {
         run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
     }
-    if (run.translationCancelled) {
-        // a translation cut short leaves no half-written file behind
-        ::unlink(translator.outputName.c_str());
-    }
 }
 
 // The passes of one export. The messages of each pass come out in the order
-// of the passes, and the first pass that failed is the one reported.
-int exportFileSet(const std::string& mainFileName, const std::string& outputName, std::ostream& progress,
-                  std::ostream& diagnostics) {
+// of the passes, and the first pass that failed is the one reported. Nothing
+// is written before the run holds its working folder and has checked that it
+// overwrites none of its inputs; the shapefile set and its companions are put
+// in place together at the end, and output.eff.imd once the check has passed
+// (a file that fails it leaves the earlier run's in place).
+int exportFileSet(const std::string& mainFileName, const std::string& outputName, const std::string& workFolder,
+                  std::ostream& progress, std::ostream& diagnostics) {
+    RunLock lock(workFolder, "varqexport", diagnostics);
+    FileSetWriter outputs;
+    InputOutputCheck check;
+    ShapefileBuilder shapefile(workFolder + "output.eff.imd", outputName, workFolder + "DBF$$$.fld", &outputs);
+    const std::vector<CompanionFile> companions = carriedCompanions(mainFileName, outputName);
+    addCompanions(companions, outputs, check);
+    leaveOutDerivedCompanions(shapefileSetName(outputName), outputs, check);
+    checkRunFiles(mainFileName, workFolder, shapefileSetName(outputName), check);
+
     SideBySidePasses run;
-    ShapefileBuilder shapefile("output.eff.imd", outputName);
-    runSideBySide(mainFileName, shapefile, run);
+    shapefile.useFieldDefinitions(companionPath(mainFileName, ".fields"));
+    DeferredWorkingFile polygonLineFile(workFolder + "output.eff.imd");
+    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, run);
     run.stagingOutput.replay(progress, diagnostics);
     if (run.stagingFailure) {
         std::rethrow_exception(run.stagingFailure);
@@ -176,8 +232,10 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
         std::rethrow_exception(run.checkingFailure);
     }
     if (!run.valid) {
-        diagnostics << run.checkFailure << std::endl;
-        return 1;
+        throw VarqError(run.checkFailure);
+    }
+    if (!run.translationFailure) {
+        polygonLineFile.putInPlace();
     }
     run.translationOutput.replay(progress, diagnostics);
     if (run.translationFailure) {
@@ -188,35 +246,49 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
         std::rethrow_exception(run.shapeFailure);
     }
     shapefile.finish(progress, diagnostics);
-    copyCoordinateSystemAndEncoding(mainFileName, outputName);
+    copyCompanions(companions, outputs);
+    checkProgressWritten(progress);
+    outputs.commit(diagnostics, "varqexport: ");
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
     printSummary(run.summary, run.stagingWarnings, shapefile, diagnostics);
+    checkProgressWritten(progress);
     return 0;
 }
 
 }  // namespace
 
 int runExport(const std::vector<std::string>& arguments) {
+    const CommandLine line = parseCommandLine(arguments);
+    if (line.action != CommandLine::Action::Run) {
+        return answerWithoutRunning(kProgram, line);
+    }
     // an output name without a stem ("", ".", "out/") would make hidden files
-    if (arguments.size() < 2 || fileStem(arguments[1]).empty()) {
-        std::cerr << "usage: varqexport <main file> <shapefile base name>" << std::endl;
+    if (fileStem(line.operands[1]).empty()) {
+        std::cerr << "varqexport: the output name '" << line.operands[1] << "' has no name for the files of "
+                  << "the shapefile set\n" << usageLine(kProgram) << '\n';
         return kUsageStatus;
     }
-    // every message on standard error carries the program's name
-    PrefixedLines messages(std::cerr, "varqexport: ");
+    RunStreams streams(line.quiet);
+    std::ostream& progress = streams.progress();
+    // every message on standard error carries the program's name, once
+    PrefixedLines messages(streams.diagnostics(), "varqexport: ");
+    PrefixedLines errors(std::cerr, "varqexport: ");
     std::ostream& diagnostics = messages.stream();
+    warnIgnoredArguments(kProgram, line, diagnostics);
+    installInterruptCleanup();
     try {
-        return exportFileSet(arguments[0], arguments[1], std::cout, diagnostics);
+        checkWorkFolder(line);
+        return exportFileSet(line.operands[0], line.operands[1], workFolderOf(line), progress, diagnostics);
     } catch (const VarqError& error) {
         if (*error.what() != '\0') {
-            diagnostics << error.what() << std::endl;
+            errors.stream() << error.what() << std::endl;
         }
         return error.exitStatus();
     } catch (const std::bad_alloc&) {
-        diagnostics << "out of memory" << std::endl;
+        errors.stream() << "out of memory" << std::endl;
     } catch (const std::exception& error) {
-        diagnostics << error.what() << std::endl;
+        errors.stream() << error.what() << std::endl;
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Diagnostics.h"
+#include "PolygonLineFile.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -45,14 +46,14 @@ void FieldNameTable::load(const std::string& path, Diagnostics& diagnostics) {
     while (reader.readLine(line)) {
         for (char c : line) {
             if (c == ',') {
-                names_.push_back(trimmed(current));
+                names_.push_back(decodeValue(trimmed(current)));
                 current.clear();
             } else {
                 current += c;
             }
         }
     }
-    current = trimmed(current);
+    current = decodeValue(trimmed(current));
     if (!current.empty() || !names_.empty()) {
         names_.push_back(current);
     }

@@ -12,7 +12,8 @@ class Diagnostics;
 class FieldNameTable {
 public:
     // Reads the field list: names are separated by ',' (the end of a line does
-    // not end a name), blanks around a name are dropped. A file that cannot be
+    // not end a name), blanks around a name are dropped, and a name's escapes
+    // are decoded as a value's are (NA%2CME is NA,ME). A file that cannot be
     // opened gives no names, with a warning.
     void load(const std::string& path, Diagnostics& diagnostics);
 

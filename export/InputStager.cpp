@@ -3,11 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 #include "ByteChannel.h"
 #include "FileCopy.h"
 #include "FileStem.h"
+#include "InputOutputCheck.h"
 #include "OutputFile.h"
 #include "ProgressMeter.h"
 #include "StagingFilter.h"
@@ -21,10 +27,10 @@ namespace {
 // the warning's kind, as the run's summary names it
 const char* const kNoFieldNames = "file set without field names";
 
-// every file an export writes under a fixed name
-const char* const kWorkingFiles[] = {"first.imd", "def.imd", "DBF$$$.fld", "second.imd", "output.eff.imd"};
-
 }  // namespace
+
+const std::array<const char*, 5> kWorkingFiles = {"first.imd", "def.imd", "DBF$$$.fld", "second.imd",
+                                                   "output.eff.imd"};
 
 InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder)
     : progress_(progress), warnings_(diagnostics), workFolder_(std::move(workFolder)) {}
@@ -59,13 +65,14 @@ bool InputStager::extractFieldList(const std::string& line, std::string& fieldLi
 }
 
 // reading a file that this run overwrites would destroy it
-void InputStager::refuseWorkingFile(const std::string& path) const {
+void InputStager::refuseWorkingFiles(const std::string& mainFileName, const std::string& valuePath) const {
+    InputOutputCheck check;
+    check.addInput(mainFileName);
+    check.addInput(valuePath);
     for (const char* name : kWorkingFiles) {
-        if (sameFile(path, workFolder_ + name)) {
-            throw VarqError("cannot use '" + path + "' as input: it is the working file '" + name +
-                            "', which this program overwrites");
-        }
+        check.addOutput(workFolder_ + name);
     }
+    check.check();
 }
 
 InputStager::~InputStager() = default;
@@ -78,9 +85,9 @@ void InputStager::stage(const std::string& mainFileName, const std::string& shap
 
 void InputStager::open(const std::string& mainFileName) {
     mainFileName_ = mainFileName;
+    droppedLines_.clear();
     const std::string valuePath = companionPath(mainFileName, ".def");
-    refuseWorkingFile(mainFileName);
-    refuseWorkingFile(valuePath);
+    refuseWorkingFiles(mainFileName, valuePath);
     // both inputs open before anything is written
     mainFile_ = std::make_unique<TextLineReader>(mainFileName);
     TextLineReader valueFile(valuePath);
@@ -129,9 +136,9 @@ void InputStager::filterMainFile(TextLineReader& mainFile, OutputFile& staged) {
     for (;;) {
         const std::string_view run = mainFile.takeBufferedLines();
         if (!run.empty()) {
-            stageWholeLines(run, staged);
+            stageWholeLines(run, staged, droppedLines_);
         } else if (mainFile.readLineView(line)) {
-            stageLine(line, staged);
+            stageLine(line, staged, droppedLines_);
         } else {
             break;
         }
@@ -159,23 +166,54 @@ void InputStager::stageFieldList(const std::string& infoPath) {
     staged.close();
 }
 
-long long InputStager::mainFileLine(long long stagedLine) const {
-    try {
-        TextLineReader mainFile(mainFileName_);
-        std::string line;
-        long long kept = 0;
-        while (mainFile.readLine(line)) {
-            if (stagedLine > 0 && keepLine(line) && ++kept == stagedLine) {
-                return mainFile.lineNumber();
+namespace {
+
+// The byte at which line `line` (from 1) of a file starts, and the number of
+// lines of the file (each ending with a line feed, as first.imd's do).
+struct LineStart {
+    unsigned long long offset = 0;
+    long long lines = 0;
+    bool found = false;
+};
+
+LineStart findLineStart(const std::string& path, long long line) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    LineStart start;
+    if (!file) {
+        return start;
+    }
+    std::vector<char> buffer(1 << 16);
+    unsigned long long offset = 0;
+    start.found = line == 1;
+    size_t read = 0;
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        const char* p = buffer.data();
+        const char* const end = p + read;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+            ++p;
+            if (++start.lines == line - 1) {
+                start.offset = offset + static_cast<unsigned long long>(p - buffer.data());
+                start.found = true;
             }
         }
-        if (stagedLine <= 0) {
-            return mainFile.lineNumber();  // the end of the input: its last line
-        }
-    } catch (const VarqError&) {
-        // the main file went away since staging: no line to name
+        offset += read;
     }
-    return 0;
+    return start;
+}
+
+}  // namespace
+
+long long InputStager::mainFileLine(long long stagedLine) const {
+    // every line of the main file is either a line of first.imd or a dropped one
+    const LineStart start = findLineStart(workFolder_ + "first.imd", stagedLine);
+    if (stagedLine <= 0) {
+        return start.lines + static_cast<long long>(droppedLines_.size());  // the main file's last line
+    }
+    if (!start.found || stagedLine > start.lines) {
+        return 0;
+    }
+    const auto droppedBefore = std::upper_bound(droppedLines_.begin(), droppedLines_.end(), start.offset);
+    return stagedLine + static_cast<long long>(droppedBefore - droppedLines_.begin());
 }
 
 }  // namespace varq

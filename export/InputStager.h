@@ -1,16 +1,21 @@
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <memory>
 #include <string>
 
 #include "Diagnostics.h"
+#include "StagingFilter.h"
 
 namespace varq {
 
 class ByteChannel;
 class OutputFile;
 class TextLineReader;
+
+// Every file an export writes under a fixed name, in its working folder.
+extern const std::array<const char*, 5> kWorkingFiles;
 
 // The first pass of an export: splits a constraint database file set into the
 // staged files the later passes read, in the work folder (the current one by
@@ -44,9 +49,10 @@ public:
     void stageMainFile(ByteChannel* copy);
 
     // The line of the main file that became line `stagedLine` (from 1) of
-    // first.imd; for 0 (the end of the input) the main file's last line. Reads
-    // the main file again, so it costs nothing unless asked; 0 when the line
-    // cannot be found.
+    // first.imd; for 0 (the end of the input) the main file's last line; 0
+    // when there is no such line. Found from first.imd and the places of the
+    // lines staging dropped, so the main file (which may be a pipe) is not
+    // read again; it costs nothing unless asked.
     long long mainFileLine(long long stagedLine) const;
 
     // The warnings of the pass by kind.
@@ -61,7 +67,7 @@ public:
     static bool extractFieldList(const std::string& line, std::string& fieldList);
 
 private:
-    void refuseWorkingFile(const std::string& path) const;
+    void refuseWorkingFiles(const std::string& mainFileName, const std::string& valuePath) const;
     void copyValueFile(TextLineReader& valueFile);
     void filterMainFile(TextLineReader& mainFile, OutputFile& staged);
     void stageFieldList(const std::string& infoPath);
@@ -72,6 +78,7 @@ private:
     std::string mainFileName_;
     std::unique_ptr<TextLineReader> mainFile_;
     std::unique_ptr<OutputFile> stagedMainFile_;
+    DroppedLines droppedLines_;
 };
 
 }  // namespace varq

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "InterruptCleanup.h"
+
 namespace varq {
 
 // One pass of a run on a thread of its own. What the pass throws is kept and
@@ -16,8 +18,11 @@ public:
     PassThread& operator=(const PassThread&) = delete;
     ~PassThread() { join(); }
 
+    // The thread takes none of the run's interrupting signals: they go to the
+    // main thread, whose handler removes the run's temporaries.
     template <typename Pass>
     void start(Pass pass) {
+        InterruptsHeld held;
         thread_ = std::thread([this, pass = std::move(pass)]() mutable {
             try {
                 pass();

@@ -1,7 +1,6 @@
 #include "ShapefileWriter.h"
 
 #include <shapefil.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +13,9 @@
 
 #include "AttributeColumns.h"
 #include "BufferedShapeFiles.h"
+#include "FieldDefinitions.h"
 #include "FieldNameTable.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
@@ -56,8 +57,6 @@ using ShapeFile = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
 using AttributeFile = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
 using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
 
-const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
-
 // What the first pass learns about the file.
 struct FileSurvey {
     int shapeType = SHPT_POLYGON;
@@ -91,35 +90,23 @@ int shapeTypeOf(const std::vector<Point2d>& vertices) {
     return allRingsClosed(splitRings(vertices)) ? SHPT_POLYGON : SHPT_ARC;
 }
 
-// Removes the temporary files unless the set was put in place.
-class TemporaryFiles {
-public:
-    explicit TemporaryFiles(std::string base) : base_(std::move(base)) {}
-    ~TemporaryFiles() {
-        if (!kept_) {
-            for (const char* extension : kExtensions) {
-                std::remove((base_ + extension).c_str());
-            }
-        }
-    }
-    TemporaryFiles(const TemporaryFiles&) = delete;
-    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-    const std::string& base() const { return base_; }
-    void keep() { kept_ = true; }
-
-private:
-    std::string base_;
-    bool kept_ = false;
+// The names the three files are written under until the set is put in place.
+// shapelib names the .shx after the .shp: the two must share their stem.
+struct WritingNames {
+    std::string shp;
+    std::string dbf;
 };
 
-void renameIntoPlace(const std::string& temporaryBase, const std::string& outputBase) {
-    for (const char* extension : kExtensions) {
-        const std::string from = temporaryBase + extension;
-        const std::string to = outputBase + extension;
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
-            throw VarqError(describeFileError("cannot put in place", to, errno));
-        }
+WritingNames addShapefileSet(FileSetWriter& set, const std::string& outputBase) {
+    WritingNames names;
+    names.shp = set.add(outputBase + ".shp");
+    names.dbf = set.add(outputBase + ".dbf");
+    if (set.add(outputBase + ".shx") != shapefileSetName(names.shp) + ".shx") {
+        // a link's target named unlike the link: shapelib could not find it
+        throw VarqError("cannot write '" + outputBase + ".shp' and '" + outputBase +
+                        ".shx' as a pair: they lead to files of different names");
     }
+    return names;
 }
 
 // The limits of a dBASE table: its header, of 32 bytes for the table and
@@ -142,10 +129,47 @@ std::string whyFieldCannotBeAdded(size_t field, long long recordLength, int widt
     return gLibraryMessage.empty() ? std::string("the library refused it") : gLibraryMessage;
 }
 
-std::string temporaryBaseFor(const std::string& outputBase) {
-    std::string base = outputBase + "_varqtmp";
-    appendInteger(base, static_cast<long long>(getpid()));
-    return base;
+// the kind of warning, as the run's summary names it
+const char* const kDefinitionsUnused = "field definitions not used";
+
+// The first value of a column that does not fit the field its companion defines.
+struct Misfit {
+    long long record = -1;  // from 0; -1 while every value fits
+    std::string why;
+};
+
+bool isWritableType(char type) {
+    return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L';
+}
+
+std::string describeShape(char type, int width, int decimals) {
+    return std::string(1, type) + " " + std::to_string(width) + (decimals > 0 ? "." + std::to_string(decimals) : "");
+}
+
+// Why a defined field cannot be written as defined, whatever its values ("" when it can).
+std::string unwritableDefinition(const FieldDefinition& field) {
+    if (!isWritableType(field.type)) {
+        return "fields of type " + std::string(1, field.type) + " are not written";
+    }
+    if (field.width > XBASE_FLD_MAX_WIDTH) {
+        return "a field holds at most " + std::to_string(XBASE_FLD_MAX_WIDTH) + " bytes";
+    }
+    if (field.type == 'C' && field.decimals != 0) {
+        return "a character field has no decimals";
+    }
+    return std::string();
+}
+
+bool namesMatch(const std::vector<std::string>& names, const FieldDefinitions& definitions) {
+    if (names.size() != definitions.fields.size()) {
+        return false;
+    }
+    for (size_t q = 0; q < names.size(); ++q) {
+        if (names[q] != definitions.fields[q].name) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -154,11 +178,13 @@ std::string temporaryBaseFor(const std::string& outputBase) {
 // coordinates (kept from record to record), and a failure of the shapes kept
 // until the validation has passed.
 struct ShapefileBuilder::State {
-    State(std::string lineFile, const std::string& outputName, std::string fieldList, size_t keptValueBytes)
+    State(std::string lineFile, const std::string& outputName, std::string fieldList, FileSetWriter* outputs,
+          size_t keptValueBytes)
         : fileName(std::move(lineFile)),
           fieldListName(std::move(fieldList)),
           outputBase(shapefileSetName(outputName)),
-          temporary(temporaryBaseFor(outputBase)),
+          ownSet(outputs == nullptr ? std::make_unique<FileSetWriter>() : nullptr),
+          writing(addShapefileSet(outputs == nullptr ? *ownSet : *outputs, outputBase)),
           hooks(checkingHooks()),
           values(keptValueBytes),
           shp(nullptr, &SHPClose),
@@ -167,13 +193,23 @@ struct ShapefileBuilder::State {
     std::string fileName;
     std::string fieldListName;
     std::string outputBase;
-    TemporaryFiles temporary;
+    std::unique_ptr<FileSetWriter> ownSet;  // the set, when no caller puts it in place
+    WritingNames writing;
     SAHooks hooks;
     FileSurvey survey;
     RecordValues values;  // the first pass's values, for the second
     ShapeFile shp;
     AttributeFile dbf;
     std::vector<std::string> fieldNames;
+    std::vector<FieldShape> fieldShapes;
+    // the fields as the file set's companion defines them, when it has one,
+    // and for each the first value that does not fit it
+    std::string definitionsPath;
+    FieldDefinitions definitions;
+    bool hasDefinitions = false;
+    std::string definitionsProblem;
+    std::vector<Misfit> misfits;
+    int languageDriver = 0;
     std::vector<double> xs;
     std::vector<double> ys;
     std::vector<int> partStarts;
@@ -191,7 +227,12 @@ struct ShapefileBuilder::State {
 
 ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
                                    std::string fieldListName, size_t keptValueBytes)
-    : state_(std::make_unique<State>(std::move(polygonLineFileName), outputName, std::move(fieldListName),
+    : ShapefileBuilder(std::move(polygonLineFileName), outputName, std::move(fieldListName), nullptr,
+                       keptValueBytes) {}
+
+ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
+                                   std::string fieldListName, FileSetWriter* outputs, size_t keptValueBytes)
+    : state_(std::make_unique<State>(std::move(polygonLineFileName), outputName, std::move(fieldListName), outputs,
                                      keptValueBytes)) {}
 
 ShapefileBuilder::~ShapefileBuilder() = default;
@@ -231,7 +272,9 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
             createShapes();
         }
         for (size_t q = 0; q < parsed.values.size(); ++q) {
-            survey.columns.add(q, decodedValue(parsed.values[q], decoded));
+            const std::string_view value = decodedValue(parsed.values[q], decoded);
+            survey.columns.add(q, value);
+            checkDefinedField(q, value, survey.records);
         }
         state.values.add(parsed.values, state.lineNumber);
         if (survey.typeChosen) {
@@ -249,11 +292,36 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
     }
 }
 
+void ShapefileBuilder::useFieldDefinitions(const std::string& path) {
+    State& state = *state_;
+    state.definitionsPath = path;
+    try {
+        state.hasDefinitions = readFieldDefinitions(path, state.definitions);
+    } catch (const VarqError& error) {
+        state.definitionsProblem = error.what();
+        state.hasDefinitions = false;
+    }
+    state.misfits.assign(state.hasDefinitions ? state.definitions.fields.size() : 0, Misfit());
+}
+
+// Notes the first value of a column that its defined field cannot hold.
+void ShapefileBuilder::checkDefinedField(size_t position, std::string_view value, long long record) {
+    State& state = *state_;
+    if (position >= state.misfits.size() || state.misfits[position].record >= 0) {
+        return;
+    }
+    const FieldDefinition& field = state.definitions.fields[position];
+    std::string why = fieldMisfit(FieldShape{field.type, field.width, field.decimals}, value);
+    if (!why.empty()) {
+        state.misfits[position] = Misfit{record, std::move(why)};
+    }
+}
+
 // The shape file, once the shape type is known, with the records before it
 // as null shapes.
 void ShapefileBuilder::createShapes() {
     State& state = *state_;
-    state.shp.reset(SHPCreateLL((state.temporary.base() + ".shp").c_str(), state.survey.shapeType, &state.hooks));
+    state.shp.reset(SHPCreateLL(state.writing.shp.c_str(), state.survey.shapeType, &state.hooks));
     if (!state.shp) {
         state.shapesUncreated = true;
         state.shapeFailure = describeFileError("cannot create", state.outputBase + ".shp", errno);
@@ -336,8 +404,7 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     names.load(state.fieldListName, warnings);
     // shapelib writes no record into a table without fields: a file without
     // values still gets one field, left empty
-    const size_t fieldCount = std::max<size_t>(state.survey.columns.count(), 1);
-    state.fieldNames = names.fieldNames(fieldCount, warnings);
+    chooseFields(names, warnings);
     state.warnings = warnings.counts();
     if (state.shapesUncreated) {
         progress << "Unable to create shapefile" << std::flush;
@@ -366,20 +433,70 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     if (gWriteFailed) {
         throw VarqError(describeFileError("cannot write", state.outputBase + ".shp/.shx/.dbf", gWriteErrno));
     }
-    renameIntoPlace(state.temporary.base(), state.outputBase);
-    state.temporary.keep();
+    if (state.ownSet) {
+        state.ownSet->commit(diagnostics, "");
+    }
+}
+
+// Every field as the companion defines it, when there is one for these
+// names; a field that cannot be written so, or whose values do not all fit
+// it, and every field without a definition, is made from its values.
+void ShapefileBuilder::chooseFields(const FieldNameTable& names, Diagnostics& diagnostics) {
+    State& state = *state_;
+    if (!state.definitionsProblem.empty()) {
+        diagnostics.warn(kDefinitionsUnused, state.definitionsProblem + "; the fields are made from the values");
+    }
+    const bool useDefinitions = state.hasDefinitions && namesMatch(names.names(), state.definitions);
+    if (state.hasDefinitions && !useDefinitions) {
+        diagnostics.warn(kDefinitionsUnused, "'" + state.definitionsPath +
+                                                 "' does not define the fields of the field list; the fields are "
+                                                 "made from the values");
+    }
+    const size_t defined = useDefinitions ? state.definitions.fields.size() : 0;
+    // shapelib writes no record into a table without fields: a file without
+    // values still gets one field, left empty
+    const size_t fieldCount = std::max<size_t>({state.survey.columns.count(), defined, 1});
+    state.fieldNames = names.fieldNames(fieldCount, diagnostics);
+    state.languageDriver = useDefinitions ? state.definitions.languageDriver : 0;
+    state.fieldShapes.clear();
+    for (size_t q = 0; q < fieldCount; ++q) {
+        const FieldShape inferred = state.survey.columns.field(q);
+        if (q >= defined) {
+            state.fieldShapes.push_back(inferred);
+            continue;
+        }
+        const FieldDefinition& field = state.definitions.fields[q];
+        std::string why = unwritableDefinition(field);
+        if (why.empty() && state.misfits[q].record >= 0) {
+            why = "the value of record ";
+            appendInteger(why, state.misfits[q].record + 1);
+            why += " " + state.misfits[q].why;
+        }
+        if (why.empty()) {
+            state.fieldShapes.push_back(FieldShape{field.type, field.width, field.decimals});
+            continue;
+        }
+        diagnostics.warn("field made from its values",
+                         "field '" + state.fieldNames[q] + "' is made from its values (" +
+                             describeShape(inferred.type, inferred.width, inferred.decimals) + "), not as defined (" +
+                             describeShape(field.type, field.width, field.decimals) + "): " + why);
+        state.fieldShapes.push_back(inferred);
+    }
 }
 
 void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
     State& state = *state_;
-    state.dbf.reset(DBFCreateLL((state.temporary.base() + ".dbf").c_str(), nullptr, &state.hooks));
+    // shapelib stores a code page named "LDID/<n>" as the table's language-driver byte
+    const std::string languageDriver = "LDID/" + std::to_string(state.languageDriver);
+    state.dbf.reset(DBFCreateLL(state.writing.dbf.c_str(),
+                                state.languageDriver != 0 ? languageDriver.c_str() : nullptr, &state.hooks));
     if (!state.dbf) {
         progress << "Unable to create DBF file" << std::flush;
         throw VarqError(describeFileError("cannot create", state.outputBase + ".dbf", errno));
     }
     long long recordLength = 1;  // the deletion mark
     for (size_t q = 0; q < state.fieldNames.size(); ++q) {
-        const FieldShape shape = state.survey.columns.field(q);
+        const FieldShape& shape = state.fieldShapes[q];
         if (DBFAddNativeFieldType(state.dbf.get(), state.fieldNames[q].c_str(), shape.type, shape.width,
                                   shape.decimals) < 0) {
             throw VarqError("cannot add the field '" + state.fieldNames[q] + "' to " + state.outputBase +
@@ -427,12 +544,17 @@ void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& valu
             value.assign(decodedValue(values[q], state.decoded));
         }
         int ok = 0;
-        const FieldShape shape = state.survey.columns.field(q);
-        if (value.empty()) {
+        const FieldShape& shape = state.fieldShapes[q];
+        if (shape.type == 'L') {
+            // an empty logical value stays blank, as dBASE leaves one not yet set
+            ok = DBFWriteAttributeDirectly(state.dbf.get(), recordNumber, field, value.data());
+        } else if (value.empty()) {
             ok = DBFWriteNULLAttribute(state.dbf.get(), recordNumber, field);
-        } else if (shape.type == 'N') {
+        } else if (shape.type == 'N' || shape.type == 'F') {
             // numbers stand right-aligned in their field, as written
             value.insert(0, static_cast<size_t>(shape.width) - value.size(), ' ');
+            ok = DBFWriteAttributeDirectly(state.dbf.get(), recordNumber, field, value.data());
+        } else if (shape.type == 'D') {
             ok = DBFWriteAttributeDirectly(state.dbf.get(), recordNumber, field, value.data());
         } else {
             if (value.size() > static_cast<size_t>(shape.width)) {
@@ -441,7 +563,10 @@ void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& valu
             }
             ok = DBFWriteStringAttribute(state.dbf.get(), recordNumber, field, value.c_str());
         }
-        if (!ok || gWriteFailed) {
+        if (gWriteFailed) {
+            throw VarqError(describeFileError("cannot write", state.outputBase + ".dbf", gWriteErrno));
+        }
+        if (!ok) {
             throw VarqError(recordFailure(record, "cannot write the value of field '" + state.fieldNames[q] + "'"));
         }
     }

@@ -29,6 +29,8 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
 void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
                     const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics);
 
+class FieldNameTable;
+class FileSetWriter;
 class TextLineReader;
 
 // Writes a shapefile set from a polygon line file in two passes. The first
@@ -39,8 +41,10 @@ class TextLineReader;
 // it keeps, from the file read again) and puts the set in place.
 //
 // The set is written under temporary names beside its final place
-// (<base>_varqtmp<pid>) and renamed into place once all three files are
-// complete; the temporaries go when the builder goes unfinished. A failure to
+// (<base>_varqtmp<pid>, see FileSetWriter) and renamed into place once all
+// three files are complete, by finish() or, when the files are part of a
+// larger set given by the caller, with that set; the temporaries go when the
+// builder or the set goes unfinished. A failure to
 // create or write the shapes is reported only once every line has passed the
 // validation, as if nothing were written before it.
 class ShapefileBuilder {
@@ -51,15 +55,29 @@ public:
 
     ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
                      std::string fieldListName = "DBF$$$.fld", size_t keptValueBytes = kKeptValueBytes);
+    // The same, writing the three files as part of `outputs`, which the
+    // caller puts in place after finish(). Throws VarqError when the .shp and
+    // .shx names cannot be written as a pair.
+    ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName, std::string fieldListName,
+                     FileSetWriter* outputs, size_t keptValueBytes = kKeptValueBytes);
     ~ShapefileBuilder();
     ShapefileBuilder(const ShapefileBuilder&) = delete;
     ShapefileBuilder& operator=(const ShapefileBuilder&) = delete;
+
+    // Writes the fields as the companion at `path` (<base>.fields beside the
+    // main file) defines them, with its language-driver byte, when it is
+    // there and its names are those of the field list; each value is stored
+    // as its text. A field whose values do not all fit its definition is made
+    // from its values, with a warning naming the field and the record. Call
+    // before the first pass.
+    void useFieldDefinitions(const std::string& path);
 
     // The first pass. An invalid line prints the validator's message to
     // `progress` and throws VarqError.
     void readLines(TextLineReader& lines, std::ostream& progress);
     // The second pass; the writer's messages go to `progress`, warnings to
-    // `diagnostics`. Throws VarqError on failure.
+    // `diagnostics`. Puts the set in place unless the caller's set holds it.
+    // Throws VarqError on failure.
     void finish(std::ostream& progress, std::ostream& diagnostics);
 
     // Records written (once finished), and the warnings of the second pass by kind.
@@ -72,6 +90,8 @@ private:
     void createShapes();
     void addPart(const Point2d* ring, size_t size);
     void writeShape(const std::vector<Point2d>& vertices, long long record);
+    void checkDefinedField(size_t position, std::string_view value, long long record);
+    void chooseFields(const FieldNameTable& names, Diagnostics& diagnostics);
     void createAttributeTable(std::ostream& progress);
     void writeAttributeRecords();
     void writeAttributes(const std::vector<std::string_view>& values, long long record);

@@ -81,8 +81,9 @@ bool isDroppedLine(std::string_view line) {
     return open != std::string_view::npos && line.find('(', open + 1) != std::string_view::npos;
 }
 
-void stageLine(std::string_view line, OutputFile& staged) {
+void stageLine(std::string_view line, OutputFile& staged, DroppedLines& dropped) {
     if (isDroppedLine(line)) {
+        dropped.push_back(staged.size());
         return;
     }
     if (!line.empty() && line.back() == '.') {
@@ -94,7 +95,7 @@ void stageLine(std::string_view line, OutputFile& staged) {
     staged.put('\n');
 }
 
-void stageWholeLines(std::string_view run, OutputFile& staged) {
+void stageWholeLines(std::string_view run, OutputFile& staged, DroppedLines& dropped) {
     const char* const start = run.data();
     const char* const end = start + run.size();
     // the bytes from `written` on are not written yet; it always stands at a line's start
@@ -122,6 +123,7 @@ void stageWholeLines(std::string_view run, OutputFile& staged) {
         const void* before = ::memrchr(written, '\n', static_cast<size_t>(p - written));
         const char* lineStart = before == nullptr ? written : static_cast<const char*>(before) + 1;
         staged.write(std::string_view(written, static_cast<size_t>(lineStart - written)));
+        dropped.push_back(staged.size());
         written = p = lineEnd + 1;
     }
     staged.write(std::string_view(written, static_cast<size_t>(end - written)));

@@ -5,25 +5,19 @@
 
 namespace varq {
 
-// How an attribute field's values are written to the polygon line file,
-// chosen by the field's dBASE type letter and its declared decimals:
-//   N, F or D with decimals -> Decimal (fixed point, that many decimals)
-//   N, F or D without       -> Integer (every digit, truncated toward zero)
-//   any other letter        -> Text (the stored bytes, blanks trimmed)
-enum class FieldKind { Decimal, Integer, Text };
+// What an attribute field's type letter says about its empty values:
+//   N or F -> Number (blank, or dBASE's stars "****", is no value)
+//   D      -> Date (blank, or zeros "00000000", is no value)
+//   any other letter -> Text
+enum class FieldKind { Number, Date, Text };
 
-struct FieldFormat {
-    FieldKind kind = FieldKind::Text;
-    int decimals = 0;
-    bool date = false;  // a D field: dBASE writes a missing date as zeros
-};
-
-FieldFormat classifyField(char typeLetter, int decimals);
+FieldKind classifyField(char typeLetter);
 
 // The text of one value as the table stores it (`stored`, the raw field
-// bytes) in the form its field kind gives, not yet escaped. A numeric value
-// that is blank or starts with '*', and a date of zeros (dBASE's NULL), give "".
-std::string attributeValueText(const FieldFormat& format, std::string_view stored);
+// bytes), blanks trimmed at both ends and not yet escaped: every digit of a
+// number as the table holds it, nothing rounded or reformatted. A number or
+// date that the table marks as having no value gives "".
+std::string attributeValueText(FieldKind kind, std::string_view stored);
 
 // Fixed notation with `decimals` decimals (0 or more), as printf's "%.*f"
 // writes a finite value.

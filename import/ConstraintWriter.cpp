@@ -1,21 +1,20 @@
 #include "ConstraintWriter.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 
 #include "CompanionWriter.h"
 #include "Diagnostics.h"
-#include "FileCopy.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
+#include "InputOutputCheck.h"
 #include "NumberFormat.h"
 #include "ObjectIds.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
+#include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "Triangulation.h"
 #include "TupleText.h"
@@ -42,71 +41,18 @@ bool allFinite(const std::vector<Point2d>& vertices) {
 
 // The main file must not be one of the files the writer reads or writes
 // beside it: opening it would empty that file.
-void checkOutputName(const std::string& outputName, const std::vector<std::string>& otherFiles) {
-    for (const std::string& other : otherFiles) {
-        if (sameFile(outputName, other)) {
-            throw VarqError("varqimport: the output main file '" + outputName + "' would overwrite '" +
-                            other + "', a file of the same import; choose another name");
-        }
+void checkOutputName(const std::string& outputName, const std::vector<std::string>& inputs,
+                     const std::vector<std::string>& otherOutputs) {
+    InputOutputCheck check;
+    for (const std::string& input : inputs) {
+        check.addInput(input);
     }
+    for (const std::string& output : otherOutputs) {
+        check.addOutput(output);
+    }
+    check.addOutput(outputName);
+    check.check();
 }
-
-// The three files of the set are written under temporary names beside their
-// own and renamed into place only when all are complete, so a failed run (a
-// full disk, say) leaves no half-written set and no old set mixed with a new
-// one. Temporaries not put in place are removed. A name that is there and is
-// not a plain file (a device such as /dev/null, a link, a pipe) is written
-// directly: renaming over it would replace the device or the link itself.
-class PendingFiles {
-public:
-    explicit PendingFiles(const std::vector<std::string>& finalPaths) {
-        for (const std::string& path : finalPaths) {
-            std::error_code error;
-            const auto status = std::filesystem::symlink_status(path, error);
-            const bool direct =
-                !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-            files_.push_back({path, direct ? path : path + ".part"});
-        }
-    }
-    ~PendingFiles() {
-        if (!placed_) {
-            for (const File& file : files_) {
-                if (file.writing != file.final) {
-                    std::remove(file.writing.c_str());
-                }
-            }
-        }
-    }
-    PendingFiles(const PendingFiles&) = delete;
-    PendingFiles& operator=(const PendingFiles&) = delete;
-
-    // The name to write the file of `finalPath` (one of those given) under.
-    const std::string& writingPath(const std::string& finalPath) const {
-        for (const File& file : files_) {
-            if (file.final == finalPath) {
-                return file.writing;
-            }
-        }
-        return finalPath;
-    }
-
-    void putInPlace() {
-        for (const File& file : files_) {
-            if (file.writing != file.final && std::rename(file.writing.c_str(), file.final.c_str()) != 0) {
-                throw VarqError(kProgramName + describeFileError("cannot put in place", file.final, errno));
-            }
-        }
-        placed_ = true;
-    }
-
-private:
-    struct File {
-        std::string final;
-        std::string writing;
-    };
-    std::vector<File> files_;
-    bool placed_ = false;
-};
 
 // The final character of the last object line: the "." that ends the data
 // becomes ";", so that every object line ends with ";".
@@ -127,8 +73,8 @@ void endWithSemicolon(std::string& line) {
 // feeds every object line to the id check. The last object line is known
 // only at the end, so the newest object line and the empty lines after it
 // are held back until the next object line comes.
-void copyToScratch(TextLineReader& eff, ObjectIdCheck& ids) {
-    OutputFile scratch(kScratchName);
+void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids) {
+    OutputFile scratch(scratchPath);
     std::string line;
     std::string heldObject;
     bool holding = false;
@@ -202,16 +148,17 @@ namespace {
 // line to the main file, its companion lines through the companion writer.
 class ObjectPass {
 public:
-    ObjectPass(const std::string& effPath, OutputFile& mainFile, CompanionWriter& companions,
-               Diagnostics& diagnostics, WriterSummary& summary)
+    ObjectPass(const std::string& effPath, const std::string& scratchPath, OutputFile& mainFile,
+               CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary)
         : effPath_(effPath),
+          scratchPath_(scratchPath),
           mainFile_(mainFile),
           companions_(companions),
           diagnostics_(diagnostics),
           summary_(summary) {}
 
     void run() {
-        TextLineReader scratch(kScratchName);
+        TextLineReader scratch(scratchPath_);
         ProgressMeter meter("Writing tuples", scratch.fileSize());
         std::string line;
         while (scratch.readLine(line)) {
@@ -315,6 +262,7 @@ private:
     }
 
     const std::string& effPath_;
+    const std::string& scratchPath_;
     OutputFile& mainFile_;
     CompanionWriter& companions_;
     Diagnostics& diagnostics_;
@@ -328,25 +276,32 @@ private:
 
 }  // namespace
 
-ConstraintWriter::ConstraintWriter(std::ostream& progress, std::ostream& diagnostics)
-    : progress_(progress), diagnostics_(diagnostics) {}
+ConstraintWriter::ConstraintWriter(std::ostream& progress, std::ostream& diagnostics, std::string workFolder)
+    : progress_(progress), diagnostics_(diagnostics), workFolder_(std::move(workFolder)) {}
 
 WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const std::string& outputName) {
+    FileSetWriter outputs;
+    return writeDatabase(effPath, outputName, outputs);
+}
+
+WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const std::string& outputName,
+                                              FileSetWriter& outputs) {
     const std::string base = companionPath(outputName, "");
     const std::string infoPath = base + ".info";
     const std::string defPath = base + ".def";
-    checkOutputName(outputName, {effPath, infoPath, defPath, kFieldListName, kScratchName});
+    const std::string fieldListPath = workFolder_ + kFieldListName;
+    const std::string scratchPath = workFolder_ + kScratchName;
+    checkOutputName(outputName, {effPath, fieldListPath}, {infoPath, defPath, scratchPath});
     // a missing polygon line file is reported before any output file is made
     TextLineReader eff(effPath);
 
-    PendingFiles pending({outputName, defPath, infoPath});
-    OutputFile mainFile(pending.writingPath(outputName));
-    CompanionWriter companions(pending.writingPath(infoPath), pending.writingPath(defPath));
-    companions.readFieldNames(kFieldListName);
+    OutputFile mainFile(outputs.add(outputName));
+    CompanionWriter companions(outputs.add(infoPath), outputs.add(defPath));
+    companions.readFieldNames(fieldListPath);
 
     WriterSummary summary;
     ObjectIdCheck idCheck(companions.fieldNames().size());
-    copyToScratch(eff, idCheck);
+    copyToScratch(eff, scratchPath, idCheck);
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {
         diagnostics_ << kProgramName << effPath << ": objects are numbered from 1, because "
@@ -356,13 +311,14 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
     Diagnostics warnings(diagnostics_, kProgramName);
-    ObjectPass(effPath, mainFile, companions, warnings, summary).run();
+    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary).run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();
     mainFile.close();
     companions.finishValueFile();
-    pending.putInPlace();
+    checkProgressWritten(progress_);
+    outputs.commit(diagnostics_, kProgramName);
 
     progress_ << "Result stored in " << base << " file\n\n" << std::flush;
     return summary;

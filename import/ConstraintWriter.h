@@ -10,6 +10,8 @@
 
 namespace varq {
 
+class FileSetWriter;
+
 // Figures of one import's writing pass, for the run's closing summary.
 struct WriterSummary {
     long long objects = 0;
@@ -24,20 +26,27 @@ struct WriterSummary {
 // Temp$$$.dbf.fld in the current folder, and the scratch copy TempInput of
 // the polygon line file is left there too. Every record becomes one object:
 // one tuple per triangle of its area, its rule line, its value line and its
-// description line. The three files are written under temporary names
-// (the name and ".part") and renamed into place when all are complete; a
-// failure leaves none of them. A name that is not a plain file (a device,
-// a link) is written directly. The closing message goes to `progress` (standard
-// output), warnings and notices to `diagnostics`. Throws VarqError on a file
-// that cannot be read or written.
+// description line. The three files are written as one set (FileSetWriter):
+// under temporary names, renamed into place when all are complete; a failure
+// leaves the old set as it was. The closing message goes to `progress`
+// (standard output), warnings and notices to `diagnostics`. Throws VarqError
+// on a file that cannot be read or written, and when the progress messages
+// could not be written.
 class ConstraintWriter {
 public:
-    ConstraintWriter(std::ostream& progress, std::ostream& diagnostics);
+    // Temp$$$.dbf.fld and TempInput lie in `workFolder` ("" for the current
+    // folder, or a name ending in '/').
+    ConstraintWriter(std::ostream& progress, std::ostream& diagnostics, std::string workFolder = "");
     WriterSummary writeDatabase(const std::string& effPath, const std::string& outputName);
+    // The same, the three files written as part of `outputs` (with the
+    // companions the caller adds to it), which is put in place at the end.
+    WriterSummary writeDatabase(const std::string& effPath, const std::string& outputName,
+                                FileSetWriter& outputs);
 
 private:
     std::ostream& progress_;
     std::ostream& diagnostics_;
+    std::string workFolder_;
 };
 
 // Fixed names of the files the writer shares with the import driver.

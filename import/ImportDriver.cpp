@@ -3,13 +3,20 @@
 #include <iostream>
 #include <new>
 
+#include "CommandLine.h"
+#include "CompanionFiles.h"
 #include "ConstraintWriter.h"
 #include "Diagnostics.h"
+#include "FileSetWriter.h"
 #include "FileStem.h"
+#include "InputOutputCheck.h"
+#include "InterruptCleanup.h"
 #include "OutputFile.h"
 #include "PrefixedLines.h"
+#include "RunLock.h"
 #include "ShapefileCompanions.h"
 #include "ShapefileDumper.h"
+#include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -18,15 +25,14 @@ namespace varq {
 namespace {
 
 constexpr int kUsageStatus = 2;
-const char* const kFieldListCopy = "Temp$$$.dbf.fld";
-
-void printUsage() { std::cerr << "usage: varqimport <shapefile> <output main file>\n"; }
+const ProgramInfo kProgram{"varqimport", "<shapefile> <output main file>",
+                           "Converts an ESRI shapefile set into a constraint database file set."};
 
 // The writer reads the field names from a fixed-name copy of the field list,
 // every line of it followed by a line break (an empty list gives one).
-void copyFieldList(const std::string& fieldListPath) {
+void copyFieldList(const std::string& fieldListPath, const std::string& copyPath) {
     TextLineReader source(fieldListPath);
-    OutputFile target(kFieldListCopy);
+    OutputFile target(copyPath);
     std::string line;
     bool any = false;
     while (source.readLine(line)) {
@@ -51,21 +57,55 @@ void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ost
               << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
-int importShapefile(const std::string& shapefile, const std::string& outputName, std::ostream& diagnostics) {
+// Every file the import reads and writes, checked before anything is
+// written: no output or working file is an input, nor another output.
+void checkRunFiles(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
+                   InputOutputCheck& check) {
+    for (const std::string& input : shapefileSetFiles(shapefile)) {
+        check.addInput(input);
+    }
+    const std::string effPath = companionPath(outputName, ".eff");
+    for (const std::string& output :
+         {effPath, effPath + ".fld", workFolder + kFieldListName, workFolder + kScratchName, outputName,
+          companionPath(outputName, ".def"), companionPath(outputName, ".info")}) {
+        check.addOutput(output);
+    }
+    check.check();
+}
+
+// Nothing is written before the run holds its working folder and has checked
+// that it overwrites none of its inputs. The main file, its two companions
+// and the coordinate system and encoding carried along are put in place
+// together at the end.
+int importShapefile(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
+                    std::ostream& progress, std::ostream& diagnostics) {
+    RunLock lock(workFolder, "varqimport", diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
-    const DumpSummary dump = dumpShapefile(shapefile, effPath, std::cout, diagnostics);
-    copyFieldList(effPath + ".fld");
-    copyShapefileCompanions(shapefile, outputName);
-    const WriterSummary writer = ConstraintWriter(std::cout, diagnostics).writeDatabase(effPath, outputName);
+    FileSetWriter outputs;
+    InputOutputCheck check;
+    const std::vector<CompanionFile> companions = shapefileCompanions(shapefile, outputName);
+    addCompanions(companions, outputs, check);
+    const std::string fieldDefinitionsPath = companionPath(outputName, ".fields");
+    check.addOutput(fieldDefinitionsPath);
+    const std::string fieldDefinitionsWriting = outputs.add(fieldDefinitionsPath);
+    checkRunFiles(shapefile, outputName, workFolder, check);
+
+    const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics);
+    copyFieldList(effPath + ".fld", workFolder + kFieldListName);
+    copyCompanions(companions, outputs);
+    writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
+    const WriterSummary writer =
+        ConstraintWriter(progress, diagnostics, workFolder).writeDatabase(effPath, outputName, outputs);
     printSummary(dump, writer, diagnostics);
+    checkProgressWritten(progress);
     return 0;
 }
 
-int reportFailure(const std::string& message, int status, std::ostream& diagnostics) {
+int reportFailure(const std::string& message, int status, std::ostream& errors) {
     std::cout.flush();
     if (!message.empty()) {
-        diagnostics << message << '\n';
+        errors << message << '\n';
     }
     return status;
 }
@@ -73,21 +113,32 @@ int reportFailure(const std::string& message, int status, std::ostream& diagnost
 }  // namespace
 
 int runImport(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2 || fileStem(arguments[1]).empty()) {
-        printUsage();
+    const CommandLine line = parseCommandLine(arguments);
+    if (line.action != CommandLine::Action::Run) {
+        return answerWithoutRunning(kProgram, line);
+    }
+    if (fileStem(line.operands[1]).empty()) {
+        std::cerr << "varqimport: the output main file '" << line.operands[1] << "' has no name to derive "
+                  << "the companions' names from\n" << usageLine(kProgram) << '\n';
         return kUsageStatus;
     }
+    RunStreams streams(line.quiet);
+    std::ostream& progress = streams.progress();
     // every message on standard error carries the program's name, once
-    PrefixedLines messages(std::cerr, "varqimport: ");
+    PrefixedLines messages(streams.diagnostics(), "varqimport: ");
+    PrefixedLines errors(std::cerr, "varqimport: ");
     std::ostream& diagnostics = messages.stream();
+    warnIgnoredArguments(kProgram, line, diagnostics);
+    installInterruptCleanup();
     try {
-        return importShapefile(arguments[0], arguments[1], diagnostics);
+        checkWorkFolder(line);
+        return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), progress, diagnostics);
     } catch (const VarqError& error) {
-        return reportFailure(error.what(), error.exitStatus(), diagnostics);
+        return reportFailure(error.what(), error.exitStatus(), errors.stream());
     } catch (const std::bad_alloc&) {
-        return reportFailure("out of memory", 1, diagnostics);
+        return reportFailure("out of memory", 1, errors.stream());
     } catch (const std::exception& error) {
-        return reportFailure(error.what(), 1, diagnostics);
+        return reportFailure(error.what(), 1, errors.stream());
     }
 }
 

@@ -2,26 +2,38 @@
 
 #include "FileCopy.h"
 #include "FileStem.h"
+#include "VarqError.h"
 
 namespace varq {
 
 namespace {
 
 // shapelib looks for the lower-case extension first, then the upper-case one.
-void copyCompanion(const std::string& setName, const std::string& outputName, const char* lower,
-                   const char* upper) {
-    const std::string target = companionPath(outputName, lower);
-    if (!copyFileIfPresent(setName + lower, target)) {
-        copyFileIfPresent(setName + upper, target);
+CompanionFile companion(const std::string& setName, const std::string& outputName, const char* lower,
+                        const char* upper) {
+    CompanionFile file{"", companionPath(outputName, lower)};
+    for (const char* extension : {lower, upper}) {
+        if (file.source.empty() && fileExists(setName + extension)) {
+            file.source = setName + extension;
+        }
     }
+    return file;
 }
 
 }  // namespace
 
-void copyShapefileCompanions(const std::string& shapefile, const std::string& outputName) {
+std::vector<CompanionFile> shapefileCompanions(const std::string& shapefile, const std::string& outputName) {
     const std::string setName = shapefileSetName(shapefile);
-    copyCompanion(setName, outputName, ".prj", ".PRJ");
-    copyCompanion(setName, outputName, ".cpg", ".CPG");
+    return {companion(setName, outputName, ".prj", ".PRJ"), companion(setName, outputName, ".cpg", ".CPG")};
+}
+
+std::vector<std::string> shapefileSetFiles(const std::string& shapefile) {
+    const std::string setName = shapefileSetName(shapefile);
+    std::vector<std::string> files;
+    for (const char* extension : {".shp", ".SHP", ".shx", ".SHX", ".dbf", ".DBF"}) {
+        files.push_back(setName + extension);
+    }
+    return files;
 }
 
 }  // namespace varq

@@ -49,22 +49,28 @@ bool isPolygonType(int shapeType) {
     return shapeType == SHPT_POLYGON || shapeType == SHPT_POLYGONZ || shapeType == SHPT_POLYGONM;
 }
 
-struct FieldColumn {
-    std::string name;
-    FieldFormat format;
-};
-
-std::vector<FieldColumn> readFieldColumns(DBFHandle table) {
-    std::vector<FieldColumn> columns;
+// The fields of the table as it defines them, and its language-driver byte.
+FieldDefinitions tableFieldDefinitions(DBFHandle table) {
+    FieldDefinitions definitions;
+    definitions.languageDriver = table->iLanguageDriver;
     const int count = DBFGetFieldCount(table);
     for (int field = 0; field < count; ++field) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        int width = 0;
-        int decimals = 0;
-        DBFGetFieldInfo(table, field, name, &width, &decimals);
-        columns.push_back({name, classifyField(DBFGetNativeFieldType(table, field), decimals)});
+        FieldDefinition definition;
+        DBFGetFieldInfo(table, field, name, &definition.width, &definition.decimals);
+        definition.name = name;
+        definition.type = DBFGetNativeFieldType(table, field);
+        definitions.fields.push_back(definition);
     }
-    return columns;
+    return definitions;
+}
+
+std::vector<FieldKind> fieldKinds(const FieldDefinitions& definitions) {
+    std::vector<FieldKind> kinds;
+    for (const FieldDefinition& field : definitions.fields) {
+        kinds.push_back(classifyField(field.type));
+    }
+    return kinds;
 }
 
 std::string plural(long long count, const char* one, const char* many) {
@@ -82,8 +88,10 @@ public:
           eff_(eff),
           fields_(fields),
           diagnostics_(diagnostics),
-          columns_(readFieldColumns(table)),
-          tableRecords_(DBFGetRecordCount(table)) {}
+          tableRecords_(DBFGetRecordCount(table)) {
+        summary_.fields = tableFieldDefinitions(table);
+        kinds_ = fieldKinds(summary_.fields);
+    }
 
     DumpSummary run() {
         summary_.records = shapes_->nRecords;
@@ -164,11 +172,10 @@ private:
 
     void appendValues(int record) {
         const bool inTable = record < tableRecords_;
-        for (size_t field = 0; field < columns_.size(); ++field) {
+        for (size_t field = 0; field < kinds_.size(); ++field) {
             line_ += ',';
             if (inTable) {
-                appendEscapedValue(line_,
-                                   attributeValueText(columns_[field].format, storedValue(record, field)));
+                appendEscapedValue(line_, attributeValueText(kinds_[field], storedValue(record, field)));
             }
         }
     }
@@ -183,13 +190,16 @@ private:
         return stored;
     }
 
+    // names escaped as values are, so that a ',' or ')' in one does not cut the list
     void writeFieldNames() {
-        for (size_t field = 0; field < columns_.size(); ++field) {
+        std::string list;
+        for (size_t field = 0; field < summary_.fields.fields.size(); ++field) {
             if (field > 0) {
-                fields_.put(',');
+                list += ',';
             }
-            fields_.write(columns_[field].name);
+            appendEscapedValue(list, summary_.fields.fields[field].name);
         }
+        fields_.write(list);
     }
 
     void warnOnSkipped() {
@@ -212,8 +222,8 @@ private:
     OutputFile& eff_;
     OutputFile& fields_;
     std::ostream& diagnostics_;
-    std::vector<FieldColumn> columns_;
     long long tableRecords_;
+    std::vector<FieldKind> kinds_;
     DumpSummary summary_;
     RingCounts rings_;
     std::string line_;

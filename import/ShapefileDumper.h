@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "FieldDefinitions.h"
+
 namespace varq {
 
 // Figures of one dump, for the run's closing summary.
@@ -13,13 +15,15 @@ struct DumpSummary {
     long long recordsWithoutValues = 0;  // records beyond the attribute table's count
     long long degenerateRings = 0;       // rings of fewer than three corners left out
     unsigned long long bytes = 0;        // as the timing line counts them
+    FieldDefinitions fields;             // the attribute table's fields, for <base>.fields
 };
 
 // Dumps a polygon shapefile set (`shapefile` as shapelib opens it: the set's
 // base name, or any one of its files) into the polygon line file `effPath`,
 // one line per record (its rings one after another, then its attribute
-// values), and the field list `effPath` + ".fld", the field names joined by
-// "," on one line without a line break. The timing line and the failure
+// values), and the field list `effPath` + ".fld", the field names (escaped
+// as values are) joined by "," on one line without a line break. Values are
+// the texts the table stores, blanks trimmed. The timing line and the failure
 // messages of opening and creating files go to `progress` (standard output);
 // warnings go to `diagnostics`. Throws VarqError on failure; a layer that is
 // not of polygons is refused before any output file is created.

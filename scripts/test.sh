@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test twice: in a normal build with
-# warnings as errors, then under AddressSanitizer and UndefinedBehaviorSanitizer.
+# warnings as errors, then under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the end-to-end tests once more with both programs under ThreadSanitizer
+# (varqexport runs its passes on threads of their own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,3 +17,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -DVARQ_WERROR=ON -DVARQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# a report from ThreadSanitizer makes the program exit with status 66, which
+# every end-to-end test takes as a failure
+export TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1
+cmake -S . -B build-thread -DVARQ_WERROR=ON -DVARQ_THREAD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-thread -j "$jobs" --target varqimport varqexport
+ctest --test-dir build-thread --output-on-failure -j "$jobs" -R '^cli[.]'

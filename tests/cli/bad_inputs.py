@@ -20,10 +20,12 @@ RESIDENT_LIMIT_KB = 3 << 20
 
 
 def sanitized(program):
-    """AddressSanitizer reserves terabytes of address space: no address-space
-    limit can be set under it, and it runs big inputs ten times slower."""
+    """AddressSanitizer and ThreadSanitizer reserve terabytes of address space:
+    no address-space limit can be set under them, and they run big inputs ten
+    times slower."""
     with open(program, "rb") as binary:
-        return b"__asan_init" in binary.read()
+        content = binary.read()
+        return b"__asan_init" in content or b"__tsan_init" in content
 
 
 def read_cases():

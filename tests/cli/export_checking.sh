@@ -36,7 +36,7 @@ rm -rf data
 for arguments in "" "only-one.txt"; do
     run $arguments
     expect_status 2 "usage with '$arguments'"
-    grep -qx 'usage: varqexport <main file> <shapefile base name>' err || fail "no usage line: $(cat err)"
+    grep -qx 'usage: varqexport \[options\] <main file> <shapefile base name>' err || fail "no usage line: $(cat err)"
     [ ! -s out ] || fail "usage printed on standard output"
     expect_none "${staged_files[@]}"
 done
@@ -47,7 +47,10 @@ printf '1.\n' >data/set.def
 for output in "" "." ".." "od/" "od/.."; do
     run data/set.txt "$output"
     expect_status 2 "output name '$output'"
-    grep -qx 'usage: varqexport <main file> <shapefile base name>' err || fail "no usage line for '$output': $(cat err)"
+    grep -qx 'usage: varqexport \[options\] <main file> <shapefile base name>' err \
+        || fail "no usage line for '$output': $(cat err)"
+    grep -qx "varqexport: the output name '$output' has no name for the files of the shapefile set" err \
+        || fail "output name '$output' not named: $(cat err)"
     expect_none "${staged_files[@]}" .shp .shx .dbf od
 done
 rm -rf data
@@ -100,7 +103,7 @@ printf 'a,b,c,1.\n' >data/bad.def
 printf 'begin%%DEF%%\nCountyInfo(A,B,C,ID):- A = "a" ,B = "b" ,C = "c",ID = 1.\nend%%DEF%%\n' >data/bad.info
 printf '%s\n' 'Initial File Processing Done...' data/bad.info 'Parsing the VARQ Format File ....' \
     'Invaild VARQ File ' >expected-out
-run data/bad.txt out extra arguments
+run data/bad.txt out
 expect_status 1 "invalid main file"
 expect_file out expected-out "invalid main file, standard output"
 printf "varqexport: data/bad.txt:3: unexpected '>'\n" >expected-err

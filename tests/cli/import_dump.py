@@ -263,9 +263,9 @@ check(re.search(rb"'[^']*baltim'.*type 1 \(Point\)", result.stderr) is not None,
 check(not os.path.exists("baltim.eff"), "baltim: baltim.eff written")
 
 # Usage: missing arguments or an output name without a stem.
-for arguments in [[], ["hand"], ["hand", "..."], ["hand", "dir/"], ["hand", "a.txt", "extra"]]:
+for arguments in [[], ["hand"], ["hand", "..."], ["hand", "dir/"]]:
     result = run(*arguments)
-    check(result.returncode == 2 and result.stderr.startswith(b"usage: varqimport"),
+    check(result.returncode == 2 and b"\nusage: varqimport [options] " in result.stderr,
           f"usage {arguments}: status {result.returncode}, {result.stderr!r}")
 
 for failure in failures:

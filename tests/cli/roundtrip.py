@@ -49,6 +49,10 @@ TOLERANCE = 1e-9        # of the record's area, and of the layer's extent
 MAX_LISTED = 12         # failures listed per layer and check before counting
 GEOMETRY_CHECKS = {'rings', 'valid', 'area', 'vertices', 'geometry'}
 EXCLUDED = {'baltim'}   # a point layer
+# layers whose values GDAL's own copy changes (a logical field read as text, a
+# number stored with an exponent rounded to its field's decimals): the
+# self-check, which takes that copy for a faithful one, passes over them
+NOT_COPIED_FAITHFULLY_BY_GDAL = {'fields'}
 
 
 # ----------------------------------------------------------------- layers
@@ -783,7 +787,9 @@ def main(arguments):
     failed, layerCount = [], 0
     for name, base in layers:
         layerCount += 1
-        if check:
+        if check and name in NOT_COPIED_FAITHFULLY_BY_GDAL:
+            lines = ['%-10s passed over: GDAL does not copy its values faithfully' % name]
+        elif check:
             problems, lines = selfCheck(name, base)
             failed.extend(problems)
         else:

@@ -9,6 +9,12 @@ cases.shp  geometry cases in degrees (one record per case) with every kind of
 plain.shp  a projected layer without .prj/.cpg, fewer than four fields (so
            the ids are sequence numbers), codes with leading zeros, large
            coordinates and a nearly horizontal edge.
+fields.shp every dBASE field type (C, N with and without decimals, F, D, L),
+           empty values, codes with leading zeros, a text column of 1.1 and
+           1.10, an empty column, a number stored with an exponent, and a
+           Latin-1 value in a table whose language-driver byte is 0x57 (no
+           .cpg: the byte alone names the code page).
+names.shp  field names holding ',', ')', '(' and '%'.
 """
 import os
 import shapefile
@@ -131,6 +137,78 @@ def write_plain():
         w.record('30000', '', None)
 
 
+def row_squares(count):
+    return [[square(2 * k, 0, 2 * k + 1, 1)] for k in range(count)]
+
+
+def set_language_driver(dbf_path, byte):
+    with open(dbf_path, 'r+b') as f:
+        f.seek(29)
+        f.write(bytes([byte]))
+
+
+def replace_stored_text(dbf_path, record, field_name, text):
+    """Stores `text` (right-aligned) as a number field's bytes, as some
+    programs write them, which pyshp would format otherwise."""
+    with open(dbf_path, 'r+b') as f:
+        data = f.read()
+        header_length = int.from_bytes(data[8:10], 'little')
+        record_length = int.from_bytes(data[10:12], 'little')
+        offset, place = 1, 32
+        while data[place] != 0x0D:
+            name = data[place:place + 11].split(b'\0')[0].decode('ascii')
+            width = data[place + 16]
+            if name == field_name:
+                break
+            offset += width
+            place += 32
+        stored = text.rjust(width).encode('ascii')
+        assert len(stored) == width
+        f.seek(header_length + record * record_length + offset)
+        f.write(stored)
+
+
+def write_fields():
+    import datetime
+    base = os.path.join(HERE, 'fields')
+    rows = [
+        # NAME, POP, AREA, SHARE, BORN, OK, CODE, LABEL, EMPTY
+        ('\u00d1and\u00fa', 37001012345, 0.111, 0.25, datetime.date(1999, 12, 31), True, '007', '1.1', ''),
+        ('Caf\u00e9 au lait', 0, 12.5, -3.5, None, False, '01001', '1.10', ''),
+        ('plain', None, None, None, datetime.date(2000, 1, 1), None, '12', '1.2', ''),
+        ('', -42, 3.0, 1e-11, datetime.date(1970, 1, 1), True, '', '10', ''),
+        ('last', 4294967296, 1234567.125, 123.45678901234, None, False, '00000', '', ''),
+    ]
+    with shapefile.Writer(base, shapeType=shapefile.POLYGON, encoding='latin1') as w:
+        w.field('NAME', 'C', 24)
+        w.field('POP', 'N', 12, 0)
+        w.field('AREA', 'N', 12, 3)
+        w.field('SHARE', 'F', 19, 11)
+        w.field('BORN', 'D')
+        w.field('OK', 'L')
+        w.field('CODE', 'C', 5)
+        w.field('LABEL', 'C', 6)
+        w.field('EMPTY', 'C', 10)
+        for parts, row in zip(row_squares(len(rows)), rows):
+            w.poly(parts)
+            w.record(*row)
+    # the census case: a number stored with an exponent in a field of 3 decimals
+    replace_stored_text(base + '.dbf', 0, 'AREA', '1.111049E-01')
+    set_language_driver(base + '.dbf', 0x57)
+
+
+def write_names():
+    base = os.path.join(HERE, 'names')
+    with shapefile.Writer(base, shapeType=shapefile.POLYGON, encoding='ascii') as w:
+        for name in ('NA,ME', 'NA)ME', '(X)', 'RATE%', 'PLAIN'):
+            w.field(name, 'C', 8)
+        for parts, k in zip(row_squares(2), range(2)):
+            w.poly(parts)
+            w.record('a%d' % k, 'b%d' % k, 'c%d' % k, 'd%d' % k, 'e%d' % k)
+
+
 if __name__ == '__main__':
     write_cases()
     write_plain()
+    write_fields()
+    write_names()

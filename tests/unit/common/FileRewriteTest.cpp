@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "FileRewrite.h"
 #include "OutputFile.h"
 
 namespace varq {
@@ -75,6 +77,57 @@ TEST(FileRewriteTest, EmptiesLinkedFilesInPlace) {
     EXPECT_EQ(contents(target), "through the link\n");
     std::remove(symbolicLink.c_str());
     std::remove(target.c_str());
+}
+
+// A replaced file keeps its owner and group as well as its permissions; a
+// working file written aside replaces the old one only when put in place.
+TEST(FileRewriteTest, ReplacementsKeepOwnerGroupAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file another owner";
+    }
+    const std::string path = "file_rewrite_owned";
+    // the run's own user with another group, and another user
+    const std::pair<uid_t, gid_t> owners[] = {{0, 4322}, {4321, 4322}};
+    for (const auto& owner : owners) {
+        for (const bool deferred : {false, true}) {
+            for (const size_t oldSize : {size_t{10}, kLargeFileSize}) {
+                writeFile(path, oldSize);
+                ASSERT_EQ(::chown(path.c_str(), owner.first, owner.second), 0);
+                ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+                if (deferred) {
+                    DeferredWorkingFile file(path);
+                    rewrite(file.writingPath(), "aside\n");
+                    EXPECT_EQ(contents(path).size(), oldSize) << "before it is put in place";
+                    file.putInPlace();
+                    EXPECT_EQ(contents(path), "aside\n");
+                    EXPECT_FALSE(std::ifstream(file.writingPath()).good());
+                } else {
+                    rewrite(path, "new\n");
+                    EXPECT_EQ(contents(path), "new\n");
+                }
+                const struct stat info = statOf(path);
+                EXPECT_EQ(info.st_uid, owner.first) << oldSize << " " << deferred;
+                EXPECT_EQ(info.st_gid, owner.second) << oldSize << " " << deferred;
+                EXPECT_EQ(info.st_mode & 07777, 0604u) << oldSize << " " << deferred;
+                std::remove(path.c_str());
+            }
+        }
+    }
+}
+
+// A working file written aside and never put in place leaves the old one.
+TEST(FileRewriteTest, AWorkingFileNotPutInPlaceLeavesTheOldOne) {
+    const std::string path = "file_rewrite_kept";
+    writeFile(path, 10);
+    std::string writing;
+    {
+        DeferredWorkingFile file(path);
+        writing = file.writingPath();
+        rewrite(writing, "dropped\n");
+    }
+    EXPECT_EQ(contents(path), std::string(10, 'o'));
+    EXPECT_FALSE(std::ifstream(writing).good());
+    std::remove(path.c_str());
 }
 
 }  // namespace

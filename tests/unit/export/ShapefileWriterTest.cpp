@@ -45,6 +45,28 @@ Build buildFrom(const ScratchFolder& folder, const std::string& lines, const std
     return result;
 }
 
+// The same through a builder that takes the fields from a companion holding `definitions`.
+Build buildWithDefinitions(const ScratchFolder& folder, const std::string& lines, const std::string& fieldList,
+                           const std::string& definitions) {
+    testing::writeFile(folder.file("output.eff.imd"), lines);
+    testing::writeFile(folder.file("DBF$$$.fld"), fieldList);
+    testing::writeFile(folder.file("set.fields"), definitions);
+    std::ostringstream progress, diagnostics;
+    Build result;
+    try {
+        ShapefileBuilder builder(folder.file("output.eff.imd"), folder.file("out"), folder.file("DBF$$$.fld"));
+        builder.useFieldDefinitions(folder.file("set.fields"));
+        TextLineReader reader(folder.file("output.eff.imd"));
+        builder.readLines(reader, progress);
+        builder.finish(progress, diagnostics);
+    } catch (const VarqError& error) {
+        result.error = error.what();
+    }
+    result.progress = progress.str();
+    result.diagnostics = diagnostics.str();
+    return result;
+}
+
 // The shapes and attribute values of a written set, read back with shapelib.
 struct ReadBack {
     int shapeType = 0;
@@ -56,6 +78,7 @@ struct ReadBack {
     std::vector<int> decimals;
     std::vector<std::vector<std::string>> values;  // record -> field; "<null>" for a NULL value
     std::vector<std::string> rawRecords;
+    int languageDriver = -1;
 };
 
 ReadBack readBack(const std::string& base) {
@@ -68,6 +91,7 @@ ReadBack readBack(const std::string& base) {
     }
     int count = 0;
     SHPGetInfo(shp.get(), &count, &result.shapeType, nullptr, nullptr);
+    result.languageDriver = dbf->iLanguageDriver;
     EXPECT_EQ(DBFGetRecordCount(dbf.get()), count) << "a shape and an attribute record each";
     for (int f = 0; f < DBFGetFieldCount(dbf.get()); ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -308,19 +332,148 @@ TEST(BuildShapefile, WritesTheSameTableFromKeptValuesAndFromTheFileReadAgain) {
 TEST(BuildShapefile, GivesNumberColumnsNumberFields) {
     ScratchFolder folder;
     ASSERT_EQ(buildFrom(folder,
-                        "(0,0),(1,0),(0,1),(0,0),12,0.5,02134,7,37001;\n"
+                        "(0,0),(1,0),(0,1),(0,0),12,0.500,02134,7,37001;\n"
                         "(0,0),(1,0),(0,1),(0,0),-305,12.125,12345,x,12345678901;\n"
-                        "(0,0),(1,0),(0,1),(0,0),,3,1,8,1.",
+                        "(0,0),(1,0),(0,1),(0,0),,3.000,1,8,1.",
                         "INT,DEC,ZIP,MIXED,BIG\n")
                   .error,
               "");
     const ReadBack set = readBack(folder.file("out"));
     EXPECT_EQ(set.fieldTypes, (std::vector<char>{'N', 'N', 'C', 'C', 'N'}));
+    EXPECT_EQ(set.languageDriver, 0);
     EXPECT_EQ(set.widths, (std::vector<int>{4, 6, 5, 1, 11}));
     EXPECT_EQ(set.decimals, (std::vector<int>{0, 3, 0, 0, 0}));
     EXPECT_EQ(set.values[1][4], "12345678901");
     EXPECT_EQ(set.values[2][0], "<null>");
     EXPECT_EQ(set.values[0][2], "02134");
+}
+
+TEST(BuildShapefile, KeepsAColumnTextWhenANumberFieldWouldChangeItsValues) {
+    const struct {
+        const char* first;
+        const char* second;
+        char type;
+    } cases[] = {
+        {"1.1", "1.10", 'C'},     // two labels that one number field would merge
+        {"10", "10.5", 'C'},      // 10 would come back as 10.0
+        {"1.5", "2.25", 'C'},     // 1.5 would come back as 1.50
+        {"007", "12", 'C'},       // a code with leading zeros
+        {"+5", "6", 'C'},         // a sign the field would drop
+        {"-0", "1", 'C'},         // reads as 0
+        {"-0.00", "1.25", 'C'},   // reads as 0.00
+        {"12345678901234567890", "1", 'C'},  // more digits than a double holds
+        {"0.1000000000000000001", "1.0000000000000000000", 'C'},
+        {"1.10", "2.25", 'N'},
+        {"-7", "12345678901", 'N'},
+        // at most 15 significant digits, or every digit of a double written out
+        {"0.114000000000000", "3756.920000000000000", 'N'},
+        {"0.114000000000000", "-3756.920000000000073", 'N'},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const std::string lines = std::string("(0,0),(1,0),(0,1),(0,0),") + c.first + ";\n" +
+                                  "(0,0),(1,0),(0,1),(0,0)," + c.second + ".";
+        ASSERT_EQ(buildFrom(folder, lines, "V\n").error, "") << c.first;
+        const ReadBack set = readBack(folder.file("out"));
+        ASSERT_EQ(set.fieldTypes.size(), 1u);
+        EXPECT_EQ(set.fieldTypes[0], c.type) << c.first << " " << c.second;
+        ASSERT_EQ(set.values.size(), 2u);
+        EXPECT_EQ(set.values[0][0], c.first);
+        EXPECT_EQ(set.values[1][0], c.second);
+    }
+}
+
+TEST(BuildShapefile, WritesTheFieldsAsTheirCompanionDefinesThem) {
+    ScratchFolder folder;
+    const Build build = buildWithDefinitions(
+        folder,
+        "(0,0),(1,0),(0,1),(0,0),\xd1" "and\xfa,007,1.111049E-01,12,1.1,19991231,T,+5;\n"
+        "(0,0),(1,0),(0,1),(0,0),x,012,2.5,,1.10,,,-3;\n"
+        "(0,0),(1,0),(0,1),(0,0),,,,7,,20000101,?,.",
+        "NAME,CODE,AREA,POP,LABEL,BORN,OK,F\n",
+        "language driver 0x57\n"
+        "NAME C 80 0\nCODE C 5 0\nAREA N 12 3\nPOP N 9 0\nLABEL C 4 0\nBORN D 8 0\nOK L 1 0\nF F 19 11\n");
+    ASSERT_EQ(build.error, "");
+    EXPECT_EQ(build.diagnostics, "");
+    const ReadBack set = readBack(folder.file("out"));
+    EXPECT_EQ(set.languageDriver, 0x57);
+    EXPECT_EQ(set.fieldNames,
+              (std::vector<std::string>{"NAME", "CODE", "AREA", "POP", "LABEL", "BORN", "OK", "F"}));
+    EXPECT_EQ(set.fieldTypes, (std::vector<char>{'C', 'C', 'N', 'N', 'C', 'D', 'L', 'F'}));
+    EXPECT_EQ(set.widths, (std::vector<int>{80, 5, 12, 9, 4, 8, 1, 19}));
+    EXPECT_EQ(set.decimals, (std::vector<int>{0, 0, 3, 0, 0, 0, 0, 11}));
+    ASSERT_EQ(set.values.size(), 3u);
+    // every value as its text; an empty one is no value, a logical one stays blank
+    EXPECT_EQ(set.values[0], (std::vector<std::string>{"\xd1" "and\xfa", "007", "1.111049E-01", "12", "1.1",
+                                                       "19991231", "T", "+5"}));
+    EXPECT_EQ(set.values[1],
+              (std::vector<std::string>{"x", "012", "2.5", "<null>", "1.10", "<null>", "", "-3"}));
+    EXPECT_EQ(set.values[2], (std::vector<std::string>{"<null>", "<null>", "<null>", "7", "<null>", "20000101",
+                                                       "<null>", "<null>"}));
+    // numbers stand right-aligned, as dBASE keeps them
+    EXPECT_NE(set.rawRecords[0].find("1.111049E-01"), std::string::npos);
+    EXPECT_NE(set.rawRecords[0].find("       121.1 19991231T"), std::string::npos);
+}
+
+TEST(BuildShapefile, MakesAFieldFromItsValuesWhenTheyDoNotFitItsDefinition) {
+    const struct {
+        const char* definition;
+        const char* second;
+        char type;
+        int width;
+        const char* warning;
+    } cases[] = {
+        {"V C 3 0", "abcd", 'C', 4, "(C 4), not as defined (C 3): the value of record 2 is longer than the field's 3"},
+        {"V N 5 0", "12x", 'C', 3, "(C 3), not as defined (N 5): the value of record 2 is not a number"},
+        {"V N 5 2", "123.45", 'C', 6, "(C 6), not as defined (N 5.2): the value of record 2 is longer"},
+        {"V D 8 0", "1999-1", 'C', 6, "(C 6), not as defined (D 8): the value of record 2 is not a date"},
+        {"V M 10 0", "42", 'N', 2, "(N 2), not as defined (M 10): fields of type M are not written"},
+        {"V C 300 0", "42", 'N', 2, "(N 2), not as defined (C 300): a field holds at most 255 bytes"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const Build build = buildWithDefinitions(folder,
+                                                 std::string("(0,0),(1,0),(0,1),(0,0),42;\n"
+                                                             "(0,0),(1,0),(0,1),(0,0),") +
+                                                     c.second + ".",
+                                                 "V\n", std::string("language driver 0x57\n") + c.definition + "\n");
+        ASSERT_EQ(build.error, "") << c.definition;
+        EXPECT_NE(build.diagnostics.find(std::string("warning: field 'V' is made from its values ") + c.warning),
+                  std::string::npos)
+            << c.definition << ": " << build.diagnostics;
+        const ReadBack set = readBack(folder.file("out"));
+        ASSERT_EQ(set.fieldTypes.size(), 1u);
+        EXPECT_EQ(set.fieldTypes[0], c.type) << c.definition;
+        EXPECT_EQ(set.widths[0], c.width) << c.definition;
+        EXPECT_EQ(set.languageDriver, 0x57) << "the other definitions still hold";
+        ASSERT_EQ(set.values.size(), 2u);
+        EXPECT_EQ(set.values[1][0], c.second);
+    }
+}
+
+TEST(BuildShapefile, MakesTheFieldsFromTheValuesWhenTheCompanionDoesNotDefineTheList) {
+    const struct {
+        const char* definitions;
+        const char* warning;
+    } cases[] = {
+        {"language driver 0x57\nA C 5 0\nC C 5 0\n", "set.fields' does not define the fields of the field list"},
+        {"language driver 0x57\nA C 5 0\n", "set.fields' does not define the fields of the field list"},
+        {"language driver 0x57\nA C 5 0\nB C 5 0\nC C 5 0\n", "does not define the fields of the field list"},
+        {"language driver 0x57\nA C 5\nB C 5 0\n", "set.fields:2: expected a field's name"},
+        {"", "set.fields:1: the file is empty"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const Build build =
+            buildWithDefinitions(folder, "(0,0),(1,0),(0,1),(0,0),12,x.", "A,B\n", c.definitions);
+        ASSERT_EQ(build.error, "") << c.definitions;
+        EXPECT_NE(build.diagnostics.find(c.warning), std::string::npos) << c.definitions << build.diagnostics;
+        EXPECT_NE(build.diagnostics.find("the fields are made from the values"), std::string::npos);
+        const ReadBack set = readBack(folder.file("out"));
+        EXPECT_EQ(set.fieldTypes, (std::vector<char>{'N', 'C'})) << c.definitions;
+        EXPECT_EQ(set.widths, (std::vector<int>{2, 1})) << c.definitions;
+        EXPECT_EQ(set.languageDriver, 0) << c.definitions;
+    }
 }
 
 TEST(BuildShapefile, NamesTheSetWithOrWithoutItsExtension) {
@@ -356,13 +509,20 @@ TEST(BuildShapefile, NamesAnUnopenableFile) {
     EXPECT_FALSE(setExists(folder.file("out")));
 }
 
-TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
-    ScratchFolder folder;
-    testing::writeFile(folder.file("list.fld"), "NAME, POPULATION_TOTAL,population_male,\nAREA,name\n");
-    std::ostringstream out;
-    Diagnostics diagnostics(out);
+// A table loaded from a field list file holding `list`.
+FieldNameTable loadedTable(const ScratchFolder& folder, const std::string& list, Diagnostics& diagnostics) {
+    testing::writeFile(folder.file("list.fld"), list);
     FieldNameTable table;
     table.load(folder.file("list.fld"), diagnostics);
+    return table;
+}
+
+TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
+    ScratchFolder folder;
+    std::ostringstream out;
+    Diagnostics diagnostics(out);
+    const FieldNameTable table =
+        loadedTable(folder, "NAME, POPULATION_TOTAL,population_male,\nAREA,name\n", diagnostics);
     EXPECT_EQ(table.names(),
               (std::vector<std::string>{"NAME", "POPULATION_TOTAL", "population_male", "AREA", "name"}));
     EXPECT_EQ(table.fieldNames(7, diagnostics),
@@ -378,6 +538,15 @@ TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
     EXPECT_EQ(none.fieldNames(1, missing), (std::vector<std::string>{"FIELD1"}));
     EXPECT_NE(missingOut.str().find("nothing.fld"), std::string::npos);
     EXPECT_EQ(missing.count("unreadable field list"), 1);
+}
+
+TEST(FieldNameTable, DecodesNamesThatHoldTheListsSeparators) {
+    ScratchFolder folder;
+    std::ostringstream out;
+    Diagnostics diagnostics(out);
+    const FieldNameTable table = loadedTable(folder, "NA%2CME,NA%29ME,%28X%29,100%25,P%Q\n", diagnostics);
+    EXPECT_EQ(table.names(), (std::vector<std::string>{"NA,ME", "NA)ME", "(X)", "100%", "P%Q"}));
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST(AttributeColumns, ClassifiesValues) {

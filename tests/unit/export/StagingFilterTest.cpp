@@ -16,13 +16,15 @@ namespace {
 struct StagedBothWays {
     std::string whole;
     std::string lineByLine;
+    DroppedLines droppedWhole;
+    DroppedLines droppedLineByLine;
 };
 
 StagedBothWays stageBothWays(const ScratchFolder& folder, const std::string& run) {
     StagedBothWays staged;
     {
         OutputFile out(folder.file("whole"));
-        stageWholeLines(run, out);
+        stageWholeLines(run, out, staged.droppedWhole);
         out.close();
     }
     {
@@ -34,7 +36,7 @@ StagedBothWays stageBothWays(const ScratchFolder& folder, const std::string& run
             if (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
-            stageLine(line, out);
+            stageLine(line, out, staged.droppedLineByLine);
         }
         out.close();
     }
@@ -71,6 +73,10 @@ TEST(StagingFilterTest, WholeLinesStageAsLineByLine) {
               "two carriage returns.\r\n"
               "a period inside. a line\n");
     EXPECT_EQ(staged.whole, staged.lineByLine);
+    // the marker line and the derived rule, each where first.imd stood when it was dropped
+    const DroppedLines dropped = {0, staged.whole.find("crlf")};
+    EXPECT_EQ(staged.droppedWhole, dropped);
+    EXPECT_EQ(staged.droppedLineByLine, dropped);
 }
 
 // Random lines of the bytes the filter looks at, so that every one of them
@@ -92,6 +98,7 @@ TEST(StagingFilterTest, RandomLinesStageAsLineByLine) {
         }
         const StagedBothWays staged = stageBothWays(folder, run);
         ASSERT_EQ(staged.whole, staged.lineByLine) << "round " << round;
+        ASSERT_EQ(staged.droppedWhole, staged.droppedLineByLine) << "round " << round;
     }
 }
 

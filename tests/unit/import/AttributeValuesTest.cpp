@@ -6,78 +6,59 @@
 namespace varq {
 namespace {
 
-TEST(AttributeValuesTest, FieldsAreClassifiedByTypeLetterAndDecimals) {
+TEST(AttributeValuesTest, FieldsAreClassifiedByTypeLetter) {
     const struct {
         char letter;
-        int decimals;
         FieldKind kind;
     } cases[] = {
-        {'N', 3, FieldKind::Decimal}, {'F', 1, FieldKind::Decimal}, {'D', 2, FieldKind::Decimal},
-        {'N', 0, FieldKind::Integer}, {'F', 0, FieldKind::Integer}, {'D', 0, FieldKind::Integer},
-        {'C', 0, FieldKind::Text},    {'C', 4, FieldKind::Text},    {'L', 0, FieldKind::Text},
-        {'M', 0, FieldKind::Text},    {'n', 2, FieldKind::Text},    {'I', 0, FieldKind::Text},
+        {'N', FieldKind::Number}, {'F', FieldKind::Number}, {'D', FieldKind::Date},
+        {'C', FieldKind::Text},   {'L', FieldKind::Text},   {'M', FieldKind::Text},
+        {'n', FieldKind::Text},   {'I', FieldKind::Text},
     };
     for (const auto& c : cases) {
-        const FieldFormat format = classifyField(c.letter, c.decimals);
-        EXPECT_EQ(format.kind, c.kind) << c.letter << " " << c.decimals;
-        EXPECT_EQ(format.decimals, c.kind == FieldKind::Decimal ? c.decimals : 0) << c.letter;
-        EXPECT_EQ(format.date, c.letter == 'D') << c.letter;
+        EXPECT_EQ(classifyField(c.letter), c.kind) << c.letter;
     }
 }
 
-TEST(AttributeValuesTest, ValuesTakeTheFormOfTheirFieldKind) {
-    const FieldFormat integer{FieldKind::Integer, 0};
-    const FieldFormat three{FieldKind::Decimal, 3};
-    const FieldFormat fifteen{FieldKind::Decimal, 15};
-    const FieldFormat text{FieldKind::Text, 0};
+TEST(AttributeValuesTest, ValuesKeepTheTextTheTableStores) {
+    const FieldKind number = FieldKind::Number;
+    const FieldKind date = FieldKind::Date;
+    const FieldKind text = FieldKind::Text;
     const struct {
-        FieldFormat format;
+        FieldKind kind;
         const char* stored;
         const char* value;
     } cases[] = {
-        // integers keep every digit, beyond 32 and 64 bits
-        {integer, "  37063000100", "37063000100"},
-        {integer, "-2147483649", "-2147483649"},
-        {integer, "123456789012345678901234", "123456789012345678901234"},
-        {integer, "7.9", "7"},
-        {integer, "-7.9", "-7"},
-        {integer, "-0.5", "0"},
-        {integer, "+0042", "42"},
-        {integer, "1.5e3", "1500"},
-        {integer, "12abc", "12"},
-        {integer, "abc", "0"},
-        {integer, "19991231", "19991231"},
+        // numbers: every digit as stored, nothing rounded or cut to the field's decimals
+        {number, "  37063000100", "37063000100"},
+        {number, "123456789012345678901234", "123456789012345678901234"},
+        {number, "1.111049E-01", "1.111049E-01"},
+        {number, "   12.5", "12.5"},
+        {number, "7.9", "7.9"},
+        {number, "+0042", "+0042"},
+        {number, "3756.920000000000073", "3756.920000000000073"},
+        {number, "-0.0004", "-0.0004"},
+        {number, "12abc", "12abc"},
         // NULL numbers: blank or dBASE's stars
-        {integer, "        ", ""},
-        {integer, "", ""},
-        {integer, "*********", ""},
-        {three, "      ", ""},
-        {three, "****", ""},
-        // fixed decimals as printf's %.*f
-        {three, "   12.5", "12.500"},
-        {three, "-0.0004", "-0.000"},
-        {three, "2.0625", "2.062"},  // exactly halfway: to even, as printf
-        {three, "1e2", "100.000"},
-        {fifteen, "3756.92", "3756.920000000000073"},
-        {three, "1e999", "1e999"},
-        // text: blanks trimmed at both ends, bytes unchanged
+        {number, "        ", ""},
+        {number, "", ""},
+        {number, "*********", ""},
+        // dates: their eight digits; zeros or blanks are no date
+        {date, "19991231", "19991231"},
+        {date, "00000000", ""},
+        {date, "        ", ""},
+        // text: blanks trimmed at both ends, bytes unchanged; zeros are text
         {text, "  North Carolina  ", "North Carolina"},
         {text, "     ", ""},
+        {text, "00000000", "00000000"},
+        {text, "***", "***"},
         {text, "Z\xfcrich", "Z\xfcrich"},
         {text, "K\xc3\xb8ge\t", "K\xc3\xb8ge\t"},
         {text, " a , b ", "a , b"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(attributeValueText(c.format, c.stored), c.value) << "'" << c.stored << "'";
+        EXPECT_EQ(attributeValueText(c.kind, c.stored), c.value) << "'" << c.stored << "'";
     }
-}
-
-TEST(AttributeValuesTest, DatesAreTheirEightDigitsAndZerosAreMissing) {
-    const FieldFormat date = classifyField('D', 0);
-    EXPECT_EQ(attributeValueText(date, "19991231"), "19991231");
-    EXPECT_EQ(attributeValueText(date, "00000000"), "");
-    EXPECT_EQ(attributeValueText(date, "        "), "");
-    EXPECT_EQ(attributeValueText(classifyField('N', 0), "00000000"), "0");
 }
 
 TEST(AttributeValuesTest, ValuesAreEscapedOnlyWhereTheFormatNeedsIt) {

@@ -6,6 +6,7 @@
 #include "FileCopy.h"
 #include "FileStem.h"
 #include "ShapefileCompanions.h"
+#include "VarqError.h"
 
 namespace varq {
 namespace {
