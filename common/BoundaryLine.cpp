@@ -60,32 +60,34 @@ Term readTerm(std::string_view token) { return readTermWith<parseNumberPrefix>(t
 
 Term readTermPadded(std::string_view token) { return readTermWith<parseNumberPrefixPadded>(token); }
 
-double readBound(std::string_view token) {
+namespace {
+
+// a bound, its number read by `parse`
+template <size_t (*parse)(std::string_view, double&, bool&)>
+double readBoundWith(std::string_view token, bool& plain) {
     double value = 0.0;
-    parseNumberPrefix(token, value);
+    bool exponent = false;
+    const size_t used = parse(token, value, exponent);
+    plain = used > 0 && used == token.size() && !exponent;
     return value;
+}
+
+}  // namespace
+
+double readBound(std::string_view token, bool& plain) { return readBoundWith<parseNumberPrefix>(token, plain); }
+
+double readBoundPadded(std::string_view token, bool& plain) {
+    return readBoundWith<parseNumberPrefixPadded>(token, plain);
+}
+
+double readBound(std::string_view token) {
+    bool plain = false;
+    return readBound(token, plain);
 }
 
 double readBoundPadded(std::string_view token) {
-    double value = 0.0;
-    parseNumberPrefixPadded(token, value);
-    return value;
-}
-
-double readBound(std::string_view token, bool& plain) {
-    double value = 0.0;
-    bool exponent = false;
-    const size_t used = parseNumberPrefix(token, value, exponent);
-    plain = used > 0 && used == token.size() && !exponent;
-    return value;
-}
-
-double readBoundPadded(std::string_view token, bool& plain) {
-    double value = 0.0;
-    bool exponent = false;
-    const size_t used = parseNumberPrefixPadded(token, value, exponent);
-    plain = used > 0 && used == token.size() && !exponent;
-    return value;
+    bool plain = false;
+    return readBoundPadded(token, plain);
 }
 
 char termVariable(const Term& term) {
