@@ -131,6 +131,15 @@ namespace {
 
 bool has(std::string_view piece, char c) { return piece.find(c) != std::string_view::npos; }
 
+// "()" alone, or with the line's terminator after it ("();" of a line without values)
+bool isNoVertices(std::string_view piece) {
+    const size_t end = piece.find_last_not_of(' ');
+    if (end != std::string_view::npos && (piece[end] == ';' || piece[end] == '.')) {
+        piece = piece.substr(0, end);
+    }
+    return piece == kNoVertices;
+}
+
 double pieceNumber(std::string_view piece) {
     // the usual piece, "(12.5" or "7)", is read in place
     std::string_view core = piece;
@@ -251,6 +260,11 @@ std::string polygonLineFault(std::string_view line) {
         const bool closes = (marks & kCloses) != 0;
         if (!started) {
             started = true;
+            if (isNoVertices(piece)) {
+                // an object without geometry: values alone follow
+                valuesSeen = true;
+                return true;
+            }
             if (!opens) {
                 fault = "No coordinate information found";
                 return false;

@@ -17,6 +17,12 @@ namespace varq {
 // ends where its first vertex comes back. Values carry the characters the
 // format cannot hold as escapes (see escapeValue).
 
+// An object without geometry (no area, or no shape at all) keeps its line:
+// "()" stands for its vertices, and its values follow as on any line:
+//
+//   (),North,42;
+constexpr std::string_view kNoVertices = "()";
+
 struct PolygonLine {
     std::vector<Point2d> vertices;
     std::vector<std::string> values;  // as written: escapes not decoded
@@ -57,7 +63,8 @@ bool allRingsClosed(const std::vector<std::vector<Point2d>>& rings);
 // The first fault of one line, as the validator reports it, or "" for a valid
 // line: "No coordinate information found", "Improper coordinate formatting",
 // "No closing right parenthesis", "Coordinate information found in the
-// attribute data". Carriage returns are ignored wherever they stand.
+// attribute data". A line that begins with kNoVertices is valid when only
+// values follow it. Carriage returns are ignored wherever they stand.
 std::string polygonLineFault(std::string_view line);
 
 // Splits a line into its vertices and values. The terminator (a final ';' or

@@ -1,5 +1,7 @@
 #include "ConstraintTranslator.h"
 
+#include "LayerPicture.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,7 +26,10 @@ namespace {
 const char* const kMalformedTuple = "malformed tuple";
 const char* const kParallelLines = "tuple of parallel lines";
 const char* const kEmptyObject = "object without area";
+// an object written as the empty set, which keeps its place without geometry
+const char* const kRecordWithoutGeometry = "record without geometry";
 const char* const kOpenRing = "open ring";
+const char* const kUncertainVertex = "object with vertices that two independent pairs of lines place more than 1e-9 apart";
 const char* const kDuplicateTriangle = "duplicate triangle";
 
 // A very large object's working storage beyond this is given back once used.
@@ -99,6 +104,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
         if (!groupStarted_ || tuple.id != currentId_) {
             finishGroup(values, output);
             groupStarted_ = true;
+            onlyEmptyCells_ = true;
             currentId_ = tuple.id;
             ++summary_.groups;
         }
@@ -134,7 +140,14 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
     // the tuple's storage goes back to its sender, who fills it anew
     tuple.prepared.release();
     using Verdict = PreparedTriangle::Verdict;
+    if (prepared.verdict == Verdict::Empty) {
+        // the tuple of an object without area: it adds no point
+        return;
+    }
+    onlyEmptyCells_ = false;
     switch (prepared.verdict) {
+        case Verdict::Empty:
+            return;
         case Verdict::Malformed: {
             ++summary_.skippedTuples;
             std::string message = describeTuple(tuple, tokenFile) + ": ";
@@ -184,12 +197,15 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
     if (!groupStarted_) {
         return;
     }
-    const std::string& valueLine = values.next();
+    if (picture != nullptr) {
+        picture->beginObject();
+        for (const Triangle& triangle : triangles_) {
+            picture->addCell(triangle.corners, 3);
+        }
+    }
+    valueLine_ = values.next();
     if (triangles_.empty()) {
-        std::string message = "object with id ";
-        appendInteger(message, currentId_);
-        message += " has no usable triangle; its line of " + valueFileName + " is passed over";
-        warn(kEmptyObject, message);
+        writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
     }
     AssembledPolygon polygon = assembler_.assemble(triangles_, measures_);
@@ -201,7 +217,21 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
         std::vector<TriangleMeasures>().swap(measures_);
     }
     weldCoincidentVertices(polygon);
-    summary_.unplacedVertices += polygon.unplacedVertices;
+    if (picture != nullptr) {
+        for (const std::vector<Point2d>& ring : polygon.rings) {
+            picture->addRing(ring);
+        }
+    }
+    if (polygon.unplacedVertices > 0) {
+        summary_.unplacedVertices += polygon.unplacedVertices;
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        message += ": ";
+        appendInteger(message, polygon.unplacedVertices);
+        message += " vertex(es) placed two ways by independent pairs of its lines, more than 1e-9 of its extent "
+                   "apart: its tuples' lines nearly coincide there; write their numbers with more digits";
+        warn(kUncertainVertex, message);
+    }
     if (polygon.openChains > 0) {
         summary_.openChains += polygon.openChains;
         std::string message = "object with id ";
@@ -210,10 +240,8 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
         warn(kOpenRing, message);
     }
     if (polygon.rings.empty()) {
-        std::string message = "object with id ";
-        appendInteger(message, currentId_);
-        message += " has no area; its line of " + valueFileName + " is passed over";
-        warn(kEmptyObject, message);
+        writeObjectWithoutArea(output,
+                               "'s triangles cover no area; it is written as a record without geometry");
         return;
     }
     objectLine_.clear();
@@ -221,17 +249,34 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
     if (summary_.objects > 0) {
         objectLine_ += '\n';
     }
-    appendObjectLine(objectLine_, polygon, valueLine);
+    appendObjectLine(objectLine_, polygon, valueLine_);
     output.write(objectLine_);
     ++summary_.objects;
 }
 
-void ConstraintTranslator::countWarnings() {
-    summary_.warnings = warnings_.counts();
-    if (summary_.unplacedVertices > 0) {
-        summary_.warnings["vertex whose error bound exceeds 1e-9 of its object's extent"] = summary_.unplacedVertices;
+// An object without area keeps its place and its values: a line without
+// vertices, which becomes a record without geometry. Only the tuple that
+// stands for the empty set makes such an object without a warning.
+void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char* why) {
+    if (onlyEmptyCells_) {
+        warnings_.countOnly(kRecordWithoutGeometry, 1);
+    } else {
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        warn(kEmptyObject, message + why);
     }
+    objectLine_.clear();
+    if (summary_.objects > 0) {
+        objectLine_ += '\n';
+    }
+    objectLine_ += kNoVertices;
+    objectLine_ += ',';
+    objectLine_ += valueLine_;
+    output.write(objectLine_);
+    ++summary_.objects;
 }
+
+void ConstraintTranslator::countWarnings() { summary_.warnings = warnings_.counts(); }
 
 bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
                                                   const std::vector<Triangle>& triangles) {

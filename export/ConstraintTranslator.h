@@ -12,6 +12,7 @@
 namespace varq {
 
 class ByteChannel;
+class LayerPicture;
 class OutputFile;
 class TextLineReader;
 struct Tuple;
@@ -58,6 +59,9 @@ public:
     // When set, the output's bytes also go through this channel as they are
     // written (the channel is not finished here).
     ByteChannel* outputCopy = nullptr;
+    // When set, every object is drawn in it: its cells, and the rings they
+    // are assembled into (read back once the translation has ended).
+    LayerPicture* picture = nullptr;
 
 private:
     template <typename TupleSource>
@@ -80,6 +84,7 @@ private:
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
     void finishGroup(ValueLines& values, OutputFile& output);
+    void writeObjectWithoutArea(OutputFile& output, const char* why);
     void warn(const char* kind, const std::string& message);
     void countWarnings();
 
@@ -93,6 +98,8 @@ private:
     TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;
+    bool onlyEmptyCells_ = true;  // every tuple of the group so far stands for the empty set
+    std::string valueLine_;
     std::string objectLine_;
 };
 

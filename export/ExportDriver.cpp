@@ -17,6 +17,7 @@
 #include "InputOutputCheck.h"
 #include "InputStager.h"
 #include "InterruptCleanup.h"
+#include "LayerPicture.h"
 #include "PassThread.h"
 #include "PrefixedLines.h"
 #include "RunLock.h"
@@ -125,7 +126,8 @@ struct SideBySidePasses {
 // out as if the passes ran one after another; the translation of a file that
 // fails the check, and the shapes made from it, are dropped.
 void runSideBySide(const std::string& mainFileName, const std::string& workFolder,
-                   const DeferredWorkingFile& polygonLineFile, ShapefileBuilder& shapefile, SideBySidePasses& run) {
+                   const DeferredWorkingFile& polygonLineFile, ShapefileBuilder& shapefile, LayerPicture* picture,
+                   SideBySidePasses& run) {
     InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics(), workFolder);
     GrammarChecker checker(run.checkingOutput.progress(), workFolder + "first.imd", workFolder + "second.imd");
     ConstraintTranslator translator(run.translationOutput.progress(), run.translationOutput.diagnostics());
@@ -142,6 +144,7 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     ByteChannel polygonLines;
     translator.outputCopy = &polygonLines;
     translator.valueSourceName = companionPath(mainFileName, ".def");
+    translator.picture = picture;
     PassThread staging;
     PassThread translation;
     PassThread shapes;
@@ -206,7 +209,7 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
 // in place together at the end, and output.eff.imd once the check has passed
 // (a file that fails it leaves the earlier run's in place).
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, const std::string& workFolder,
-                  std::ostream& progress, std::ostream& diagnostics) {
+                  const std::string& svgPath, std::ostream& progress, std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqexport", diagnostics);
     FileSetWriter outputs;
     InputOutputCheck check;
@@ -214,12 +217,17 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     const std::vector<CompanionFile> companions = carriedCompanions(mainFileName, outputName);
     addCompanions(companions, outputs, check);
     leaveOutDerivedCompanions(shapefileSetName(outputName), outputs, check);
+    LayerPicture picture;
+    const std::string pictureWriting = svgPath.empty() ? std::string() : outputs.add(svgPath);
+    if (!svgPath.empty()) {
+        check.addOutput(svgPath);
+    }
     checkRunFiles(mainFileName, workFolder, shapefileSetName(outputName), check);
 
     SideBySidePasses run;
     shapefile.useFieldDefinitions(companionPath(mainFileName, ".fields"));
     DeferredWorkingFile polygonLineFile(workFolder + "output.eff.imd");
-    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, run);
+    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, svgPath.empty() ? nullptr : &picture, run);
     run.stagingOutput.replay(progress, diagnostics);
     if (run.stagingFailure) {
         std::rethrow_exception(run.stagingFailure);
@@ -247,6 +255,9 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     }
     shapefile.finish(progress, diagnostics);
     copyCompanions(companions, outputs);
+    if (!svgPath.empty()) {
+        picture.write(pictureWriting);
+    }
     checkProgressWritten(progress);
     outputs.commit(diagnostics, "varqexport: ");
 
@@ -279,7 +290,8 @@ int runExport(const std::vector<std::string>& arguments) {
     installInterruptCleanup();
     try {
         checkWorkFolder(line);
-        return exportFileSet(line.operands[0], line.operands[1], workFolderOf(line), progress, diagnostics);
+        return exportFileSet(line.operands[0], line.operands[1], workFolderOf(line), line.svgPath, progress,
+                             diagnostics);
     } catch (const VarqError& error) {
         if (*error.what() != '\0') {
             errors.stream() << error.what() << std::endl;

@@ -77,11 +77,9 @@ bool GrammarChecker::match(TokenCode expected) {
     return true;
 }
 
-// at least one tuple; each further one begins with its relation name
+// Tuples one after another, each beginning with its relation name. A file
+// without any (an empty layer) holds no objects.
 bool GrammarChecker::program() {
-    if (!tuple()) {
-        return false;
-    }
     while (currentToken_ == TokenCode::IDENTIFIER) {
         if (!tuple()) {
             return false;

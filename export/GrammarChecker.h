@@ -15,7 +15,7 @@ class TupleQueue;
 // tokens from the scanner (which writes them to the token stream file) with
 // one token of lookahead and no backtracking:
 //
-//   program   -> tuple { tuple } END_OF_FILE
+//   program   -> { tuple } END_OF_FILE
 //   tuple     -> head COLON_DASH body PERIOD
 //   head      -> IDENTIFIER OPEN_PARAN argumentList CLOSE_PARAN
 //   argumentList -> argument { COMMA argument }

@@ -14,6 +14,12 @@ namespace {
 
 // Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
 constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+
+// line `which` (0 or 1) of the corner's own pair of lines
+int ownLine(int corner, int which) {
+    const int place = static_cast<int>(static_cast<unsigned>(corner) % 3u);
+    return corner - place + kCornerLines[place][which];
+}
 // Line m of a triangle joins these two of its corners.
 constexpr int kEdgeCorners[3][2] = {{0, 2}, {0, 1}, {1, 2}};
 // Walking a triangle counter-clockwise as corner 12, 23, 13, line m runs
@@ -139,12 +145,19 @@ private:
     double high_ = 0.0;
 };
 
+// Relative to the ring's first vertex: far from the origin, the products of
+// absolute coordinates would swamp a small ring's area (a square of 1 mm at
+// 4,000 km has an area of 1e-6 beside products of 1e12).
 double signedArea(const std::vector<Point2d>& ring) {
+    if (ring.empty()) {
+        return 0.0;
+    }
+    const Point2d& origin = ring.front();
     double sum = 0.0;
     for (size_t i = 0; i < ring.size(); ++i) {
         const Point2d& p = ring[i];
         const Point2d& q = ring[(i + 1) % ring.size()];
-        sum += p.x * q.y - q.x * p.y;
+        sum += (p.x - origin.x) * (q.y - origin.y) - (q.x - origin.x) * (p.y - origin.y);
     }
     return sum / 2.0;
 }
@@ -1068,20 +1081,57 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
         Point2d value = cornerPoint(bestCorner);
         double error = cornerErrorOf(bestCorner);
         Point2d solved;
+        int pair[2] = {ownLine(bestCorner, 0), ownLine(bestCorner, 1)};
         if (bestA >= 0 && solveCorner(line(bestA), line(bestB), solved)) {
             value = solved;
             error = cornerError(line(bestA), line(bestB), solved, lineNormOf(bestA),
                                 lineNormOf(bestB));
+            pair[0] = bestA;
+            pair[1] = bestB;
         }
         // (adding 0.0 turns a negative zero into zero)
         vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
-        if (error > placeLimit) {
+        if (error > placeLimit / 2.0 &&
+            disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, placeLimit)) {
             ++result.unplacedVertices;
         }
     }
     releaseIfLarge(fill_);
     releaseIfLarge(cornersByVertex_);
     releaseIfLarge(vertexStart_);
+}
+
+// Whether the vertex placed at `value` (within `error`) from the lines
+// `pair` lies farther than `limit` from where the best-conditioned corner
+// whose two lines are both other lines places it: two independent placements
+// that disagree. A vertex whose corners all share a line of the pair cannot
+// be measured so, and counts as agreeing.
+bool PolygonAssembler::disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2],
+                                              const Point2d& value, double error, double limit) const {
+    const BoundaryLine& first = lineOf(pair[0]);
+    const BoundaryLine& second = lineOf(pair[1]);
+    const auto isPairLine = [&](const BoundaryLine& l) {
+        const auto same = [&](const BoundaryLine& m) {
+            return bitsOf(l.a) == bitsOf(m.a) && bitsOf(l.b) == bitsOf(m.b) && bitsOf(l.c) == bitsOf(m.c);
+        };
+        return same(first) || same(second);
+    };
+    int other = -1;
+    double otherSine = -1.0;
+    for (int i = firstCorner; i < endCorner; ++i) {
+        const int corner = cornersByVertex_[i];
+        const double sine = (*measures_)[triangleOf(corner)].cornerSines[placeOf(corner)];
+        if (sine > otherSine && !isPairLine(lineOf(ownLine(corner, 0))) && !isPairLine(lineOf(ownLine(corner, 1)))) {
+            otherSine = sine;
+            other = corner;
+        }
+    }
+    // both placements lie within their bounds of the point: they cannot disagree by more
+    if (other < 0 || error + cornerErrorOf(other) <= limit) {
+        return false;
+    }
+    const Point2d& placed = cornerPoint(other);
+    return std::max(std::fabs(placed.x - value.x), std::fabs(placed.y - value.y)) > limit;
 }
 
 // The lines of the corners of one vertex (two per corner, in corner order),

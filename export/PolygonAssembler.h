@@ -31,7 +31,8 @@ struct TriangleMeasures {
 // end), outer rings clockwise, then holes counter-clockwise.
 struct AssembledPolygon {
     std::vector<std::vector<Point2d>> rings;
-    long long unplacedVertices = 0;  // vertices no pair of lines places within 1e-9 of the extent
+    long long unplacedVertices = 0;  // vertices whose placements from two independent pairs of lines
+                                     // disagree by more than 1e-9 of the extent
     long long openChains = 0;        // boundary pieces that did not close into a ring
 };
 
@@ -118,6 +119,9 @@ private:
     int find(int corner);
     void unite(int first, int second);
     void placeVertices(const std::vector<Triangle>& triangles, AssembledPolygon& result);
+    bool disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2], const Point2d& value,
+                                double error, double limit) const;
+
     void collectDistinctLines(int firstCorner, int endCorner);
     void cancelOppositeArcs();
     void traceRings(AssembledPolygon& result);

@@ -1,5 +1,6 @@
 #include "PreparedTriangle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -35,6 +36,14 @@ TriangleKey triangleKey(const Triangle& triangle) {
 
 namespace {
 
+// Tuples of more half-planes than this are not searched for a pair that
+// excludes each other (the search grows with the square of the count).
+constexpr size_t kPairedHalfPlanes = 16;
+
+// How far apart, relative to the bounds, two half-planes must lie to exclude
+// each other for certain.
+constexpr double kEmptyGap = 1e-9;
+
 uint64_t hashOf(const TriangleKey& key) {
     uint64_t hash = 0;
     for (double value : key) {
@@ -47,7 +56,50 @@ uint64_t hashOf(const TriangleKey& key) {
 
 using Verdict = PreparedTriangle::Verdict;
 
+// Whether two half-planes have no point in common: their boundaries are
+// parallel and each lies beyond the other, as in y <= -1 and y >= 0, by more
+// than the rounding of written numbers can account for (the two lines of a
+// very thin triangle, each rounded to 15 digits, can miss each other by a
+// little: that triangle is not read as empty).
+bool excludeEachOther(const BoundaryLine& first, const BoundaryLine& second) {
+    if (first.side == 0 || second.side == 0 || first.a * second.b - second.a * first.b != 0.0) {
+        return false;
+    }
+    // each as n·p >= d
+    const double n1x = first.side * first.a;
+    const double n1y = first.side * first.b;
+    const double d1 = first.side * first.c;
+    const double n2x = second.side * second.a;
+    const double n2y = second.side * second.b;
+    const double d2 = second.side * second.c;
+    // opposite normals, n1 = -k·n2 with k > 0: then n1·p >= d1 and n1·p <= -k·d2
+    const double k = std::fabs(n2x) >= std::fabs(n2y) ? -n1x / n2x : -n1y / n2y;
+    if (!std::isfinite(k) || k <= 0.0) {
+        return false;
+    }
+    const double scale = std::max({1.0, std::fabs(d1), k * std::fabs(d2)});
+    return d1 + k * d2 > kEmptyGap * scale;
+}
+
+// Whether some two of the tuple's half-planes exclude each other: then the
+// tuple stands for the empty set, the one tuple of an object without area.
+bool admitsNoPoint(const Tuple& tuple) {
+    const auto& planes = tuple.halfPlanes;
+    for (size_t i = 0; i < planes.size(); ++i) {
+        for (size_t j = i + 1; j < planes.size(); ++j) {
+            if (excludeEachOther(planes[i], planes[j])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
+    // the pairs of a tuple of a handful of half-planes are few
+    if (tuple.wellFormed && tuple.halfPlanes.size() <= kPairedHalfPlanes && admitsNoPoint(tuple)) {
+        return Verdict::Empty;
+    }
     if (!tuple.wellFormed || tuple.halfPlanes.size() != 3) {
         return Verdict::Malformed;
     }

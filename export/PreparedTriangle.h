@@ -24,6 +24,7 @@ TriangleKey triangleKey(const Triangle& triangle);
 struct PreparedTriangle {
     enum class Verdict : uint8_t {
         Malformed,    // not well formed, or not exactly three half-planes
+        Empty,        // two of its half-planes exclude each other: no point at all
         BeyondRange,  // a term beyond the range of a double
         Parallel,     // two of its lines do not meet in one point
         Unplaceable,  // its lines too nearly parallel to place its corners

@@ -455,7 +455,10 @@ void ShapefileBuilder::chooseFields(const FieldNameTable& names, Diagnostics& di
     const size_t defined = useDefinitions ? state.definitions.fields.size() : 0;
     // shapelib writes no record into a table without fields: a file without
     // values still gets one field, left empty
-    const size_t fieldCount = std::max<size_t>({state.survey.columns.count(), defined, 1});
+    // a layer without records takes its fields from the field list, having no
+    // values to count them by
+    const size_t valueCount = state.survey.records == 0 ? names.names().size() : state.survey.columns.count();
+    const size_t fieldCount = std::max<size_t>({valueCount, defined, 1});
     state.fieldNames = names.fieldNames(fieldCount, diagnostics);
     state.languageDriver = useDefinitions ? state.definitions.languageDriver : 0;
     state.fieldShapes.clear();

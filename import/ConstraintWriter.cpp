@@ -11,9 +11,11 @@
 #include "InputOutputCheck.h"
 #include "NumberFormat.h"
 #include "ObjectIds.h"
+#include "LayerPicture.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
+#include "RingRepair.h"
 #include "StandardOutput.h"
 #include "TextLineReader.h"
 #include "Triangulation.h"
@@ -149,13 +151,15 @@ namespace {
 class ObjectPass {
 public:
     ObjectPass(const std::string& effPath, const std::string& scratchPath, OutputFile& mainFile,
-               CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary)
+               CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary,
+               LayerPicture* picture)
         : effPath_(effPath),
           scratchPath_(scratchPath),
           mainFile_(mainFile),
           companions_(companions),
           diagnostics_(diagnostics),
-          summary_(summary) {}
+          summary_(summary),
+          picture_(picture) {}
 
     void run() {
         TextLineReader scratch(scratchPath_);
@@ -182,11 +186,13 @@ private:
         lineNumber_ = lineNumber;
         ++summary_.objects;
         const bool cut = cutIntoTriangles(object.vertices);
-        const long long trianglesBefore = summary_.triangles;
-        writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects));
-        if (cut && summary_.triangles == trianglesBefore) {
+        if (picture_ != nullptr) {
+            draw();
+        }
+        if (!writeTuples(objectId(summary_.idsFromValues, object.values, summary_.objects)) && cut) {
             // no area, or corners too far out for the half-plane numbers to be finite
-            warn("object without tuples", "no triangle of it could be written; the object has no tuples");
+            warn("object without area",
+                 "no triangle of it could be written; it is written as an object without area");
         }
         companions_.writeObject(object.values);
         if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
@@ -194,11 +200,11 @@ private:
         }
     }
 
-    // False when the object was not cut, for a reason already reported.
+    // False when the object was not cut: it has no vertices (a record
+    // without geometry, which the dump counts), or a reason already reported.
     bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
         if (vertices.empty()) {
-            warn("object without coordinates", "no coordinates; the object has no triangles");
             return false;
         }
         if (!allFinite(vertices)) {
@@ -207,14 +213,46 @@ private:
             return false;
         }
         bool unclosed = false;
-        const auto rings = ringsToCut(vertices, unclosed);
+        auto rings = ringsToCut(vertices, unclosed);
         if (unclosed) {
             warn("unclosed ring", "the last ring does not close; it is closed by repeating its first vertex");
         }
+        RingRepairReport repair;
+        RingRepair::untangle(rings, repair);
+        reportRepair(repair);
         TriangulationReport report;
         triangulateRecord(rings, triangles_, report);
         reportTriangulation(report);
+        if (picture_ != nullptr) {
+            rings_ = std::move(rings);
+        }
         return true;
+    }
+
+    // The record in the picture: the rings that were cut, and their triangles.
+    void draw() {
+        picture_->beginObject();
+        for (const std::vector<Point2d>& ring : rings_) {
+            picture_->addRing(ring);
+        }
+        for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
+            picture_->addCell(&triangles_[i], 3);
+        }
+        rings_.clear();
+    }
+
+    void reportRepair(const RingRepairReport& repair) {
+        if (repair.crossedRings > 0) {
+            warn("self-crossing ring", std::to_string(repair.crossedRings) + " ring(s) cross themselves at " +
+                                           std::to_string(repair.crossings) + " point(s); cut there into " +
+                                           std::to_string(repair.loops) + " rings");
+        }
+        if (repair.uncheckedRings > 0) {
+            warn("ring not checked for crossings",
+                 std::to_string(repair.uncheckedRings) +
+                     " ring(s) reach across themselves too often to be searched for crossings; "
+                     "taken as they are");
+        }
     }
 
     void reportTriangulation(const TriangulationReport& report) {
@@ -235,11 +273,16 @@ private:
         }
     }
 
-    void writeTuples(long long id) {
+    // The object's tuples and rule line; an object of which no triangle
+    // could be written gets the tuple of the empty set (false), so that it
+    // keeps its place among the objects.
+    bool writeTuples(long long id) {
         text_.clear();
+        bool any = false;
         for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
             if (appendTuple(text_, id, triangles_[i], triangles_[i + 1], triangles_[i + 2])) {
                 ++summary_.triangles;
+                any = true;
             }
             // hand big objects over in pieces: memory stays small per triangle
             if (text_.size() >= kTextChunk) {
@@ -247,8 +290,12 @@ private:
                 text_.clear();
             }
         }
+        if (!any) {
+            appendEmptyTuple(text_, id);
+        }
         appendRuleLine(text_, id);
         mainFile_.write(text_);
+        return any;
     }
 
     void reportExtraValues() {
@@ -269,6 +316,8 @@ private:
     WriterSummary& summary_;
     long long lineNumber_ = 0;
     std::vector<Point2d> triangles_;
+    LayerPicture* picture_;
+    std::vector<std::vector<Point2d>> rings_;  // the record's rings, for the picture
     std::string text_;
     long long extraValueRecords_ = 0;
     long long firstLineWithExtraValues_ = 0;
@@ -300,7 +349,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     companions.readFieldNames(fieldListPath);
 
     WriterSummary summary;
-    ObjectIdCheck idCheck(companions.fieldNames().size());
+    ObjectIdCheck idCheck(companions.fieldNames());
     copyToScratch(eff, scratchPath, idCheck);
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {
@@ -311,12 +360,15 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
     Diagnostics warnings(diagnostics_, kProgramName);
-    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary).run();
+    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, picture).run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();
     mainFile.close();
     companions.finishValueFile();
+    if (picture != nullptr) {
+        picture->write(pictureWriting);
+    }
     checkProgressWritten(progress_);
     outputs.commit(diagnostics_, kProgramName);
 

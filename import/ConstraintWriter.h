@@ -11,6 +11,7 @@
 namespace varq {
 
 class FileSetWriter;
+class LayerPicture;
 
 // Figures of one import's writing pass, for the run's closing summary.
 struct WriterSummary {
@@ -25,13 +26,13 @@ struct WriterSummary {
 // beside it, <base>.info and <base>.def; field names come from
 // Temp$$$.dbf.fld in the current folder, and the scratch copy TempInput of
 // the polygon line file is left there too. Every record becomes one object:
-// one tuple per triangle of its area, its rule line, its value line and its
-// description line. The three files are written as one set (FileSetWriter):
-// under temporary names, renamed into place when all are complete; a failure
-// leaves the old set as it was. The closing message goes to `progress`
-// (standard output), warnings and notices to `diagnostics`. Throws VarqError
-// on a file that cannot be read or written, and when the progress messages
-// could not be written.
+// one tuple per triangle of its area (one tuple of the empty set when it has
+// none), its rule line, its value line and its description line. The three
+// files are written as one set (FileSetWriter): under temporary names,
+// renamed into place when all are complete; a failure leaves the old set as
+// it was. The closing message goes to `progress` (standard output), warnings
+// and notices to `diagnostics`. Throws VarqError on a file that cannot be
+// read or written, and when the progress messages could not be written.
 class ConstraintWriter {
 public:
     // Temp$$$.dbf.fld and TempInput lie in `workFolder` ("" for the current
@@ -42,6 +43,12 @@ public:
     // companions the caller adds to it), which is put in place at the end.
     WriterSummary writeDatabase(const std::string& effPath, const std::string& outputName,
                                 FileSetWriter& outputs);
+
+    // When set, every record is drawn in it: its rings as they are cut into
+    // triangles, and the triangles; the picture is written to `pictureWriting`
+    // (a file of the set) before the set is put in place.
+    LayerPicture* picture = nullptr;
+    std::string pictureWriting;
 
 private:
     std::ostream& progress_;

@@ -11,6 +11,7 @@
 #include "FileStem.h"
 #include "InputOutputCheck.h"
 #include "InterruptCleanup.h"
+#include "LayerPicture.h"
 #include "OutputFile.h"
 #include "PrefixedLines.h"
 #include "RunLock.h"
@@ -51,6 +52,7 @@ void copyFieldList(const std::string& fieldListPath, const std::string& copyPath
 void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ostream& diagnostics) {
     WarningCounts warnings = writer.warnings;
     warnings["record without geometry"] += dump.skippedRecords;
+    warnings["deleted record left out"] += dump.deletedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
     diagnostics << dump.records << " records read, " << writer.objects << " objects written, "
@@ -78,7 +80,7 @@ void checkRunFiles(const std::string& shapefile, const std::string& outputName, 
 // and the coordinate system and encoding carried along are put in place
 // together at the end.
 int importShapefile(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
-                    std::ostream& progress, std::ostream& diagnostics) {
+                    const std::string& svgPath, std::ostream& progress, std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqimport", diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
@@ -89,15 +91,23 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     const std::string fieldDefinitionsPath = companionPath(outputName, ".fields");
     check.addOutput(fieldDefinitionsPath);
     const std::string fieldDefinitionsWriting = outputs.add(fieldDefinitionsPath);
+    if (!svgPath.empty()) {
+        check.addOutput(svgPath);
+    }
     checkRunFiles(shapefile, outputName, workFolder, check);
 
     const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics);
     copyFieldList(effPath + ".fld", workFolder + kFieldListName);
     copyCompanions(companions, outputs);
     writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
-    const WriterSummary writer =
-        ConstraintWriter(progress, diagnostics, workFolder).writeDatabase(effPath, outputName, outputs);
-    printSummary(dump, writer, diagnostics);
+    ConstraintWriter writer(progress, diagnostics, workFolder);
+    LayerPicture picture;
+    if (!svgPath.empty()) {
+        writer.picture = &picture;
+        writer.pictureWriting = outputs.add(svgPath);
+    }
+    const WriterSummary written = writer.writeDatabase(effPath, outputName, outputs);
+    printSummary(dump, written, diagnostics);
     checkProgressWritten(progress);
     return 0;
 }
@@ -132,7 +142,8 @@ int runImport(const std::vector<std::string>& arguments) {
     installInterruptCleanup();
     try {
         checkWorkFolder(line);
-        return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), progress, diagnostics);
+        return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), line.svgPath, progress,
+                               diagnostics);
     } catch (const VarqError& error) {
         return reportFailure(error.what(), error.exitStatus(), errors.stream());
     } catch (const std::bad_alloc&) {

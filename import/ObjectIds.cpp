@@ -74,11 +74,15 @@ bool fourthValue(std::string_view objectText, std::string& value) {
     return true;
 }
 
-ObjectIdCheck::ObjectIdCheck(size_t fieldCount) : usable_(fieldCount >= 4) {
+ObjectIdCheck::ObjectIdCheck(const std::vector<std::string>& fieldNames) : usable_(fieldNames.size() >= 4) {
     if (!usable_) {
         reason_ = "the attribute table has fewer than four fields";
+    } else {
+        fourthField_ = fieldNames[3];
     }
 }
+
+std::string ObjectIdCheck::fourthValueName() const { return "the fourth value (field '" + fourthField_ + "')"; }
 
 void ObjectIdCheck::reject(std::string reason) {
     usable_ = false;
@@ -96,7 +100,7 @@ void ObjectIdCheck::addObject(long long lineNumber, std::string_view objectText)
     if (!fourthValue(objectText, value)) {
         reject("line " + std::to_string(lineNumber) + " has no fourth value");
     } else if (!readIdValue(value, id) || id == 0) {
-        reject("the fourth value " + shownValue(value) + " on line " + std::to_string(lineNumber) +
+        reject(fourthValueName() + " " + shownValue(value) + " on line " + std::to_string(lineNumber) +
                " is not a nonzero 32-bit integer");
     } else {
         ids_.push_back(static_cast<std::int32_t>(id));
@@ -108,7 +112,7 @@ bool ObjectIdCheck::finish() {
         std::sort(ids_.begin(), ids_.end());
         const auto repeated = std::adjacent_find(ids_.begin(), ids_.end());
         if (repeated != ids_.end()) {
-            reject("the fourth value " + std::to_string(*repeated) + " is the id of more than one object");
+            reject(fourthValueName() + " " + std::to_string(*repeated) + " is the id of more than one object");
         }
         std::vector<std::int32_t>().swap(ids_);
     }

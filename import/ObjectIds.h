@@ -15,7 +15,8 @@ namespace varq {
 // object line at a time in a first pass over the polygon line file.
 class ObjectIdCheck {
 public:
-    explicit ObjectIdCheck(size_t fieldCount);
+    // `fieldNames`: the attribute table's, which name the fourth value in the notice.
+    explicit ObjectIdCheck(const std::vector<std::string>& fieldNames);
 
     // `lineNumber` places the object in its file, for the notice.
     void addObject(long long lineNumber, std::string_view objectText);
@@ -29,8 +30,11 @@ public:
 
 private:
     void reject(std::string reason);
+    // "the fourth value (field 'CNTY_ID')"
+    std::string fourthValueName() const;
 
     bool usable_;
+    std::string fourthField_;
     long long objectCount_ = 0;
     std::vector<std::int32_t> ids_;
     std::string reason_;

@@ -29,7 +29,18 @@ using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
 // that ours can carry it.
 std::string lastLibraryMessage;
 
-void keepLibraryMessage(const char* message) { lastLibraryMessage = message != nullptr ? message : ""; }
+// shapelib's advice on a missing .shx names a setting of GDAL's, which this
+// program does not take: say where it is taken instead
+void keepLibraryMessage(const char* message) {
+    lastLibraryMessage = message != nullptr ? message : "";
+    const std::string advice = "Set SHAPE_RESTORE_SHX config option to YES to restore or create it.";
+    const size_t at = lastLibraryMessage.find(advice);
+    if (at != std::string::npos) {
+        lastLibraryMessage.replace(at, advice.size(),
+                                   "GDAL can rebuild a lost .shx: ogr2ogr --config SHAPE_RESTORE_SHX YES "
+                                   "fixed.shp broken.shp");
+    }
+}
 
 SAHooks libraryHooks() {
     SAHooks hooks;
@@ -139,27 +150,34 @@ private:
         return shape;
     }
 
+    // A record the attribute table marks deleted is not part of the layer:
+    // it is left out with its shape, as other readers of shapefiles do.
+    bool isDeleted(int record) const { return record < tableRecords_ && DBFIsRecordDeleted(table_, record); }
+
     void writeRecord(int record) {
+        if (isDeleted(record)) {
+            ++summary_.deletedRecords;
+            return;
+        }
         const ShapeObject shape = readShape(record);
         if (shape->nSHPType != SHPT_NULL && !isPolygonType(shape->nSHPType)) {
             throw VarqError(recordPlace(record) + " is of shape type " + std::to_string(shape->nSHPType) +
                             " (" + SHPTypeName(shape->nSHPType) + "), not a polygon");
         }
-        if (shape->nSHPType == SHPT_NULL || shape->nParts == 0 || shape->nVertices == 0) {
-            ++summary_.skippedRecords;
-            return;
-        }
         std::vector<std::vector<Point2d>> rings;
-        try {
-            rings = recordRings(*shape, rings_);
-        } catch (const VarqError& error) {
-            throw VarqError(recordPlace(record) + ": " + error.what());
-        }
-        if (rings.empty()) {
-            ++summary_.skippedRecords;
-            return;
+        if (shape->nSHPType != SHPT_NULL && shape->nParts > 0 && shape->nVertices > 0) {
+            try {
+                rings = recordRings(*shape, rings_);
+            } catch (const VarqError& error) {
+                throw VarqError(recordPlace(record) + ": " + error.what());
+            }
         }
         line_.clear();
+        if (rings.empty()) {
+            // the record keeps its place and its values, without geometry
+            ++summary_.skippedRecords;
+            line_ += kNoVertices;
+        }
         appendRings(line_, rings);
         appendValues(record);
         // every line but the last ends with ";": the terminator waits for the next line
@@ -206,7 +224,12 @@ private:
         if (summary_.skippedRecords > 0) {
             diagnostics_ << "warning: shapefile '" << shapefile_
                          << "': " << plural(summary_.skippedRecords, "record", "records")
-                         << " without geometry skipped\n";
+                         << " without geometry written as objects without area\n";
+        }
+        if (summary_.deletedRecords > 0) {
+            diagnostics_ << "warning: shapefile '" << shapefile_
+                         << "': " << plural(summary_.deletedRecords, "record", "records")
+                         << " marked deleted in the attribute table left out\n";
         }
         summary_.degenerateRings = rings_.degenerate;
         if (rings_.degenerate > 0) {

@@ -11,7 +11,8 @@ namespace varq {
 struct DumpSummary {
     long long records = 0;               // records in the shapefile
     long long lines = 0;                 // lines written to the polygon line file
-    long long skippedRecords = 0;        // records without geometry
+    long long skippedRecords = 0;        // records without geometry (written without vertices)
+    long long deletedRecords = 0;        // records marked deleted, left out
     long long recordsWithoutValues = 0;  // records beyond the attribute table's count
     long long degenerateRings = 0;       // rings of fewer than three corners left out
     unsigned long long bytes = 0;        // as the timing line counts them
@@ -21,10 +22,12 @@ struct DumpSummary {
 // Dumps a polygon shapefile set (`shapefile` as shapelib opens it: the set's
 // base name, or any one of its files) into the polygon line file `effPath`,
 // one line per record (its rings one after another, then its attribute
-// values), and the field list `effPath` + ".fld", the field names (escaped
-// as values are) joined by "," on one line without a line break. Values are
-// the texts the table stores, blanks trimmed. The timing line and the failure
-// messages of opening and creating files go to `progress` (standard output);
+// values; a record without geometry gets "()" for its rings; a record the
+// attribute table marks deleted gets no line), and the field list `effPath`
+// + ".fld", the field names (escaped as values are) joined by "," on one line
+// without a line break. Values are the texts the table stores, blanks
+// trimmed. The timing line and the failure messages of opening and creating
+// files go to `progress` (standard output);
 // warnings go to `diagnostics`. Throws VarqError on failure; a layer that is
 // not of polygons is refused before any output file is created.
 DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,

@@ -58,6 +58,12 @@ void appendHalfPlane(std::string& out, const Point2d& from, const Point2d& to, d
     out += '\n';
 }
 
+void appendTupleHead(std::string& out, long long id) {
+    out += "County(id,x,y) :- id = ";
+    appendInteger(out, id);
+    out += ",\n";
+}
+
 }  // namespace
 
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2) {
@@ -65,13 +71,19 @@ bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2
     if (turn == 0.0 || !std::isfinite(turn)) {
         return false;
     }
-    out += "County(id,x,y) :- id = ";
-    appendInteger(out, id);
-    out += ",\n";
+    appendTupleHead(out, id);
     appendHalfPlane(out, p0, p1, turn, ',');
     appendHalfPlane(out, p1, p2, turn, ',');
     appendHalfPlane(out, p2, p0, turn, '.');
     return true;
+}
+
+void appendEmptyTuple(std::string& out, long long id) {
+    appendTupleHead(out, id);
+    out += kHalfPlaneIndent;
+    out += "0x - y >= 1,\n";
+    out += kHalfPlaneIndent;
+    out += "0x - y <= 0.\n";
 }
 
 void appendRuleLine(std::string& out, long long id) {

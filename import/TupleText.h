@@ -27,6 +27,17 @@ namespace varq {
 // not finite): such a triangle covers no area and its lines meet nowhere.
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2);
 
+// Appends the tuple that stands for an object without area: two half-planes
+// that no point satisfies (y <= -1 and y >= 0), laid out like any tuple:
+//
+//   County(id,x,y) :- id = 7,
+//              0x - y >= 1,
+//              0x - y <= 0.
+//
+// It keeps the object's place among the objects, so that its value and
+// description lines stay paired with it.
+void appendEmptyTuple(std::string& out, long long id);
+
 // Appends the rule line that names an object as a relation of its own:
 //   County7(id,x,y) :-  County(id,x,y), id=7.
 void appendRuleLine(std::string& out, long long id);

@@ -8,6 +8,7 @@ packages=(
     googletest libgtest-dev                     # unit tests
     clang libclang-rt-dev                       # libFuzzer targets
     gdal-bin python3 python3-shapely python3-pyshp   # independent readers in end-to-end tests
+    librsvg2-bin                                # renders the --svg pictures in end-to-end tests
     python3-mapbox-earcut time                  # benchmark only
 )
 

@@ -123,13 +123,15 @@ printf "varqexport: data/cut.txt:6: unexpected end of file\n" >expected-err
 expect_file err expected-err "truncated main file, standard error"
 tail -n 1 out | cmp -s - <(printf 'Invaild VARQ File \n') || fail "truncated main file: $(cat out)"
 
-# an empty main file holds no tuple
+# a main file without tuples is an empty layer: an empty polygon shapefile set
 : >data/empty.txt
 : >data/empty.def
 run data/empty.txt out
-expect_status 1 "empty main file"
-grep -qx "varqexport: data/empty.txt: unexpected end of file" err || fail "empty main file: $(cat err)"
+expect_status 0 "empty main file"
 grep -q "cannot open 'data/empty.info'" err || fail "missing .info not warned about: $(cat err)"
+grep -q "0 objects read, 0 written" err || fail "empty main file, summary: $(cat err)"
+[ "$(ogrinfo -ro -so run/out.shp out 2>/dev/null | grep -E '^(Geometry|Feature Count):' | tr '\n' ' ')" = \
+    "Geometry: Polygon Feature Count: 0 " ] || fail "empty main file: $(ogrinfo -ro -so run/out.shp out 2>&1)"
 
 # --- a valid file set gets through the check -------------------------------------
 rm -rf data && mkdir data

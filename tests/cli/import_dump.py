@@ -134,15 +134,18 @@ def check_dump(layer, output, result, records_in_table=None):
     lines = eff_lines(base + ".eff")
     table = len(reader) if records_in_table is None else records_in_table
     expected = []
+    # every record keeps its line; one without rings writes "()" for them
     for index, shape in enumerate(reader.iterShapes()):
-        rings = expected_rings(shape)
-        if rings:
-            record = reader.record(index) if index < table else None
-            expected.append((index, rings, record))
+        record = reader.record(index) if index < table else None
+        expected.append((index, expected_rings(shape), record))
     if not check(len(lines) == len(expected), f"{layer}: {len(lines)} lines, expected {len(expected)}"):
         return
     for line, (index, rings, record) in zip(lines, expected):
         where = f"{layer} record {index}"
+        if not rings:
+            if not check(line.startswith(b"()"), f"{where}: no rings, but {line[:40]!r}"):
+                continue
+            line = line[2:]
         vertices, rest, values = parse_line(line)
         flat = [point for ring in rings for point in ring]
         if not check(len(vertices) == len(flat), f"{where}: {len(vertices)} vertices, expected {len(flat)}"):
@@ -221,10 +224,12 @@ check(open("sub/h.eff", "rb").read() ==
       b"(0.0000,0.0000),(0.0000,10.0000),(10.0000,10.0000),(10.0000,0.0000),(0.0000,0.0000),"
       b"(2.0000,2.0000),(4.0000,2.0000),(4.0000,4.0000),(2.0000,2.0000),"
       b"12345678901,a%2Cb %28c%29%3B %22d%22 100%25,12.500,19991231,T;\n"
+      b"(),1,null,1.000,,;\n"
       b"(1.0000,0.0000),(1.0000,1.0000),(0.0000,0.0000),(-1.0000,0.0000),(-1.0000,-1.0000),"
       b"(0.0000,0.0000),(1.0000,0.0000),-5,Z\xfcrich,,,F;\n"
       b"(0.30000000000000004,-81.4727554321289),(0.00001,123456789.1230),(0.0000,0.0000005),"
-      b"(0.30000000000000004,-81.4727554321289),,,-0.000,,.",
+      b"(0.30000000000000004,-81.4727554321289),,,-0.000,,;\n"
+      b"(),2,last null,2.000,,.",
       "hand: golden polygon line file")
 check(open("sub/h.eff.fld", "rb").read() == b"ID,NAME,VAL,DT,FLAG", "hand: field list")
 check(b"2 records without geometry" in result.stderr, f"hand: skipped count in {result.stderr!r}")
@@ -242,7 +247,7 @@ check_completed(result, "short")
 check_dump("short", "short.txt", result, records_in_table=2)
 check(re.search(rb"warning: .*'short'.* 5 records but its attribute table 2", result.stderr) is not None,
       f"short: warning in {result.stderr!r}")
-check(eff_lines("short.eff")[1].endswith(b",,,,,"), "short: empty values beyond the table")
+check(eff_lines("short.eff")[2].endswith(b",,,,,"), "short: empty values beyond the table")
 
 # Polygon Z: the Z values are dropped.
 writer = shapefile.Writer("handz", shapeType=shapefile.POLYGONZ)

@@ -23,6 +23,13 @@ TEST(PolygonLineFileTest, LineFaultsAreThoseOfTheValidator) {
         {" ", "No coordinate information found"},
         {"\r", "No coordinate information found"},
         {"(1.0000,2.0000)\r,North;", ""},
+        // an object without geometry: "()" and its values
+        {"(),North,42;", ""},
+        {"();", ""},
+        {"(),North,(1.0000,2.0000);", "Coordinate information found in the attribute data"},
+        {"(),North,3.0000);", "Coordinate information found in the attribute data"},
+        {"(),(),North;", "Improper coordinate formatting"},
+        {"( ),North;", "Improper coordinate formatting"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(polygonLineFault(c.line), c.fault) << c.line;
@@ -50,6 +57,9 @@ TEST(PolygonLineFileTest, KeepsEmptyValuesInTheirPlaces) {
         {"(1,2),12.5;", {"12.5"}},          // only the terminator goes
         {"(1,2),St..", {"St."}},
         {"(1,2),a%2Cb,c", {"a%2Cb", "c"}},  // escapes stay as written
+        {"(),North,,42;", {"North", "", "42"}},  // no vertices
+        {"(),;", {""}},
+        {"();", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parsePolygonLine(c.line).values, c.values) << c.line;

@@ -243,14 +243,35 @@ TEST(Translate, SkipsATriangleItCannotPlaceAndClosesTheJunctionItLeaves) {
     EXPECT_NE(t.diagnostics.find("tuple 3 (id 1"), std::string::npos) << t.diagnostics;
 }
 
-TEST(Translate, PassesOverTheValueLineOfAnObjectWithoutTriangles) {
+TEST(Translate, WritesAnObjectWithoutTrianglesAsALineWithoutVertices) {
     ScratchFolder folder;
     const TupleText parallel{3, {{"1x", "-y", ">=", "0"}, {"1x", "-y", "<=", "5"}, {"0x", "-y", ">=", "1"}}};
     TupleText next = kOneTriangle;
     next.id = 4;
     const Translation t = translateTuples(folder, {parallel, next}, "three;\nfour.\n");
-    EXPECT_EQ(t.output, "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),four.");
-    EXPECT_NE(t.diagnostics.find("object with id 3 has no usable triangle"), std::string::npos);
+    EXPECT_EQ(t.output, "(),three;\n(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),four.");
+    EXPECT_EQ(t.summary.objects, 2);
+    EXPECT_NE(t.diagnostics.find("object with id 3 has no area; it is written as a record without geometry"),
+              std::string::npos)
+        << t.diagnostics;
+}
+
+TEST(Translate, ReadsTheTupleOfTheEmptySetAsAnObjectWithoutGeometry) {
+    ScratchFolder folder;
+    const TupleText empty{2, {{"0x", "-y", ">=", "1"}, {"0x", "-y", "<=", "0"}}};
+    TupleText first = kOneTriangle, last = kOneTriangle;
+    first.id = 1;
+    last.id = 3;
+    const Translation t = translateTuples(folder, {first, empty, last}, "one;\ntwo;\nthree.\n");
+    const std::string ring = "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),";
+    // the object without area keeps its place between the others, with its values
+    EXPECT_EQ(t.output, ring + "one;\n(),two;\n" + ring + "three.");
+    EXPECT_EQ(t.summary.objects, 3);
+    EXPECT_EQ(t.summary.groups, 3);
+    EXPECT_EQ(t.summary.skippedTuples, 0);
+    // counted, not shown: it is how a file set says "no geometry"
+    EXPECT_EQ(t.summary.warnings.at("record without geometry"), 1);
+    EXPECT_EQ(t.diagnostics, "");
 }
 
 // The message of a translation that must fail, its value file named "set.def".

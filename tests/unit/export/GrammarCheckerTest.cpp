@@ -73,6 +73,9 @@ TEST(GrammarCheckerTest, AcceptsSequencesOfCompleteTuples) {
         // terms without a number, a y term first, capitals, a point without
         // digits on one side, a bound ending with a point inside its line
         "R(a) :- id = 1, x - y >= -.5, - y + 2x >= 1, 3X - 2Y <= 4.5, +5.x +y >= 6.;",
+        // no tuple at all: an empty layer
+        "",
+        "\n \n",
     };
     for (const std::string& input : cases) {
         const CheckResult result = check(input);
@@ -90,8 +93,6 @@ TEST(GrammarCheckerTest, RejectsBrokenFilesAtTheFailingToken) {
         long long line;  // of first.imd; 0 for the end of the input
         const char* token;
     } cases[] = {
-        {"empty file", "", 0, "end of file"},
-        {"only white space", "\n \n", 0, "end of file"},
         {"head without arguments", "R() :- id = 1, 1x - y >= 0;", 1, "')'"},
         {"no half-plane after the id test", "R(a) :- id = 1, ;", 1, "';'"},
         {"no comma after the id test", "R(a) :- id = 1 ;", 1, "';'"},

@@ -31,12 +31,23 @@ Triangle triangleOf(Point2d p0, Point2d p1, Point2d p2) {
     return toTriangle(testing::triangleTuple(1, p0, p1, p2));
 }
 
+// (relative to the first vertex, so that rings far from the origin keep their digits)
 double signedArea(const std::vector<Point2d>& ring) {
     double sum = 0.0;
+    const Point2d o = ring.front();
     for (size_t i = 0; i + 1 < ring.size(); ++i) {
-        sum += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+        sum += (ring[i].x - o.x) * (ring[i + 1].y - o.y) - (ring[i + 1].x - o.x) * (ring[i].y - o.y);
     }
     return sum / 2.0;
+}
+
+// A square of side 3·unit with a square hole of side unit, corner at (x, y).
+std::vector<Triangle> squareWithHole(double x, double y, double unit) {
+    auto at = [&](double i, double j) { return Point2d{x + i * unit, y + j * unit}; };
+    const Point2d o0 = at(0, 0), o1 = at(3, 0), o2 = at(3, 3), o3 = at(0, 3);
+    const Point2d i0 = at(1, 1), i1 = at(2, 1), i2 = at(2, 2), i3 = at(1, 2);
+    return {triangleOf(o0, o1, i1), triangleOf(o0, i1, i0), triangleOf(o1, o2, i2), triangleOf(o1, i2, i1),
+            triangleOf(o2, o3, i3), triangleOf(o2, i3, i2), triangleOf(o3, o0, i0), triangleOf(o3, i0, i3)};
 }
 
 TEST(PolygonAssembler, TracesAHoleCounterClockwiseInsideAClockwiseOuterRing) {
@@ -55,6 +66,26 @@ TEST(PolygonAssembler, TracesAHoleCounterClockwiseInsideAClockwiseOuterRing) {
     EXPECT_LT(signedArea(polygon.rings[0]), 0.0);
     EXPECT_GT(signedArea(polygon.rings[1]), 0.0);
     EXPECT_EQ(polygon.unplacedVertices, 0);
+}
+
+TEST(PolygonAssembler, KeepsSmallRingsFarFromTheOrigin) {
+    const struct {
+        double x, y, unit;
+    } cases[] = {
+        {0.0, 0.0, 1.0},
+        {500000.0, 4000000.0, 0.01},    // UTM metres, a hole of 1 cm
+        {500000.0, 4000000.0, 0.001},   // and of 1 mm
+        {-3000000.0, 7000000.0, 0.002},
+        {10.0, 10.0, 1e-6},
+    };
+    for (const auto& c : cases) {
+        PolygonAssembler assembler;
+        const AssembledPolygon polygon = assembler.assemble(squareWithHole(c.x, c.y, c.unit));
+        ASSERT_EQ(polygon.rings.size(), 2u) << c.x << ", " << c.y << " unit " << c.unit;
+        const double unitArea = c.unit * c.unit;
+        EXPECT_NEAR(signedArea(polygon.rings[0]), -9.0 * unitArea, 1e-6 * unitArea) << c.unit;
+        EXPECT_NEAR(signedArea(polygon.rings[1]), unitArea, 1e-6 * unitArea) << c.unit;
+    }
 }
 
 TEST(PolygonAssembler, GivesSeparatePartsTheirOwnRings) {

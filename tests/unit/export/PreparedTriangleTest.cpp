@@ -56,6 +56,20 @@ TEST(PreparedTriangleTest, JudgesEachTupleAsTheTranslationWould) {
          {{1, -1, 0, 1}, {1.0000000000001, -1, 1e-13, -1}, {0, -1, -2, 1}},
          true,
          Verdict::Unplaceable},
+        // 0x - y >= 1, 0x - y <= 0: the tuple of an object without area
+        {"the empty set", {{0, -1, 1, 1}, {0, -1, 0, -1}}, true, Verdict::Empty},
+        {"the empty set, its half-planes swapped", {{0, -1, 0, -1}, {0, -1, 1, 1}}, true, Verdict::Empty},
+        {"2y >= 4 and y <= 1", {{0, 2, 4, 1}, {0, 1, 1, -1}}, true, Verdict::Empty},
+        {"x >= 5 and x <= 4 beside a third line", {{1, 0, 5, 1}, {1, 0, 4, -1}, {0, 1, 0, 1}}, true,
+         Verdict::Empty},
+        {"a band between parallel lines", {{0, -1, 0, 1}, {0, -1, 1, -1}}, true, Verdict::Malformed},
+        {"parallel half-planes facing one way", {{0, -1, 1, 1}, {0, -1, 0, 1}}, true, Verdict::Malformed},
+        // lines a rounding apart, as the two long sides of a very thin triangle
+        {"half-planes that miss by a rounding",
+         {{1, -1, 1e-13, 1}, {1, -1, 0, -1}, {0, -1, -2, 1}},
+         true,
+         Verdict::Parallel},
+        {"the empty set, not well formed", {{0, -1, 1, 1}, {0, -1, 0, -1}}, false, Verdict::Malformed},
     };
     for (const Case& c : cases) {
         Tuple tuple = tupleOf(c.halfPlanes);

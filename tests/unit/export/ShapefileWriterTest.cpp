@@ -263,6 +263,49 @@ TEST(BuildShapefile, WritesAnAttributeRecordForEveryObjectLine) {
     EXPECT_EQ(set.values[2], (std::vector<std::string>{"x", "<null>", "3"}));
 }
 
+TEST(BuildShapefile, WritesObjectsWithoutGeometryAsNullShapesWithTheirValues) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::vector<int> shapeTypes;
+        std::vector<std::vector<std::string>> values;
+    } cases[] = {
+        {"between two polygons", "(0,0),(1,0),(0,1),(0,0),a,1;\n(),b,2;\n(0,0),(2,0),(0,2),(0,0),c,3.",
+         {SHPT_POLYGON, SHPT_NULL, SHPT_POLYGON}, {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+        {"first", "(),a,1;\n(0,0),(1,0),(0,1),(0,0),b,2.", {SHPT_NULL, SHPT_POLYGON}, {{"a", "1"}, {"b", "2"}}},
+        {"only such objects", "(),a,1;\n(),b,2.", {SHPT_NULL, SHPT_NULL}, {{"a", "1"}, {"b", "2"}}},
+        {"without values", "(0,0),(1,0),(0,1),(0,0),a,1;\n();\n(),,3.", {SHPT_POLYGON, SHPT_NULL, SHPT_NULL},
+         {{"a", "1"}, {"<null>", "<null>"}, {"<null>", "3"}}},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        ASSERT_EQ(buildFrom(folder, c.file, "NAME,CODE\n").error, "") << c.name;
+        const ReadBack set = readBack(folder.file("out"));
+        // a layer of such objects alone is still a polygon layer
+        EXPECT_EQ(set.shapeType, SHPT_POLYGON) << c.name;
+        EXPECT_EQ(set.shapeTypes, c.shapeTypes) << c.name;
+        EXPECT_EQ(set.values, c.values) << c.name;
+    }
+}
+
+TEST(BuildShapefile, WritesAnEmptyPolygonSetWithTheListedFieldsForNoObjects) {
+    const struct {
+        const char* fieldList;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"NAME,CODE\n", {"NAME", "CODE"}},
+        {"", {"FIELD1"}},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        ASSERT_EQ(buildFrom(folder, "", c.fieldList).error, "") << c.fieldList;
+        const ReadBack set = readBack(folder.file("out"));
+        EXPECT_EQ(set.shapeType, SHPT_POLYGON);
+        EXPECT_TRUE(set.shapes.empty());
+        EXPECT_EQ(set.fieldNames, c.names);
+    }
+}
+
 TEST(BuildShapefile, WritesOneEmptyFieldWhenNoLineHasValues) {
     ScratchFolder folder;
     ASSERT_EQ(buildFrom(folder, "(0,0),(1,0),(0,1),(0,0);\n(0,0),(2,0),(0,2),(0,0).", "").error, "");

@@ -73,6 +73,7 @@ struct ReadTuple {
     std::array<BoundaryLine, 3> lines;
     bool solved = false;
     std::array<Point2d, 3> corners;  // where the lines meet
+    bool empty = false;              // the two-line tuple of an object without area
 };
 
 // One object of a main file: its run of tuples and its rule line.
@@ -106,6 +107,13 @@ inline std::vector<ReadObject> readMainFile(const std::string& text) {
         if (lines[i].rfind("County(", 0) == 0) {
             ReadTuple tuple;
             tuple.id = headId(lines[i]);
+            if (i + 2 < lines.size() && lines[i + 1] == "           0x - y >= 1," &&
+                lines[i + 2] == "           0x - y <= 0.") {
+                tuple.empty = true;
+                current.tuples.push_back(tuple);
+                i += 3;
+                continue;
+            }
             EXPECT_LT(i + 3, lines.size());
             for (int k = 0; k < 3 && i + 1 + k < lines.size(); ++k) {
                 const std::string& line = lines[i + 1 + k];

@@ -73,20 +73,42 @@ TEST_F(ConstraintWriterTest, EmptyPolygonLineFile) {
     EXPECT_EQ(diagnostics.str(), "");
 }
 
-TEST_F(ConstraintWriterTest, ObjectsWithoutAreaKeepTheirLines) {
-    // a ring of three pairs, and a ring whose corners lie on one line
-    write(
+TEST_F(ConstraintWriterTest, ObjectsWithoutAreaKeepTheirPlacesAsTheEmptySet) {
+    // a ring of three pairs, a ring whose corners lie on one line, a record
+    // without geometry, and a square after them
+    const WriterSummary summary = write(
         "(0.0000,0.0000),(1.0000,1.0000),(0.0000,0.0000),a,b,c,5;\n"
-        "(0.0000,0.0000),(1.0000,1.0000),(2.0000,2.0000),(0.0000,0.0000),d,e,f,6.",
+        "(0.0000,0.0000),(1.0000,1.0000),(2.0000,2.0000),(0.0000,0.0000),d,e,f,6;\n"
+        "(),g,h,i,7;\n"
+        "(0.0000,0.0000),(1.0000,0.0000),(1.0000,1.0000),(0.0000,0.0000),j,k,l,8.",
         "A,B,C,D\n");
-    EXPECT_EQ(readTextFile("out.txt"),
+    const std::string text = readTextFile("out.txt");
+    EXPECT_EQ(text.substr(0, text.find("County(id,x,y) :- id = 8,")),
               "begin%VARQ%\n"
+              "County(id,x,y) :- id = 5,\n           0x - y >= 1,\n           0x - y <= 0.\n"
               "County5(id,x,y) :-  County(id,x,y), id=5.\n"
+              "County(id,x,y) :- id = 6,\n           0x - y >= 1,\n           0x - y <= 0.\n"
               "County6(id,x,y) :-  County(id,x,y), id=6.\n"
-              "\n"
-              "end%VARQ%\n");
-    EXPECT_EQ(readTextFile("out.def"), "a,b,c,5;\nd,e,f,6.\n");
-    EXPECT_EQ(testing::splitLines(readTextFile("out.info")).size(), 4u);
+              "County(id,x,y) :- id = 7,\n           0x - y >= 1,\n           0x - y <= 0.\n"
+              "County7(id,x,y) :-  County(id,x,y), id=7.\n");
+    const auto objects = testing::readMainFile(text);
+    ASSERT_EQ(objects.size(), 4u);
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(objects[k].tuples.size(), 1u);
+        EXPECT_TRUE(objects[k].tuples[0].empty);
+    }
+    EXPECT_EQ(objects[3].id, 8);
+    ASSERT_EQ(objects[3].tuples.size(), 1u);
+    EXPECT_FALSE(objects[3].tuples[0].empty);
+    EXPECT_EQ(summary.objects, 4);
+    EXPECT_EQ(summary.triangles, 1);
+    EXPECT_EQ(readTextFile("out.def"), "a,b,c,5;\nd,e,f,6;\ng,h,i,7;\nj,k,l,8.\n");
+    EXPECT_EQ(testing::splitLines(readTextFile("out.info")).size(), 6u);
+    // the two rings are named; the record without geometry was counted by the dump
+    EXPECT_EQ(summary.warnings.at("object without area"), 2);
+    EXPECT_NE(diagnostics.str().find("out.eff:2: record 2: no triangle of it could be written"), std::string::npos)
+        << diagnostics.str();
+    EXPECT_EQ(diagnostics.str().find("record 3"), std::string::npos) << diagnostics.str();
 }
 
 TEST_F(ConstraintWriterTest, RepeatedFourthValuesGiveSequenceNumbersAndOneNotice) {
@@ -97,7 +119,7 @@ TEST_F(ConstraintWriterTest, RepeatedFourthValuesGiveSequenceNumbersAndOneNotice
     EXPECT_FALSE(summary.idsFromValues);
     EXPECT_EQ(
         diagnostics.str(),
-        "varqimport: out.eff: objects are numbered from 1, because the fourth value 7 is the id of more "
+        "varqimport: out.eff: objects are numbered from 1, because the fourth value (field 'D') 7 is the id of more "
         "than one object\n");
     const auto objects = testing::readMainFile(readTextFile("out.txt"));
     ASSERT_EQ(objects.size(), 3u);

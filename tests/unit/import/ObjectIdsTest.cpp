@@ -35,7 +35,7 @@ TEST(ObjectIdsTest, FourthValueIsTheParsedLinesFourthValue) {
 }
 
 TEST(ObjectIdsTest, IdsComeFromDistinctNonzeroFourthValues) {
-    ObjectIdCheck check(5);
+    ObjectIdCheck check({"AREA", "PERIMETER", "CNTY_", "CNTY_ID", "NAME"});
     check.addObject(1, "(0,0),(1,0),(0,1),(0,0),0.114,1.442,1825,1825,Ashe;");
     check.addObject(2, "(0,0),(1,0),(0,1),(0,0),0.061,1.231,1827,-1827,Alleghany;");
     check.addObject(3, "(0,0),(1,0),(0,1),(0,0),0.143,1.63,1828, 2147483647,Surry;");
@@ -54,20 +54,21 @@ TEST(ObjectIdsTest, OtherTablesAreNumberedWithTheReason) {
         {3, {"(0,0),a,b,c;"}, "the attribute table has fewer than four fields"},
         {4,
          {"(0,0),a,b,c,7;", "(0,0),a,b,c,8;", "(0,0),a,b,c,7;"},
-         "the fourth value 7 is the id of more than one object"},
-        {4, {"(0,0),a,b,c,7;", "(0,0),a,b,c,007;"}, "the fourth value 7 is the id of more than one object"},
+         "the fourth value (field 'ID') 7 is the id of more than one object"},
+        {4, {"(0,0),a,b,c,7;", "(0,0),a,b,c,007;"}, "the fourth value (field 'ID') 7 is the id of more than one object"},
         {4,
          {"(0,0),a,b,c,7;", "(0,0),a,b,c,0;"},
-         "the fourth value '0' on line 2 is not a nonzero 32-bit integer"},
-        {4, {"(0,0),a,b,c,Ashe;"}, "the fourth value 'Ashe' on line 1 is not a nonzero 32-bit integer"},
-        {4, {"(0,0),a,b,c,;"}, "the fourth value '' on line 1 is not a nonzero 32-bit integer"},
+         "the fourth value (field 'ID') '0' on line 2 is not a nonzero 32-bit integer"},
+        {4, {"(0,0),a,b,c,Ashe;"}, "the fourth value (field 'ID') 'Ashe' on line 1 is not a nonzero 32-bit integer"},
+        {4, {"(0,0),a,b,c,;"}, "the fourth value (field 'ID') '' on line 1 is not a nonzero 32-bit integer"},
         {4,
          {"(0,0),a,b,c,37001950100;"},
-         "the fourth value '37001950100' on line 1 is not a nonzero 32-bit integer"},
+         "the fourth value (field 'ID') '37001950100' on line 1 is not a nonzero 32-bit integer"},
         {4, {"(0,0),a,b;"}, "line 1 has no fourth value"},
     };
     for (const auto& c : cases) {
-        ObjectIdCheck check(c.fieldCount);
+        const std::vector<std::string> names = {"A", "B", "C", "ID", "E"};
+        ObjectIdCheck check(std::vector<std::string>(names.begin(), names.begin() + c.fieldCount));
         long long line = 0;
         for (const char* text : c.lines) {
             check.addObject(++line, text);
@@ -78,7 +79,7 @@ TEST(ObjectIdsTest, OtherTablesAreNumberedWithTheReason) {
 }
 
 TEST(ObjectIdsTest, NoObjectsNeedNoNotice) {
-    ObjectIdCheck check(2);
+    ObjectIdCheck check({"A", "B"});
     check.finish();
     EXPECT_EQ(check.reason(), "");
     EXPECT_EQ(check.objectCount(), 0);
