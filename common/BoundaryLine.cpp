@@ -16,8 +16,10 @@ constexpr double kWrittenRelativeError = 2e-14;
 // Safety factor on a corner's error bound.
 constexpr double kCornerErrorFactor = 8.0;
 
+bool isVariable(char c) { return c == 'x' || c == 'X' || c == 'y' || c == 'Y'; }
+
 // a term, its number read by `parse`
-template <size_t (*parse)(std::string_view, double&)>
+template <size_t (*parse)(std::string_view, double&, bool&)>
 Term readTermWith(std::string_view token) {
     Term term;
     double sign = 1.0;
@@ -29,13 +31,18 @@ Term readTermWith(std::string_view token) {
     if (token.size() == 1 && !(token[0] >= '0' && token[0] <= '9') && token[0] != '.') {
         term.variable = token[0];
         term.coefficient = sign;
+        term.plain = isVariable(token[0]);
         return term;
     }
     double magnitude = 0.0;
-    const size_t used = parse(token, magnitude);
+    bool exponent = false;
+    const size_t used = parse(token, magnitude, exponent);
     if (used == 0) {
         magnitude = 1.0;
     }
+    // one sign only: the number's own would be a second
+    term.plain = used + 1 == token.size() && token[0] != '+' && token[0] != '-' && isVariable(token[used]) &&
+                 !exponent;
     token.remove_prefix(used);
     if (!token.empty()) {
         term.variable = token.front();
@@ -53,16 +60,44 @@ Term readTerm(std::string_view token) { return readTermWith<parseNumberPrefix>(t
 
 Term readTermPadded(std::string_view token) { return readTermWith<parseNumberPrefixPadded>(token); }
 
-double readBound(std::string_view token) {
+namespace {
+
+// a bound, its number read by `parse`
+template <size_t (*parse)(std::string_view, double&, bool&)>
+double readBoundWith(std::string_view token, bool& plain) {
     double value = 0.0;
-    parseNumberPrefix(token, value);
+    bool exponent = false;
+    const size_t used = parse(token, value, exponent);
+    plain = used > 0 && used == token.size() && !exponent;
     return value;
 }
 
+}  // namespace
+
+double readBound(std::string_view token, bool& plain) { return readBoundWith<parseNumberPrefix>(token, plain); }
+
+double readBoundPadded(std::string_view token, bool& plain) {
+    return readBoundWith<parseNumberPrefixPadded>(token, plain);
+}
+
+double readBound(std::string_view token) {
+    bool plain = false;
+    return readBound(token, plain);
+}
+
 double readBoundPadded(std::string_view token) {
-    double value = 0.0;
-    parseNumberPrefixPadded(token, value);
-    return value;
+    bool plain = false;
+    return readBoundPadded(token, plain);
+}
+
+char termVariable(const Term& term) {
+    if (term.variable == 'x' || term.variable == 'X') {
+        return 'x';
+    }
+    if (term.variable == 'y' || term.variable == 'Y') {
+        return 'y';
+    }
+    return 0;
 }
 
 int readRelation(std::string_view token) {

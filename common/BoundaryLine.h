@@ -23,6 +23,11 @@ struct BoundaryLine {
 struct Term {
     double coefficient = 0.0;
     char variable = 0;  // the letter after the number, 0 when there is none
+    // written plainly: an optional sign, an optional plain decimal number
+    // (digits with an optional point; no exponent) and the variable x or y
+    // (either case), nothing else ("1.2.3x", "2z", "1xx", "-0x2", "1e5x",
+    // "inf" are not)
+    bool plain = false;
 };
 Term readTerm(std::string_view token);
 // The same for a token whose storage goes on for kNumberReadPadding bytes
@@ -32,6 +37,13 @@ Term readTermPadded(std::string_view token);
 // The bound of a half-plane: the decimal number the token begins with (0 when none).
 double readBound(std::string_view token);
 double readBoundPadded(std::string_view token);
+// The same, telling also whether the token is that number alone, written
+// plainly: an optional sign, digits with an optional point, no exponent.
+double readBound(std::string_view token, bool& plain);
+double readBoundPadded(std::string_view token, bool& plain);
+
+// The variable of a term in lower case ('x' or 'y'), 0 for any other letter.
+char termVariable(const Term& term);
 
 // The relation token: +1 for ">=", -1 for "<=", 0 for anything else.
 int readRelation(std::string_view token);

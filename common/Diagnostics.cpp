@@ -15,6 +15,12 @@ std::string describeWarnings(const WarningCounts& counts) {
     return text.empty() ? "no warnings" : text;
 }
 
+void addWarnings(WarningCounts& counts, const WarningCounts& more) {
+    for (const auto& [kind, seen] : more) {
+        counts[kind] += seen;
+    }
+}
+
 Diagnostics::Diagnostics(std::ostream& out, std::string prefix, int shownPerKind)
     : out_(out), prefix_(std::move(prefix)), shownPerKind_(shownPerKind) {}
 

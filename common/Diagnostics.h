@@ -12,6 +12,9 @@ using WarningCounts = std::map<std::string, long long>;
 // "no warnings", or "warnings: 3 skipped tuple, 12 needle tip"
 std::string describeWarnings(const WarningCounts& counts);
 
+// Adds the counts of `more` to `counts`, kind by kind.
+void addWarnings(WarningCounts& counts, const WarningCounts& more);
+
 // Warnings of one run on standard error. Each kind of warning is printed the
 // first few times it occurs and then only counted; the run's closing summary
 // line gives the counts of every kind.

@@ -466,7 +466,13 @@ void appendInteger(std::string& out, long long value) {
 }
 
 size_t parseNumberPrefix(std::string_view text, double& value) {
+    bool exponent = false;
+    return parseNumberPrefix(text, value, exponent);
+}
+
+size_t parseNumberPrefix(std::string_view text, double& value, bool& exponent) {
     value = 0.0;
+    exponent = false;
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -510,6 +516,7 @@ size_t parseNumberPrefix(std::string_view text, double& value) {
             }
             digits.exponent += exponentNegative ? -written : written;
             i = j;
+            exponent = true;
         }
     }
     double magnitude = 0.0;
@@ -566,6 +573,11 @@ uint64_t digitsEndingAt(const char* end, unsigned count) {
 }  // namespace
 
 size_t parseNumberPrefixPadded(std::string_view text, double& value) {
+    bool exponent = false;
+    return parseNumberPrefixPadded(text, value, exponent);
+}
+
+size_t parseNumberPrefixPadded(std::string_view text, double& value, bool& exponent) {
     const size_t signs = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     const char* const number = text.data() + signs;
     const size_t length = text.size() - signs;
@@ -586,7 +598,7 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value) {
     // a mantissa holds, or an exponent
     if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 || whole > 16 || fraction > 16 ||
         (numberEnd < length && (number[numberEnd] == 'e' || number[numberEnd] == 'E'))) {
-        return parseNumberPrefix(text, value);
+        return parseNumberPrefix(text, value, exponent);
     }
     DecimalDigits decimal;
     decimal.mantissa = digitsEndingAt(number + whole, whole) * kPowersOfTenInteger[fraction] +
@@ -594,14 +606,19 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value) {
     decimal.exponent = -static_cast<int>(fraction);
     double magnitude = 0.0;
     if (!exactDecimal(decimal, magnitude)) {
-        return parseNumberPrefix(text, value);
+        return parseNumberPrefix(text, value, exponent);
     }
     value = signs != 0 && text[0] == '-' ? -magnitude : magnitude;
+    exponent = false;
     return signs + numberEnd;
 }
 #else
 size_t parseNumberPrefixPadded(std::string_view text, double& value) {
     return parseNumberPrefix(text, value);
+}
+
+size_t parseNumberPrefixPadded(std::string_view text, double& value, bool& exponent) {
+    return parseNumberPrefix(text, value, exponent);
 }
 #endif
 

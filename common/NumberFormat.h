@@ -47,6 +47,10 @@ size_t parseNumberPrefix(std::string_view text, double& value);
 constexpr size_t kNumberReadPadding = 64;
 size_t parseNumberPrefixPadded(std::string_view text, double& value);
 
+// Both, telling also whether the number was written with an exponent.
+size_t parseNumberPrefix(std::string_view text, double& value, bool& exponent);
+size_t parseNumberPrefixPadded(std::string_view text, double& value, bool& exponent);
+
 // As parseNumberPrefix, after skipping leading white space (blank, tab, line
 // feed, carriage return, vertical tab, form feed); 0 when there is no number.
 double readLeadingNumber(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "ByteChannel.h"
 #include "VarqError.h"
@@ -52,6 +53,17 @@ bool TextLineReader::refill() {
     return filled_ > 0;
 }
 
+// The line grows piece by piece: when no memory is left for it, the failure
+// names the file and the line.
+void TextLineReader::appendToLine(std::string& line, const char* start, size_t length) const {
+    try {
+        line.append(start, length);
+    } catch (const std::bad_alloc&) {
+        throw VarqError("out of memory reading '" + path_ + "': line " + std::to_string(lineNumber_ + 1) +
+                        " is longer than " + std::to_string(line.size()) + " bytes");
+    }
+}
+
 bool TextLineReader::readLine(std::string& line) {
     line.clear();
     bool gotAnything = false;
@@ -65,7 +77,7 @@ bool TextLineReader::readLine(std::string& line) {
         const void* found = std::memchr(start, '\n', available);
         if (found != nullptr) {
             const size_t length = static_cast<const char*>(found) - start;
-            line.append(start, length);
+            appendToLine(line, start, length);
             position_ += length + 1;
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
@@ -74,7 +86,7 @@ bool TextLineReader::readLine(std::string& line) {
             lastEndedWithLineFeed_ = true;
             return true;
         }
-        line.append(start, available);
+        appendToLine(line, start, available);
         position_ = filled_;
     }
     if (!gotAnything) {

@@ -25,7 +25,9 @@ public:
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
 
-    // Reads the next line into `line` (without its line end); false at the end of the file.
+    // Reads the next line into `line` (without its line end); false at the end
+    // of the file. A line too long for the memory left throws VarqError naming
+    // the file and the line.
     bool readLine(std::string& line);
     // The same, as a view into the reader's buffer (no copy when the line lies
     // whole in it); the view holds until the next read.
@@ -52,6 +54,7 @@ public:
 
 private:
     bool refill();
+    void appendToLine(std::string& line, const char* start, size_t length) const;
     void takeLine(std::string_view& line, const char* start, size_t length) {
         line = std::string_view(start, length);
         position_ += length + 1;

@@ -15,6 +15,7 @@
 #include "TextLineReader.h"
 #include "TupleQueue.h"
 #include "TupleReader.h"
+#include "ValueLines.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -88,8 +89,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     triangles_.clear();
     measures_.clear();
     groupStarted_ = false;
-    valuesExhausted_ = false;
-    TextLineReader values(valueFileName);
+    ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
     OutputFile output(writingName.empty() ? outputName : writingName);
     output.copyTo(outputCopy);
     progress_ << "Starting Translation Process....\n" << std::flush;
@@ -123,16 +123,9 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
-    // values are paired with objects by order: say so when the counts differ
-    while (!valuesExhausted_ && values.readLine(valueLine_)) {
-    }
-    summary_.valueLines = values.lineNumber();
-    if (summary_.valueLines != summary_.groups) {
-        diagnostics_ << "warning: " << valueFileName << " has " << summary_.valueLines
-                     << " value lines for " << summary_.groups
-                     << " objects; values are paired with objects in order\n";
-    }
-    countWarnings(summary_.valueLines != summary_.groups);
+    // values are paired with objects by order: one line each, or nothing is written
+    summary_.valueLines = values.finish(summary_.groups);
+    countWarnings();
     progress_ << "Conversion Process Done\n" << std::flush;
     return summary_;
 }
@@ -199,7 +192,7 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
 }
 
 // Assembles the group collected so far and writes it with its line of def.imd.
-void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& output) {
+void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
     seenTriangles_.clear();
     if (!groupStarted_) {
         return;
@@ -210,11 +203,7 @@ void ConstraintTranslator::finishGroup(TextLineReader& values, OutputFile& outpu
             picture->addCell(triangle.corners, 3);
         }
     }
-    valueLine_.clear();
-    if (!valuesExhausted_ && !values.readLine(valueLine_)) {
-        valuesExhausted_ = true;
-        valueLine_.clear();
-    }
+    valueLine_ = values.next();
     if (triangles_.empty()) {
         writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
@@ -287,12 +276,7 @@ void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char
     ++summary_.objects;
 }
 
-void ConstraintTranslator::countWarnings(bool valueLinesDiffer) {
-    summary_.warnings = warnings_.counts();
-    if (valueLinesDiffer) {
-        summary_.warnings["value line count differing from the object count"] = 1;
-    }
-}
+void ConstraintTranslator::countWarnings() { summary_.warnings = warnings_.counts(); }
 
 bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
                                                   const std::vector<Triangle>& triangles) {

@@ -19,6 +19,7 @@ struct Tuple;
 class ProgressMeter;
 class TupleQueue;
 class TupleReader;
+class ValueLines;
 
 // Figures of one translation, for the run's closing summary.
 struct TranslationSummary {
@@ -27,7 +28,7 @@ struct TranslationSummary {
     long long skippedTuples = 0;      // tuples without exactly three usable half-planes
     long long unplacedVertices = 0;   // vertices no pair of lines places within 1e-9 of the extent
     long long groups = 0;             // objects read (runs of tuples with one id)
-    long long valueLines = 0;         // lines of def.imd
+    long long valueLines = 0;         // value lines of def.imd, one per object
     long long openChains = 0;         // boundary pieces that did not close into a ring
     WarningCounts warnings;           // every warning of the pass, by kind
 };
@@ -36,7 +37,8 @@ struct TranslationSummary {
 // solves every tuple's triangle, merges each object's triangles into rings and
 // writes one line per object to output.eff.imd (all in the current folder).
 // Progress lines go to `progress` (standard output), warnings to `diagnostics`
-// (standard error). Throws VarqError on a file that cannot be read or written.
+// (standard error). Throws VarqError on a file that cannot be read or written,
+// and on value lines that cannot be paired with the objects (see ValueLines).
 class ConstraintTranslator {
 public:
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
@@ -48,6 +50,8 @@ public:
     // The files, fixed for a run; tests may point them elsewhere.
     std::string tokenStreamName = "second.imd";
     std::string valueFileName = "def.imd";
+    // The value file it is a copy of, to name in messages (the value file itself when empty).
+    std::string valueSourceName;
     std::string outputName = "output.eff.imd";
     // The name output.eff.imd is written under when not its own: a temporary
     // that the run puts in its place later.
@@ -79,10 +83,10 @@ private:
     };
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
-    void finishGroup(TextLineReader& values, OutputFile& output);
+    void finishGroup(ValueLines& values, OutputFile& output);
     void writeObjectWithoutArea(OutputFile& output, const char* why);
     void warn(const char* kind, const std::string& message);
-    void countWarnings(bool valueLinesDiffer);
+    void countWarnings();
 
     std::ostream& progress_;
     std::ostream& diagnostics_;
@@ -95,7 +99,6 @@ private:
     long long currentId_ = 0;
     bool groupStarted_ = false;
     bool onlyEmptyCells_ = true;  // every tuple of the group so far stands for the empty set
-    bool valuesExhausted_ = false;
     std::string valueLine_;
     std::string objectLine_;
 };

@@ -19,6 +19,7 @@
 #include "InterruptCleanup.h"
 #include "LayerPicture.h"
 #include "PassThread.h"
+#include "PrefixedLines.h"
 #include "RunLock.h"
 #include "ShapefileWriter.h"
 #include "StandardOutput.h"
@@ -30,6 +31,7 @@ namespace varq {
 
 namespace {
 
+constexpr int kUsageStatus = 2;
 const ProgramInfo kProgram{"varqexport", "<main file> <shapefile base name>",
                            "Converts a constraint database file set into an ESRI shapefile set."};
 
@@ -41,14 +43,18 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
     if (line > 0) {
         place += std::to_string(line) + ":";
     }
-    return place + " unexpected " + checker.failedToken();
+    return place + " " + checker.failure();
 }
 
-// The run's closing line on standard error: what was read and written, and
-// the warnings by kind.
-void printSummary(const TranslationSummary& summary, std::ostream& diagnostics) {
-    diagnostics << "varqexport: " << summary.groups << " objects read, " << summary.objects << " written, "
-                << summary.triangles << " triangles; " << describeWarnings(summary.warnings) << std::endl;
+// The run's closing line on standard error: the objects read, the records
+// the shapefile set holds, and the warnings of every pass by kind.
+void printSummary(const TranslationSummary& summary, const WarningCounts& stagingWarnings,
+                  const ShapefileBuilder& shapefile, std::ostream& diagnostics) {
+    WarningCounts warnings = stagingWarnings;
+    addWarnings(warnings, summary.warnings);
+    addWarnings(warnings, shapefile.warnings());
+    diagnostics << summary.groups << " objects read, " << shapefile.records() << " written, "
+                << summary.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
 // Files that describe a shapefile set beside its three: spatial indexes and
@@ -108,6 +114,7 @@ struct SideBySidePasses {
     bool valid = false;
     bool translationCancelled = false;
     std::string checkFailure;  // where a failed check stopped, for standard error
+    WarningCounts stagingWarnings;
     TranslationSummary summary;
 };
 
@@ -136,6 +143,7 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     TupleQueue tuples;
     ByteChannel polygonLines;
     translator.outputCopy = &polygonLines;
+    translator.valueSourceName = companionPath(mainFileName, ".def");
     translator.picture = picture;
     PassThread staging;
     PassThread translation;
@@ -187,6 +195,7 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     run.stagingFailure = staging.join();
     run.translationFailure = translation.join();
     run.shapeFailure = shapes.join();
+    run.stagingWarnings = stager.warnings();
     // a check that ran to its end and failed (any earlier failure is a checkingFailure)
     if (!run.valid && !run.checkingFailure && !run.stagingFailure) {
         run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
@@ -253,7 +262,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     outputs.commit(diagnostics, "varqexport: ");
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
-    printSummary(run.summary, diagnostics);
+    printSummary(run.summary, run.stagingWarnings, shapefile, diagnostics);
     checkProgressWritten(progress);
     return 0;
 }
@@ -265,9 +274,18 @@ int runExport(const std::vector<std::string>& arguments) {
     if (line.action != CommandLine::Action::Run) {
         return answerWithoutRunning(kProgram, line);
     }
+    // an output name without a stem ("", ".", "out/") would make hidden files
+    if (fileStem(line.operands[1]).empty()) {
+        std::cerr << "varqexport: the output name '" << line.operands[1] << "' has no name for the files of "
+                  << "the shapefile set\n" << usageLine(kProgram) << '\n';
+        return kUsageStatus;
+    }
     RunStreams streams(line.quiet);
     std::ostream& progress = streams.progress();
-    std::ostream& diagnostics = streams.diagnostics();
+    // every message on standard error carries the program's name, once
+    PrefixedLines messages(streams.diagnostics(), "varqexport: ");
+    PrefixedLines errors(std::cerr, "varqexport: ");
+    std::ostream& diagnostics = messages.stream();
     warnIgnoredArguments(kProgram, line, diagnostics);
     installInterruptCleanup();
     try {
@@ -276,13 +294,13 @@ int runExport(const std::vector<std::string>& arguments) {
                              diagnostics);
     } catch (const VarqError& error) {
         if (*error.what() != '\0') {
-            std::cerr << error.what() << std::endl;
+            errors.stream() << error.what() << std::endl;
         }
         return error.exitStatus();
     } catch (const std::bad_alloc&) {
-        std::cerr << "varqexport: out of memory" << std::endl;
+        errors.stream() << "out of memory" << std::endl;
     } catch (const std::exception& error) {
-        std::cerr << "varqexport: " << error.what() << std::endl;
+        errors.stream() << error.what() << std::endl;
     }
     return 1;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ostream>
 #include <set>
 
+#include "Diagnostics.h"
 #include "PolygonLineFile.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
@@ -33,10 +33,11 @@ std::string upperCase(std::string text) {
 
 }  // namespace
 
-void FieldNameTable::load(const std::string& path, std::ostream& diagnostics) {
+void FieldNameTable::load(const std::string& path, Diagnostics& diagnostics) {
     names_.clear();
     if (!fileIsReadable(path)) {
-        diagnostics << "warning: cannot open the field list '" << path << "'; fields are named by position\n";
+        diagnostics.warn("unreadable field list",
+                         "cannot open the field list '" + path + "'; fields are named by position");
         return;
     }
     TextLineReader reader(path);
@@ -58,7 +59,7 @@ void FieldNameTable::load(const std::string& path, std::ostream& diagnostics) {
     }
 }
 
-std::vector<std::string> FieldNameTable::fieldNames(size_t count, std::ostream& diagnostics) const {
+std::vector<std::string> FieldNameTable::fieldNames(size_t count, Diagnostics& diagnostics) const {
     std::vector<std::string> result;
     std::set<std::string> taken;  // upper case
     for (size_t q = 0; q < count; ++q) {
@@ -70,8 +71,8 @@ std::vector<std::string> FieldNameTable::fieldNames(size_t count, std::ostream& 
             name = wanted.substr(0, kNameLength - suffix.size()) + suffix;
         }
         if (listed && name != wanted) {
-            diagnostics << "warning: field " << q + 1 << " '" << wanted << "' is named '" << name
-                        << "' (a field name holds 10 characters and must be unique)\n";
+            diagnostics.warn("field renamed", "field " + std::to_string(q + 1) + " '" + wanted + "' is named '" +
+                                                  name + "' (a field name holds 10 characters and must be unique)");
         }
         taken.insert(upperCase(name));
         result.push_back(name);

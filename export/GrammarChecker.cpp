@@ -7,10 +7,36 @@
 
 namespace varq {
 
+namespace {
+
+const char* const kTupleEndRule = "a '.' ends a tuple only as the last character of its line";
+
+// A bound that took in what follows its tuple's final '.', as "100.County"
+// of the line end "100. " and the next tuple's head: the '.' was not the last
+// character of its line, so it did not end the tuple.
+bool tookInTupleEnd(std::string_view bound) {
+    double value = 0.0;
+    const size_t used = parseNumberPrefix(bound, value);
+    if (used == 0) {
+        return false;
+    }
+    const size_t point = bound[used - 1] == '.' ? used - 1 : used;
+    if (point == bound.size() || bound[point] != '.') {
+        return false;
+    }
+    return point + 1 == bound.size() || !(bound[point + 1] >= '0' && bound[point + 1] <= '9');
+}
+
+char otherVariable(char variable) { return variable == 'x' ? 'y' : 'x'; }
+
+}  // namespace
+
 GrammarChecker::GrammarChecker(std::ostream& progress, std::string inputPath, std::string outputPath)
     : TokenScanner(std::move(inputPath), std::move(outputPath)), progress_(progress) {}
 
 void GrammarChecker::initialize() {
+    // the words of the half-planes are read to check their form
+    keepTokenText();
     open();
     advance();
 }
@@ -25,9 +51,10 @@ void GrammarChecker::initialize(ByteChannel& input, TupleQueue& tuples) {
 bool GrammarChecker::check() {
     progress_ << "Parsing the VARQ Format File ...." << std::endl;
     const bool valid = program();
-    if (!valid) {
+    if (!valid && !refused_) {
         failedToken_ = describeToken();
         failedLine_ = tokenLine();
+        failure_ = "unexpected " + failedToken_;
     }
     // the token stream file is complete before anyone reads it
     close();
@@ -65,7 +92,7 @@ bool GrammarChecker::tuple() {
     const bool matched =
         head() &&
         matchReading(currentToken_ == TokenCode::COLON_DASH, [this](std::string_view) { startTuple(); }) &&
-        body() && match(TokenCode::PERIOD);
+        body() && (match(TokenCode::PERIOD) || refuseTupleEnd());
     if (matched && tuples_ != nullptr) {
         prepareTuple(tuple_);
         tuples_->push(tuple_);
@@ -122,8 +149,68 @@ Term GrammarChecker::readTermOf(std::string_view text) const {
     return tokenTextPadded() ? readTermPadded(text) : readTerm(text);
 }
 
-double GrammarChecker::readBoundOf(std::string_view text) const {
-    return tokenTextPadded() ? readBoundPadded(text) : readBound(text);
+double GrammarChecker::readBoundOf(std::string_view text, bool& plain) const {
+    return tokenTextPadded() ? readBoundPadded(text, plain) : readBound(text, plain);
+}
+
+// Notes the current token as the place of the failure; returns false.
+bool GrammarChecker::refuse(const std::string& what) {
+    failedToken_ = describeToken();
+    failedLine_ = tokenLine();
+    failure_ = what;
+    refused_ = true;
+    return false;
+}
+
+// A tuple that goes on where its end was expected: when its last bound ends
+// with '.', that '.' was meant to end it. Returns false.
+bool GrammarChecker::refuseTupleEnd() {
+    if (boundWithPoint_.empty()) {
+        return false;
+    }
+    failedToken_ = boundWithPoint_;
+    failedLine_ = boundWithPointLine_;
+    failure_ = "the tuple is not ended by the '.' of " + boundWithPoint_ + " (" + kTupleEndRule + ")";
+    refused_ = true;
+    return false;
+}
+
+// Takes the current token as a term with the variable `variable` ('x' or
+// 'y'; 0 for either); false, the failure noted, when it is not one.
+bool GrammarChecker::takeTerm(char variable, Term& term) {
+    if (currentToken_ != TokenCode::IDENTIFIER) {
+        return false;
+    }
+    term = readTermOf(tokenText());
+    if (!term.plain || (variable != 0 && termVariable(term) != variable)) {
+        return refuse("malformed term " + describeToken() + ": not a plain decimal number followed by " +
+                      std::string(1, variable != 0 ? variable : 'x'));
+    }
+    advance();
+    return true;
+}
+
+// Takes the current token as a bound; false, the failure noted, when it is
+// not a plain decimal number.
+bool GrammarChecker::takeBound(double& bound) {
+    if (currentToken_ != TokenCode::IDENTIFIER) {
+        return false;
+    }
+    const std::string_view text = tokenText();
+    bool plain = false;
+    bound = readBoundOf(text, plain);
+    if (!plain) {
+        return refuse("malformed bound " + describeToken() +
+                      (tookInTupleEnd(text) ? std::string(" (") + kTupleEndRule + ")"
+                                            : std::string(": not a plain decimal number")));
+    }
+    boundWithPoint_.clear();
+    if (text.back() == '.') {
+        boundWithPoint_ = describeToken();
+        boundWithPointLine_ = tokenLine();
+    }
+    advance();
+    return true;
 }
 
 // The usual half-plane: its four tokens and the one after them already cut
@@ -135,12 +222,22 @@ bool GrammarChecker::batchedHalfPlane() {
         codeAhead(3) != TokenCode::IDENTIFIER) {
         return false;
     }
+    const Term xTerm = readTermPadded(tokenText());
+    const Term yTerm = readTermPadded(textAhead(1));
+    const std::string_view boundText = textAhead(3);
+    bool plainBound = false;
+    const double bound = readBoundPadded(boundText, plainBound);
+    // anything out of the ordinary is taken one token at a time, which tells what is wrong
+    if (!xTerm.plain || !yTerm.plain || termVariable(xTerm) == termVariable(yTerm) || !plainBound ||
+        boundText.back() == '.') {
+        return false;
+    }
     if (tuples_ != nullptr) {
-        const Term xTerm = readTermPadded(tokenText());
-        const Term yTerm = readTermPadded(textAhead(1));
         const int relation = codeAhead(2) == TokenCode::GREATER_EQUAL ? 1 : -1;
-        const double bound = readBoundPadded(textAhead(3));
         tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
+    }
+    if (!boundWithPoint_.empty()) {
+        boundWithPoint_.clear();
     }
     // none of the four tokens taken failed
     currentToken_ = takeTokensCut(4);
@@ -157,14 +254,10 @@ bool GrammarChecker::halfPlane() {
     int relation = 0;
     double bound = 0.0;
     const bool matched =
-        matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { xTerm = readTermOf(text); }) &&
-        matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { yTerm = readTermOf(text); }) &&
+        takeTerm(0, xTerm) && takeTerm(otherVariable(termVariable(xTerm)), yTerm) &&
         matchReading(currentToken_ == TokenCode::GREATER_EQUAL || currentToken_ == TokenCode::LESS_EQUAL,
                      [&](std::string_view text) { relation = readRelation(text); }) &&
-        matchReading(currentToken_ == TokenCode::IDENTIFIER,
-                     [&](std::string_view text) { bound = readBoundOf(text); });
+        takeBound(bound);
     if (matched && tuples_ != nullptr) {
         tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     }

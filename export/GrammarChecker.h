@@ -29,6 +29,10 @@ class TupleQueue;
 // must be complete, so a file that breaks off inside its last tuple is
 // invalid. The repetitions are loops: nesting does not grow with the number
 // of tuples, half-planes or arguments.
+//
+// The words of a half-plane must be what they stand for: its two terms a
+// plain decimal number (or none) followed by the variable, x then y (or y
+// then x), its bound a plain decimal number (see Term and readBound).
 class GrammarChecker : public TokenScanner {
 public:
     explicit GrammarChecker(std::ostream& progress, std::string inputPath = "first.imd",
@@ -48,9 +52,11 @@ public:
     bool check();
 
     // Where a failed check stopped: the token (as describeToken words it) and
-    // the input line it began on (0 when it is the end of the input).
+    // the input line it began on (0 when it is the end of the input), and
+    // what is wrong there ("unexpected '>'", "malformed term '2z': ...").
     const std::string& failedToken() const { return failedToken_; }
     long long failedLine() const { return failedLine_; }
+    const std::string& failure() const { return failure_; }
 
 private:
     void advance();
@@ -79,13 +85,23 @@ private:
     bool halfPlaneList();
     bool halfPlane();
     bool batchedHalfPlane();
+    bool takeTerm(char variable, Term& term);
+    bool takeBound(double& bound);
+    bool refuse(const std::string& what);
+    bool refuseTupleEnd();
     Term readTermOf(std::string_view text) const;
-    double readBoundOf(std::string_view text) const;
+    double readBoundOf(std::string_view text, bool& plain) const;
 
     std::ostream& progress_;
     TokenCode currentToken_ = TokenCode::END_OF_FILE;
     std::string failedToken_;
     long long failedLine_ = 0;
+    std::string failure_;
+    bool refused_ = false;  // the failure is noted already
+    // the last bound, when it ends with '.' (read as the end of its tuple, but
+    // the '.' was not the last character of its line), and its line
+    std::string boundWithPoint_;
+    long long boundWithPointLine_ = 0;
     long long tokenLines_ = 0;  // lines of the token stream written so far
     TupleQueue* tuples_ = nullptr;
     Tuple tuple_;  // the tuple being checked, for tuples_

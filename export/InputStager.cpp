@@ -22,11 +22,18 @@
 
 namespace varq {
 
+namespace {
+
+// the warning's kind, as the run's summary names it
+const char* const kNoFieldNames = "file set without field names";
+
+}  // namespace
+
 const std::array<const char*, 5> kWorkingFiles = {"first.imd", "def.imd", "DBF$$$.fld", "second.imd",
                                                    "output.eff.imd"};
 
 InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder)
-    : progress_(progress), diagnostics_(diagnostics), workFolder_(std::move(workFolder)) {}
+    : progress_(progress), warnings_(diagnostics), workFolder_(std::move(workFolder)) {}
 
 bool InputStager::keepLine(std::string& line) {
     if (isDroppedLine(line)) {
@@ -148,11 +155,11 @@ void InputStager::stageFieldList(const std::string& infoPath) {
         std::string line;
         // the first line is the begin marker, the second the first object's rule
         if (!(info.readLine(line) && info.readLine(line) && extractFieldList(line, fieldList))) {
-            diagnostics_ << "warning: '" << infoPath << "' has no field list on its second line; "
-                         << "the attribute fields get no names" << std::endl;
+            warnings_.warn(kNoFieldNames, "'" + infoPath + "' has no field list on its second line; " +
+                                              "the attribute fields get no names");
         }
     } catch (const VarqError& error) {
-        diagnostics_ << "warning: " << error.what() << "; the attribute fields get no names" << std::endl;
+        warnings_.warn(kNoFieldNames, std::string(error.what()) + "; the attribute fields get no names");
     }
     staged.write(fieldList);
     staged.put('\n');

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Diagnostics.h"
 #include "StagingFilter.h"
 
 namespace varq {
@@ -54,6 +55,9 @@ public:
     // read again; it costs nothing unless asked.
     long long mainFileLine(long long stagedLine) const;
 
+    // The warnings of the pass by kind.
+    const WarningCounts& warnings() const { return warnings_.counts(); }
+
     // The staging filter: false when the line is dropped (it holds a '%', or
     // two or more '('); otherwise rewrites a final '.' into ';' and returns true.
     static bool keepLine(std::string& line);
@@ -69,7 +73,7 @@ private:
     void stageFieldList(const std::string& infoPath);
 
     std::ostream& progress_;
-    std::ostream& diagnostics_;
+    Diagnostics warnings_;
     std::string workFolder_;
     std::string mainFileName_;
     std::unique_ptr<TextLineReader> mainFile_;

@@ -109,6 +109,29 @@ WritingNames addShapefileSet(FileSetWriter& set, const std::string& outputBase) 
     return names;
 }
 
+// The limits of a dBASE table: its header, of 32 bytes for the table and
+// 32 for each field, and each record, of one byte for the deletion mark and
+// the fields' widths, hold at most 65535 bytes each.
+constexpr size_t kDbaseMaximumFields = (65535 - 32 - 1) / 32;
+constexpr long long kDbaseMaximumRecordLength = 65535;
+
+// Why field `field` of width `width` cannot be added after fields whose
+// record takes `recordLength` bytes; the library's own words otherwise.
+std::string whyFieldCannotBeAdded(size_t field, long long recordLength, int width) {
+    if (field >= kDbaseMaximumFields) {
+        return "a dBASE table holds at most " + std::to_string(kDbaseMaximumFields) + " fields";
+    }
+    if (recordLength + width > kDbaseMaximumRecordLength) {
+        return "a dBASE record holds at most " + std::to_string(kDbaseMaximumRecordLength) +
+               " bytes, and the " + std::to_string(field) + " fields before it take " +
+               std::to_string(recordLength) + " of them; this one needs " + std::to_string(width) + " more";
+    }
+    return gLibraryMessage.empty() ? std::string("the library refused it") : gLibraryMessage;
+}
+
+// the kind of warning, as the run's summary names it
+const char* const kDefinitionsUnused = "field definitions not used";
+
 // The first value of a column that does not fit the field its companion defines.
 struct Misfit {
     long long record = -1;  // from 0; -1 while every value fits
@@ -199,6 +222,7 @@ struct ShapefileBuilder::State {
     long long lineNumber = 0;
     long long openRings = 0;
     long long cutValues = 0;
+    WarningCounts warnings;
 };
 
 ShapefileBuilder::ShapefileBuilder(std::string polygonLineFileName, const std::string& outputName,
@@ -369,13 +393,19 @@ void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, long lon
     }
 }
 
+long long ShapefileBuilder::records() const { return state_->survey.records; }
+
+const WarningCounts& ShapefileBuilder::warnings() const { return state_->warnings; }
+
 void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics) {
     State& state = *state_;
+    Diagnostics warnings(diagnostics);
     FieldNameTable names;
-    names.load(state.fieldListName, diagnostics);
+    names.load(state.fieldListName, warnings);
     // shapelib writes no record into a table without fields: a file without
     // values still gets one field, left empty
-    chooseFields(names, diagnostics);
+    chooseFields(names, warnings);
+    state.warnings = warnings.counts();
     if (state.shapesUncreated) {
         progress << "Unable to create shapefile" << std::flush;
         throw VarqError(state.shapeFailure);
@@ -385,13 +415,18 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
         throw VarqError(state.shapeFailure);
     }
     writeAttributeRecords();
+    // one line for each kind, however many
     if (state.openRings > 0) {
         diagnostics << "warning: " << state.openRings << " open rings closed by repeating their first vertex\n";
+        warnings.countOnly("open ring closed", state.openRings);
     }
     if (state.cutValues > 0) {
         diagnostics << "warning: " << state.cutValues << " values longer than " << AttributeColumns::kMaximumWidth
                     << " bytes cut to that length\n";
+        warnings.countOnly("value cut to " + std::to_string(AttributeColumns::kMaximumWidth) + " bytes",
+                           state.cutValues);
     }
+    state.warnings = warnings.counts();
     // both files closed, and every write checked
     state.shp.reset();
     state.dbf.reset();
@@ -406,15 +441,16 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
 // Every field as the companion defines it, when there is one for these
 // names; a field that cannot be written so, or whose values do not all fit
 // it, and every field without a definition, is made from its values.
-void ShapefileBuilder::chooseFields(const FieldNameTable& names, std::ostream& diagnostics) {
+void ShapefileBuilder::chooseFields(const FieldNameTable& names, Diagnostics& diagnostics) {
     State& state = *state_;
     if (!state.definitionsProblem.empty()) {
-        diagnostics << "warning: " << state.definitionsProblem << "; the fields are made from the values\n";
+        diagnostics.warn(kDefinitionsUnused, state.definitionsProblem + "; the fields are made from the values");
     }
     const bool useDefinitions = state.hasDefinitions && namesMatch(names.names(), state.definitions);
     if (state.hasDefinitions && !useDefinitions) {
-        diagnostics << "warning: '" << state.definitionsPath
-                    << "' does not define the fields of the field list; the fields are made from the values\n";
+        diagnostics.warn(kDefinitionsUnused, "'" + state.definitionsPath +
+                                                 "' does not define the fields of the field list; the fields are "
+                                                 "made from the values");
     }
     const size_t defined = useDefinitions ? state.definitions.fields.size() : 0;
     // shapelib writes no record into a table without fields: a file without
@@ -443,9 +479,10 @@ void ShapefileBuilder::chooseFields(const FieldNameTable& names, std::ostream& d
             state.fieldShapes.push_back(FieldShape{field.type, field.width, field.decimals});
             continue;
         }
-        diagnostics << "warning: field '" << state.fieldNames[q] << "' is made from its values ("
-                    << describeShape(inferred.type, inferred.width, inferred.decimals) << "), not as defined ("
-                    << describeShape(field.type, field.width, field.decimals) << "): " << why << '\n';
+        diagnostics.warn("field made from its values",
+                         "field '" + state.fieldNames[q] + "' is made from its values (" +
+                             describeShape(inferred.type, inferred.width, inferred.decimals) + "), not as defined (" +
+                             describeShape(field.type, field.width, field.decimals) + "): " + why);
         state.fieldShapes.push_back(inferred);
     }
 }
@@ -460,12 +497,15 @@ void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
         progress << "Unable to create DBF file" << std::flush;
         throw VarqError(describeFileError("cannot create", state.outputBase + ".dbf", errno));
     }
+    long long recordLength = 1;  // the deletion mark
     for (size_t q = 0; q < state.fieldNames.size(); ++q) {
         const FieldShape& shape = state.fieldShapes[q];
         if (DBFAddNativeFieldType(state.dbf.get(), state.fieldNames[q].c_str(), shape.type, shape.width,
                                   shape.decimals) < 0) {
-            throw VarqError("cannot add the field '" + state.fieldNames[q] + "' to " + state.outputBase + ".dbf");
+            throw VarqError("cannot add the field '" + state.fieldNames[q] + "' to " + state.outputBase +
+                            ".dbf: " + whyFieldCannotBeAdded(q, recordLength, shape.width));
         }
+        recordLength += shape.width;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Diagnostics.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -79,6 +80,10 @@ public:
     // Throws VarqError on failure.
     void finish(std::ostream& progress, std::ostream& diagnostics);
 
+    // Records written (once finished), and the warnings of the second pass by kind.
+    long long records() const;
+    const WarningCounts& warnings() const;
+
 private:
     struct State;
     std::string recordFailure(long long record, const std::string& what) const;
@@ -86,7 +91,7 @@ private:
     void addPart(const Point2d* ring, size_t size);
     void writeShape(const std::vector<Point2d>& vertices, long long record);
     void checkDefinedField(size_t position, std::string_view value, long long record);
-    void chooseFields(const FieldNameTable& names, std::ostream& diagnostics);
+    void chooseFields(const FieldNameTable& names, Diagnostics& diagnostics);
     void createAttributeTable(std::ostream& progress);
     void writeAttributeRecords();
     void writeAttributes(const std::vector<std::string_view>& values, long long record);

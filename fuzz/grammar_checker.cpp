@@ -2,7 +2,7 @@
 // bytes must give a verdict without crashing or hanging, the token stream
 // file of an accepted input must end with the two end-of-input lines, and
 // cutting tokens in batches must give what reading them one at a time gives
-// (verdict, failing token and line, token stream).
+// (verdict, failing token, line and what is wrong there, token stream).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -42,6 +42,7 @@ struct Verdict {
     bool valid = false;
     std::string failedToken;
     long long failedLine = 0;
+    std::string failure;
 };
 
 Verdict checkFile(const std::string& input, const std::string& output, bool batches) {
@@ -55,6 +56,7 @@ Verdict checkFile(const std::string& input, const std::string& output, bool batc
     verdict.valid = checker.check();
     verdict.failedToken = checker.failedToken();
     verdict.failedLine = checker.failedLine();
+    verdict.failure = checker.failure();
     return verdict;
 }
 
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string singleOutput = fuzz::scratchFolder() + "second-single.imd";
     const Verdict single = checkFile(input, singleOutput, false);
     if (single.valid != verdict.valid || single.failedToken != verdict.failedToken ||
-        single.failedLine != verdict.failedLine || readAll(singleOutput) != readAll(output)) {
+        single.failedLine != verdict.failedLine || single.failure != verdict.failure || readAll(singleOutput) != readAll(output)) {
         std::abort();
     }
     return 0;

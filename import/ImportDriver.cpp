@@ -13,6 +13,7 @@
 #include "InterruptCleanup.h"
 #include "LayerPicture.h"
 #include "OutputFile.h"
+#include "PrefixedLines.h"
 #include "RunLock.h"
 #include "ShapefileCompanions.h"
 #include "ShapefileDumper.h"
@@ -54,7 +55,7 @@ void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ost
     warnings["deleted record left out"] += dump.deletedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
-    diagnostics << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "
+    diagnostics << dump.records << " records read, " << writer.objects << " objects written, "
               << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
 }
 
@@ -111,10 +112,10 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     return 0;
 }
 
-int reportFailure(const std::string& message, int status) {
+int reportFailure(const std::string& message, int status, std::ostream& errors) {
     std::cout.flush();
     if (!message.empty()) {
-        std::cerr << "varqimport: " << message << '\n';
+        errors << message << '\n';
     }
     return status;
 }
@@ -133,7 +134,10 @@ int runImport(const std::vector<std::string>& arguments) {
     }
     RunStreams streams(line.quiet);
     std::ostream& progress = streams.progress();
-    std::ostream& diagnostics = streams.diagnostics();
+    // every message on standard error carries the program's name, once
+    PrefixedLines messages(streams.diagnostics(), "varqimport: ");
+    PrefixedLines errors(std::cerr, "varqimport: ");
+    std::ostream& diagnostics = messages.stream();
     warnIgnoredArguments(kProgram, line, diagnostics);
     installInterruptCleanup();
     try {
@@ -141,11 +145,11 @@ int runImport(const std::vector<std::string>& arguments) {
         return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), line.svgPath, progress,
                                diagnostics);
     } catch (const VarqError& error) {
-        return reportFailure(error.what(), error.exitStatus());
+        return reportFailure(error.what(), error.exitStatus(), errors.stream());
     } catch (const std::bad_alloc&) {
-        return reportFailure("out of memory", 1);
+        return reportFailure("out of memory", 1, errors.stream());
     } catch (const std::exception& error) {
-        return reportFailure(error.what(), 1);
+        return reportFailure(error.what(), 1, errors.stream());
     }
 }
 

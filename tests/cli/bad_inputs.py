@@ -100,6 +100,12 @@ def check(case, status, stdout, stderr, seconds, peak_kb, folder):
         hard.append(f"peak memory {peak_kb // 1024} MB")
     if status != case["status"]:
         soft.append(f"status {status}, expected {case['status']}")
+    # every message names the program, once
+    name = os.path.basename(PROGRAMS[case["program"]]).encode() + b": "
+    unnamed = [line for line in stderr.splitlines() if not line.startswith(name) or line.startswith(name * 2)]
+    if unnamed:
+        soft.append("a message without the program's name, or with it twice: "
+                    + unnamed[0][:200].decode(errors="replace"))
     if not case["expected"].search(stdout + b"\n" + stderr):
         soft.append(f"no /{case['expected'].pattern.decode()}/ in the output; stderr: "
                     + stderr[:400].decode(errors="replace") + " stdout: " + stdout[-300:].decode(errors="replace"))

@@ -40,6 +40,20 @@ for arguments in "" "only-one.txt"; do
     [ ! -s out ] || fail "usage printed on standard output"
     expect_none "${staged_files[@]}"
 done
+# an output name without a stem would give hidden files (.shp, out/.shp)
+mkdir -p data
+printf 'R(a) :- id = 1, 1x - y >= 0.\n' >data/set.txt
+printf '1.\n' >data/set.def
+for output in "" "." ".." "od/" "od/.."; do
+    run data/set.txt "$output"
+    expect_status 2 "output name '$output'"
+    grep -qx 'usage: varqexport \[options\] <main file> <shapefile base name>' err \
+        || fail "no usage line for '$output': $(cat err)"
+    grep -qx "varqexport: the output name '$output' has no name for the files of the shapefile set" err \
+        || fail "output name '$output' not named: $(cat err)"
+    expect_none "${staged_files[@]}" .shp .shx .dbf od
+done
+rm -rf data
 
 # --- inputs that cannot be opened ---------------------------------------------
 mkdir -p data
@@ -92,7 +106,7 @@ printf '%s\n' 'Initial File Processing Done...' data/bad.info 'Parsing the VARQ 
 run data/bad.txt out
 expect_status 1 "invalid main file"
 expect_file out expected-out "invalid main file, standard output"
-printf "data/bad.txt:3: unexpected '>'\n" >expected-err
+printf "varqexport: data/bad.txt:3: unexpected '>'\n" >expected-err
 expect_file err expected-err "invalid main file, standard error"
 printf 'County\n(\nid\n,\nx\n,\ny\n)\n:-\nid\n=\n1\n,\n1x\n-y\n>\n' >expected
 expect_file run/second.imd expected "invalid main file, second.imd"
@@ -105,7 +119,7 @@ cp data/bad.def data/cut.def
 cp data/bad.info data/cut.info
 run data/cut.txt out
 expect_status 1 "truncated main file"
-printf "data/cut.txt:6: unexpected end of file\n" >expected-err
+printf "varqexport: data/cut.txt:6: unexpected end of file\n" >expected-err
 expect_file err expected-err "truncated main file, standard error"
 tail -n 1 out | cmp -s - <(printf 'Invaild VARQ File \n') || fail "truncated main file: $(cat out)"
 
@@ -137,25 +151,34 @@ printf '%s\n' County '(' id , x , y ')' :- id = 1 , 0.25x -y '<=' 2.5 , 4x -y '<
     >expected
 head -n 28 run/second.imd | cmp -s - expected || fail "second.imd: first tuple differs"
 tail -c 4 run/second.imd | cmp -s - <(printf '\0\n\0\n') || fail "second.imd does not end with two NUL lines"
-grep -q "^warning" err && fail "valid file set warned: $(cat err)"
+grep -q "warning:" err && fail "valid file set warned: $(cat err)"
 grep -qx "varqexport: 3 objects read, 3 written, 4 triangles; no warnings" err || fail "summary line: $(cat err)"
 
 # --- failures after the check, while the passes run side by side ------------------
-# a value line that makes its polygon line invalid (a raw '(' in the values):
-# the translation's messages come first, then the writer's; no shapefile set,
+# a value line that would make its polygon line invalid (a raw '(' in the values)
+# fails the translation, naming the .def file and its line; no shapefile set,
 # no temporaries
 rm -rf data && mkdir data
 cp "$VARQ_TEST_DATA"/sample/triangles.* data/
 sed -i '2s/^/((/' data/triangles.def
 run data/triangles.txt out
-expect_status 1 "invalid polygon line"
+expect_status 1 "value with a parenthesis"
+grep -qx 'Parsing Done : Valid VARQ File ...' out || fail "value with a parenthesis: check messages: $(cat out)"
+grep -q 'Translation Done' out && fail "value with a parenthesis: the translation went on: $(cat out)"
+grep -qx "varqexport: data/triangles.def:2: a value holds '(', .*%28)" err \
+    || fail "value with a parenthesis not named: $(cat err)"
+expect_none out.shp out.shx out.dbf
+ls run | grep -q varqtmp && fail "value with a parenthesis: temporaries left: $(ls run)"
+# a shapefile set that cannot be created: the translation's messages come
+# first, then the writer's
+sed -i '2s/^((//' data/triangles.def
+run data/triangles.txt nodir/out
+expect_status 1 "shapefile in a missing folder"
 printf '%s\n' 'Translation Done .....' 'Conversion Process Done' >expected
 grep -x -e 'Translation Done .....' -e 'Conversion Process Done' out | cmp -s - expected \
-    || fail "invalid polygon line: translation messages: $(cat out)"
-tail -n 1 out | grep -q "line 2. Input file is not valid$" || fail "invalid polygon line: $(tail -n 2 out)"
-grep -q "output.eff.imd: line 2" err || fail "invalid polygon line not named: $(cat err)"
-expect_none out.shp out.shx out.dbf
-ls run | grep -q varqtmp && fail "invalid polygon line: temporaries left: $(ls run)"
+    || fail "shapefile in a missing folder: translation messages: $(cat out)"
+tail -n 1 out | grep -qx "Unable to create shapefile" || fail "shapefile in a missing folder: $(tail -n 2 out)"
+grep -q "varqexport: cannot create 'nodir/out.shp'" err || fail "missing folder not named: $(cat err)"
 # an output.eff.imd that cannot be created ends the run after the check
 rm -rf run && mkdir -p run/output.eff.imd && cp -r data run/
 (cd run && "$VARQEXPORT" ./data/triangles.txt out >../out 2>../err)

@@ -15,7 +15,7 @@ namespace {
 TEST(BoundaryLineTest, PaddedTermsAndBoundsReadAsPlainOnes) {
     const char* tokens[] = {
         "x", "-y", "+x", "y", "-0y", "0x", "1.5x", "-2y", "12", "-", ".", "-.", "7", "x5", "1e3x", "-.5x",
-        "1.2.3x", "-919.81213168061", "0.263248847926267x", "-57.6819649314001",
+        "1.2.3x", "-919.81213168061", "0.263248847926267x", "-57.6819649314001", "1e5", "1e-5x", "2z", "5.",
     };
     for (const std::string token : tokens) {
         std::string storage(kNumberReadPadding, '7');
@@ -28,6 +28,36 @@ TEST(BoundaryLineTest, PaddedTermsAndBoundsReadAsPlainOnes) {
         EXPECT_EQ(std::signbit(term.coefficient), std::signbit(expected.coefficient)) << token;
         EXPECT_EQ(term.variable, expected.variable) << token;
         EXPECT_EQ(readBoundPadded(padded), readBound(token)) << token;
+        EXPECT_EQ(term.plain, expected.plain) << token;
+        bool plain = false, paddedPlain = true;
+        readBound(token, plain);
+        readBoundPadded(padded, paddedPlain);
+        EXPECT_EQ(paddedPlain, plain) << token;
+    }
+}
+
+// A term is a plain decimal number (or none) and its variable, a bound a
+// plain decimal number; nothing else is.
+TEST(BoundaryLineTest, TellsPlainTermsAndBounds) {
+    const struct {
+        const char* token;
+        bool term;
+        bool bound;
+    } cases[] = {
+        {"x", true, false},        {"-y", true, false},       {"+X", true, false},     {"Y", true, false},
+        {"0.25x", true, false},    {"-.5x", true, false},     {"5.y", true, false},    {"-0y", true, false},
+        {"12", false, true},       {"-57.68", false, true},   {"+3", false, true},     {"5.", false, true},
+        {"-.5", false, true},      {"0.263248847926267123456789x", true, false},
+        {"1.2.3x", false, false},  {"2z", false, false},      {"1xx", false, false},   {"-0x2", false, false},
+        {"1e5x", false, false},    {"1E5", false, false},     {"1e", false, false},    {"inf", false, false},
+        {"-nan", false, false},    {"--2x", false, false},    {"x5", false, false},    {"-", false, false},
+        {".", false, false},       {"1.2.3", false, false},   {"0x10", false, false},  {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readTerm(c.token).plain, c.term) << c.token;
+        bool plain = !c.bound;
+        readBound(c.token, plain);
+        EXPECT_EQ(plain, c.bound) << c.token;
     }
 }
 

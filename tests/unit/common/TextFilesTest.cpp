@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -84,6 +86,62 @@ TEST(TextFilesTest, MissingFileNamesTheFile) {
     } catch (const VarqError& error) {
         EXPECT_NE(std::string(error.what()).find("'no/such/file.txt'"), std::string::npos);
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Reads a file whose second line is a gigabyte long (a sparse file) with a
+// few hundred megabytes of memory to spare: the failure names the file and
+// the line.
+void readLineBeyondMemory(const std::string& path) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(statm);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+    const rlimit addressSpace{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0) {
+        std::exit(2);
+    }
+    try {
+        TextLineReader reader(path);
+        std::string line;
+        while (reader.readLine(line)) {
+        }
+    } catch (const VarqError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::exit(0);
+    }
+    std::exit(1);
+}
+
+TEST(TextFilesTest, RunningOutOfMemoryOnALongLineNamesTheFileAndLine) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+    }
+    const std::string path = scratchPath("gigabyte_line");
+    {
+        OutputFile out(path);
+        out.write("first line\n");
+        out.close();
+    }
+    ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);
+    EXPECT_EXIT(readLineBeyondMemory(path), ::testing::ExitedWithCode(0),
+                "out of memory reading '" + path + "': line 2 is longer than [0-9]+ bytes");
+    std::remove(path.c_str());
 }
 
 TEST(TextFilesTest, FullDeviceFailsOnWriteNotSilently) {

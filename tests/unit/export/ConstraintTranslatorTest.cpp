@@ -120,20 +120,20 @@ TEST(Translate, WritesTheOneTriangleExampleClockwise) {
 
 TEST(Translate, WritesTheTwoTriangleExampleInBothOrders) {
     ScratchFolder folder;
-    EXPECT_EQ(translateTuples(folder, {kTriangle0, kTriangle1}, "").output,
+    EXPECT_EQ(translateTuples(folder, {kTriangle0, kTriangle1}, "v.\n").output,
               "(300.0000,100.0000),(100.0000,100.0000),(200.0000,300.0000),(400.0000,300.0000),"
-              "(300.0000,100.0000),");
-    EXPECT_EQ(translateTuples(folder, {kTriangle1, kTriangle0}, "").output,
+              "(300.0000,100.0000),v.");
+    EXPECT_EQ(translateTuples(folder, {kTriangle1, kTriangle0}, "v.\n").output,
               "(400.0000,300.0000),(300.0000,100.0000),(100.0000,100.0000),(200.0000,300.0000),"
-              "(400.0000,300.0000),");
+              "(400.0000,300.0000),v.");
 }
 
 TEST(Translate, IgnoresTheRelationsOfClearTriangles) {
     ScratchFolder folder;
     TupleText lessOrEqual = kOneTriangle;
     lessOrEqual.halfPlanes[1][2] = "<=";
-    EXPECT_EQ(translateTuples(folder, {lessOrEqual}, "").output,
-              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),");
+    EXPECT_EQ(translateTuples(folder, {lessOrEqual}, "v.\n").output,
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),v.");
 }
 
 TEST(Translate, ReadsYTermsWithNumbers) {
@@ -141,8 +141,8 @@ TEST(Translate, ReadsYTermsWithNumbers) {
     // the one-triangle example with its first line written 2x - 2y >= 0
     TupleText scaled = kOneTriangle;
     scaled.halfPlanes[0] = {"2x", "-2y", ">=", "0"};
-    EXPECT_EQ(translateTuples(folder, {scaled}, "").output,
-              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),");
+    EXPECT_EQ(translateTuples(folder, {scaled}, "v.\n").output,
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),v.");
 }
 
 TEST(Translate, GroupsRunsOfEqualIdsAndPairsValueLinesInOrder) {
@@ -274,20 +274,66 @@ TEST(Translate, ReadsTheTupleOfTheEmptySetAsAnObjectWithoutGeometry) {
     EXPECT_EQ(t.diagnostics, "");
 }
 
-TEST(Translate, ReportsAValueFileOfAnotherLengthOnce) {
+// The message of a translation that must fail, its value file named "set.def".
+std::string translationFailure(const ScratchFolder& folder, const std::vector<TupleText>& tuples,
+                               const std::string& values) {
+    testing::writeFile(folder.file("second.imd"), testing::tokenStream(tuples));
+    testing::writeFile(folder.file("def.imd"), values);
+    std::ostringstream progress, diagnostics;
+    ConstraintTranslator translator(progress, diagnostics);
+    translator.tokenStreamName = folder.file("second.imd");
+    translator.valueFileName = folder.file("def.imd");
+    translator.valueSourceName = "set.def";
+    translator.outputName = folder.file("output.eff.imd");
+    try {
+        translator.translate();
+    } catch (const VarqError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(Translate, RefusesValueLinesThatCannotBePairedWithTheObjects) {
     ScratchFolder folder;
     TupleText a = kOneTriangle, b = kOneTriangle, c = kOneTriangle;
     b.id = 4;
     c.id = 5;
-    const Translation t = translateTuples(folder, {a, b, c}, "one;\ntwo.\n");
+    struct Case {
+        std::vector<TupleText> tuples;
+        const char* values;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{a, b, c}, "one;\ntwo.\n", "set.def has 2 value lines for 3 objects: values are paired"},
+        {{a}, "one;\ntwo;\nthree.\n", "set.def has 3 value lines for 1 object: values are paired"},
+        {{a, b}, "", "set.def has 0 value lines for 2 objects"},
+        // a '.' ends the data: the objects after it would be lost
+        {{a, b, c}, "one;\ntwo.\nthree.\n",
+         "set.def:2: this value line ends with '.', which ends the data, but more lines follow it "
+         "(3 value lines for 3 objects)"},
+        {{a, b}, "one. \r\ntwo.\n", "set.def:1: this value line ends with '.'"},
+        // two file sets joined: the first one's last line
+        {{a, b, c, a}, "one;\ntwo.\nthree;\nfour.\n", "set.def:2: this value line ends with '.'"},
+        // read as coordinates in the polygon line
+        {{a, b}, "one;\nNorth (East).\n", "set.def:2: a value holds '(', which would be read as a coordinate"},
+        {{a, b}, "one);\ntwo.\n", "set.def:1: a value holds ')'"},
+    };
+    for (const Case& test : cases) {
+        const std::string message = translationFailure(folder, test.tuples, test.values);
+        EXPECT_EQ(message.find(test.message), 0u) << test.values << " gave: " << message;
+    }
+}
+
+TEST(Translate, TakesBlankLinesAfterTheLastValueLineForNone) {
+    ScratchFolder folder;
+    TupleText b = kOneTriangle;
+    b.id = 4;
+    const Translation t = translateTuples(folder, {kOneTriangle, b}, "one;\ntwo.\n\n \n");
     EXPECT_EQ(t.output,
               "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),one;\n"
-              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),two.\n"
-              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),");
-    EXPECT_EQ(t.diagnostics, "warning: " + folder.file("def.imd") +
-                                 " has 2 value lines for 3 objects; values are paired with objects in order\n");
-    const Translation more = translateTuples(folder, {a}, "one;\ntwo;\nthree.\n");
-    EXPECT_NE(more.diagnostics.find("has 3 value lines for 1 objects"), std::string::npos);
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),two.");
+    EXPECT_EQ(t.summary.valueLines, 2);
+    EXPECT_EQ(t.diagnostics, "");
 }
 
 TEST(Translate, LeavesAnEmptyOutputForAnEmptyTokenStream) {

@@ -24,6 +24,7 @@ struct CheckResult {
     std::string stream;
     long long failedLine = 0;
     std::string failedToken;
+    std::string failure;
 };
 
 // Checks `staged`, its tokens cut in batches or (`batches` false) one at a time.
@@ -41,6 +42,7 @@ CheckResult check(const std::string& staged, bool batches = true) {
         result.valid = checker.check();
         result.failedLine = checker.failedLine();
         result.failedToken = checker.failedToken();
+        result.failure = checker.failure();
         // the token stream file is complete while the checker still lives
         result.stream = folder.read("second.imd");
     }
@@ -66,8 +68,11 @@ TEST(GrammarCheckerTest, AcceptsSequencesOfCompleteTuples) {
         "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n\n" +
             std::string(kTuple),
         std::string(kTuple) + kTuple + kTuple,
-        // the id test's words and the numbers are not tested for form
-        "R(a) :- abc = xyz, p -q >= r;",
+        // the id test's words are not tested for form
+        "R(a) :- abc = xyz, 1x - y >= 0;",
+        // terms without a number, a y term first, capitals, a point without
+        // digits on one side, a bound ending with a point inside its line
+        "R(a) :- id = 1, x - y >= -.5, - y + 2x >= 1, 3X - 2Y <= 4.5, +5.x +y >= 6.;",
         // no tuple at all: an empty layer
         "",
         "\n \n",
@@ -100,7 +105,7 @@ TEST(GrammarCheckerTest, RejectsBrokenFilesAtTheFailingToken) {
         {"tuple without its end", "R(a) :- id = 1, 1x - y >= 0", 1, "end of file after '0'"},
         {"period followed by a blank joins the bound", "R(a) :- id = 1, 1x - y >= 0. \n", 1,
          "end of file after '0.'"},
-        {"signed exponent", "R(a) :- id = 1, 1x - y >= 1e-005;", 1, "'-005'"},
+        {"signed exponent", "R(a) :- id = 1, 1x - y >= 1e-005;", 1, "'1e'"},
         {"stray end after a tuple", std::string(kTuple) + ";", 2, "';'"},
         {"last tuple broken off at the end of the input", std::string(kTuple) + kTuple + "R(a) :- id = 1,", 0,
          "end of file"},
@@ -115,6 +120,50 @@ TEST(GrammarCheckerTest, RejectsBrokenFilesAtTheFailingToken) {
         EXPECT_EQ(result.messages, "Parsing the VARQ Format File ....\nInvaild VARQ File \n") << c.name;
         EXPECT_EQ(result.failedLine, c.line) << c.name;
         EXPECT_EQ(result.failedToken, c.token) << c.name;
+    }
+}
+
+// A half-plane's words must be what they stand for: a term a plain decimal
+// number (or none) and its variable, a bound a plain decimal number. Both ways
+// of cutting tokens fail at the word, and say why.
+TEST(GrammarCheckerTest, RejectsWordsThatAreNoPlainTermOrBound) {
+    const struct {
+        std::string halfPlanes;  // of the tuple "R(a) :- id = 1," on the line after its head
+        long long line;
+        const char* failure;
+    } cases[] = {
+        {"1.2.3x - y >= 0;", 3, "malformed term '1.2.3x': not a plain decimal number followed by x"},
+        {"2z - y >= 0;", 3, "malformed term '2z': not a plain decimal number followed by x"},
+        {"1xx - y >= 0;", 3, "malformed term '1xx': not a plain decimal number followed by x"},
+        {"-0x2 - y >= 0;", 3, "malformed term '-0x2': not a plain decimal number followed by x"},
+        {"inf - y >= 0;", 3, "malformed term 'inf': not a plain decimal number followed by x"},
+        {"1e5x - y >= 0;", 3, "malformed term '1e5x': not a plain decimal number followed by x"},
+        {"x2 - y >= 0;", 3, "malformed term 'x2': not a plain decimal number followed by x"},
+        {"1x - y >= 0,\n 2x - 3x <= 1;", 4, "malformed term '-3x': not a plain decimal number followed by y"},
+        {"1y - 2y >= 0;", 3, "malformed term '-2y': not a plain decimal number followed by x"},
+        {"1x - nan >= 0;", 3, "malformed term '-nan': not a plain decimal number followed by y"},
+        {"1x - y >= 1.2.3;", 3, "malformed bound '1.2.3': not a plain decimal number"},
+        {"1x - y >= nan;", 3, "malformed bound 'nan': not a plain decimal number"},
+        {"1x - y >= -inf;", 3, "malformed bound '-inf': not a plain decimal number"},
+        {"1x - y >= 0x10;", 3, "malformed bound '0x10': not a plain decimal number"},
+        {"1x - y >= 1e5;", 3, "malformed bound '1e5': not a plain decimal number"},
+        // a blank after the tuple's final '.': the tuple goes on, and the line
+        // where it should have ended is named
+        {"1x - y >= 0. \nR(b) :- id = 2, 1x - y >= 0;", 3,
+         "malformed bound '0.R' (a '.' ends a tuple only as the last character of its line)"},
+        {"1x - y >= 2.5. \nR(b) :- id = 2, 1x - y >= 0;", 3,
+         "malformed bound '2.5.R' (a '.' ends a tuple only as the last character of its line)"},
+        {"1x - y >= 0. \n'a';", 3,
+         "the tuple is not ended by the '.' of '0.' (a '.' ends a tuple only as the last character of its line)"},
+    };
+    for (const auto& c : cases) {
+        const std::string input = std::string(kTuple) + "R(a) :- id = 1,\n " + c.halfPlanes + "\n";
+        for (const bool batches : {true, false}) {
+            const CheckResult result = check(input, batches);
+            EXPECT_FALSE(result.valid) << c.halfPlanes;
+            EXPECT_EQ(result.failedLine, c.line) << c.halfPlanes;
+            EXPECT_EQ(result.failure.find(c.failure), 0u) << c.halfPlanes << ": " << result.failure;
+        }
     }
 }
 
@@ -163,6 +212,12 @@ TEST(GrammarCheckerTest, BatchesFailWhereReadingOneTokenAtATimeFails) {
         "County(id,x,y) :: id = 1825,\n 1x - y <= 1;\n",
         "County(id,x,y :- id = 1825,\n 1x - y <= 1;\n",
         "County(id,x,y) :- id = 1825,\n 1x - y <= 1;;\n",
+        "County(id,x,y) :- id = 1825,\n 1.2.3x - y <= 1;\n",
+        "County(id,x,y) :- id = 1825,\n 1x - 2x <= 1;\n",
+        "County(id,x,y) :- id = 1825,\n 1x - y <= inf;\n",
+        "County(id,x,y) :- id = 1825,\n 1x - y <= 1.\n",
+        "County(id,x,y) :- id = 1825,\n 1x - y <= 1. \n",
+        "County(id,x,y) :- id = 1825,\n 1x - y <= 1.5. \nCounty(id,x,y) :- id = 1826,\n 1x - y <= 1;\n",
         std::string("County(id,x,y) :- id = 1825,\n 1x - y <= 1\0;\n", 41),
     };
     for (const std::string& odd : broken) {
@@ -173,6 +228,7 @@ TEST(GrammarCheckerTest, BatchesFailWhereReadingOneTokenAtATimeFails) {
             EXPECT_EQ(batched.valid, single.valid) << input;
             EXPECT_EQ(batched.failedLine, single.failedLine) << input;
             EXPECT_EQ(batched.failedToken, single.failedToken) << input;
+            EXPECT_EQ(batched.failure, single.failure) << input;
             EXPECT_EQ(batched.stream, single.stream) << input;
         }
     }
@@ -191,7 +247,7 @@ TEST(GrammarCheckerTest, BatchesFailWhereReadingOneTokenAtATimeFails) {
 TEST(GrammarCheckerTest, TuplesHandedOverAreTheTuplesReadBackFromTheTokenStream) {
     std::string staged =
         "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n"
-        "R('a b', x) :- id = 1 2, - y + 2x >= 1e3, 0x - y <= -0, 4 . 5x-y>=7;\n"
+        "R('a b', x) :- id = 1 2, - y + 2x >= 1000., 0x - y <= -0, 4 . 5x-y>=7;\n"
         "R(a) :- id = abc, 1x - y >= 0, 2x - y <= 1;\n"
         "R(a) :- id = -7, 1x - y >= 0, 2x - y <= 1, 3x - y >= 2, 4x - y <= 3;\n";
     for (int k = 0; k < 2500; ++k) {

@@ -168,6 +168,33 @@ TEST(BuildShapefile, ReportsTheFirstFaultWithItsLineAndWritesNothing) {
     }
 }
 
+// A table beyond what dBASE holds is refused, and the message says which limit.
+TEST(BuildShapefile, SaysWhichDbaseLimitAFieldWouldPass) {
+    struct Case {
+        size_t values;
+        size_t valueLength;
+        const char* message;
+    };
+    const Case cases[] = {
+        // 1 + 258 * 254 bytes fit in a record, the 259th field does not
+        {259, 254, "cannot add the field 'FIELD259' to "},
+        {259, 254, ".dbf: a dBASE record holds at most 65535 bytes, and the 258 fields before it take 65533 of "
+                   "them; this one needs 254 more"},
+        {2047, 1, "cannot add the field 'FIELD2047' to "},
+        {2047, 1, ".dbf: a dBASE table holds at most 2046 fields"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string line = "(0,0),(1,0),(0,1),(0,0)";
+        for (size_t k = 0; k < c.values; ++k) {
+            line += "," + std::string(c.valueLength, 'a');
+        }
+        const Build build = buildFrom(folder, line + ".", "\n");
+        EXPECT_NE(build.error.find(c.message), std::string::npos) << build.error;
+        EXPECT_FALSE(setExists(folder.file("out")));
+    }
+}
+
 TEST(BuildShapefile, StopsAfterTheLineThatEndsTheData) {
     ScratchFolder folder;
     const Build build = buildFrom(folder,
@@ -526,7 +553,7 @@ TEST(BuildShapefile, NamesAnUnopenableFile) {
 }
 
 // A table loaded from a field list file holding `list`.
-FieldNameTable loadedTable(const ScratchFolder& folder, const std::string& list, std::ostream& diagnostics) {
+FieldNameTable loadedTable(const ScratchFolder& folder, const std::string& list, Diagnostics& diagnostics) {
     testing::writeFile(folder.file("list.fld"), list);
     FieldNameTable table;
     table.load(folder.file("list.fld"), diagnostics);
@@ -535,7 +562,8 @@ FieldNameTable loadedTable(const ScratchFolder& folder, const std::string& list,
 
 TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
     ScratchFolder folder;
-    std::ostringstream diagnostics;
+    std::ostringstream out;
+    Diagnostics diagnostics(out);
     const FieldNameTable table =
         loadedTable(folder, "NAME, POPULATION_TOTAL,population_male,\nAREA,name\n", diagnostics);
     EXPECT_EQ(table.names(),
@@ -543,21 +571,25 @@ TEST(FieldNameTable, ReadsTheListAndMakesDbaseNames) {
     EXPECT_EQ(table.fieldNames(7, diagnostics),
               (std::vector<std::string>{"NAME", "POPULATION", "populati_1", "AREA", "name_1", "FIELD6",
                                         "FIELD7"}));
-    EXPECT_NE(diagnostics.str().find("'POPULATION_TOTAL' is named 'POPULATION'"), std::string::npos);
-    std::ostringstream missing;
+    EXPECT_NE(out.str().find("'POPULATION_TOTAL' is named 'POPULATION'"), std::string::npos);
+    EXPECT_EQ(diagnostics.count("field renamed"), 3);
+    std::ostringstream missingOut;
+    Diagnostics missing(missingOut);
     FieldNameTable none;
     none.load(folder.file("nothing.fld"), missing);
     EXPECT_TRUE(none.names().empty());
     EXPECT_EQ(none.fieldNames(1, missing), (std::vector<std::string>{"FIELD1"}));
-    EXPECT_NE(missing.str().find("nothing.fld"), std::string::npos);
+    EXPECT_NE(missingOut.str().find("nothing.fld"), std::string::npos);
+    EXPECT_EQ(missing.count("unreadable field list"), 1);
 }
 
 TEST(FieldNameTable, DecodesNamesThatHoldTheListsSeparators) {
     ScratchFolder folder;
-    std::ostringstream diagnostics;
+    std::ostringstream out;
+    Diagnostics diagnostics(out);
     const FieldNameTable table = loadedTable(folder, "NA%2CME,NA%29ME,%28X%29,100%25,P%Q\n", diagnostics);
     EXPECT_EQ(table.names(), (std::vector<std::string>{"NA,ME", "NA)ME", "(X)", "100%", "P%Q"}));
-    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST(AttributeColumns, ClassifiesValues) {
