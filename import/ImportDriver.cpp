@@ -53,8 +53,17 @@ void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ost
     warnings["deleted record left out"] += dump.deletedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
-    diagnostics << "varqimport: " << dump.records << " records read, " << writer.objects << " objects written, "
-              << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
+    warnings["record whose Z and M values are left out"] += dump.zOrMRecords;
+    diagnostics << "varqimport: " << dump.records << " records read, " << writer.objects
+                << " objects written, ";
+    if (dump.kind == LayerKind::Points) {
+        diagnostics << writer.points << " points; ";
+    } else if (dump.kind == LayerKind::Lines) {
+        diagnostics << writer.segments << " segments; ";
+    } else {
+        diagnostics << writer.triangles << " triangles; ";
+    }
+    diagnostics << describeWarnings(warnings) << std::endl;
 }
 
 // Every file the import reads and writes, checked before anything is
@@ -96,7 +105,8 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     copyCompanions(companions, outputs);
     writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
     const WriterSummary writer =
-        ConstraintWriter(progress, diagnostics, workFolder).writeDatabase(effPath, outputName, outputs);
+        ConstraintWriter(progress, diagnostics, workFolder)
+            .writeDatabase(effPath, outputName, outputs, dump.kind);
     printSummary(dump, writer, diagnostics);
     checkProgressWritten(progress);
     return 0;
