@@ -47,7 +47,15 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
 // the warnings by kind.
 void printSummary(const TranslationSummary& summary, std::ostream& diagnostics) {
     diagnostics << "varqexport: " << summary.groups << " objects read, " << summary.objects << " written, "
-                << summary.triangles << " triangles; " << describeWarnings(summary.warnings) << std::endl;
+                << summary.triangles << " triangles";
+    // points and segments are named when there are any: a layer of areas reads as before
+    if (summary.points > 0) {
+        diagnostics << ", " << summary.points << " points";
+    }
+    if (summary.segments > 0) {
+        diagnostics << ", " << summary.segments << " segments";
+    }
+    diagnostics << "; " << describeWarnings(summary.warnings) << std::endl;
 }
 
 // Files that describe a shapefile set beside its three: spatial indexes and

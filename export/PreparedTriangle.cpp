@@ -100,6 +100,9 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     if (tuple.wellFormed && tuple.halfPlanes.size() <= kPairedHalfPlanes && admitsNoPoint(tuple)) {
         return Verdict::Empty;
     }
+    if (tuple.wellFormed && readCellShape(tuple.halfPlanes, prepared.cell)) {
+        return Verdict::PointOrSegment;
+    }
     if (!tuple.wellFormed || tuple.halfPlanes.size() != 3) {
         return Verdict::Malformed;
     }

@@ -10,7 +10,11 @@ half-planes, solve to the record's points or to the segments of its parts in
 order (segments of no length left out), every end within 1e-12 of the
 layer's extent; a record without geometry is the empty set. The closing
 summary counts the points or segments, and the records whose Z and M values
-were left out.
+were left out. Then
+    $VARQEXPORT <layer>.txt back            (status 0)
+gives the same records in the same order with the same values, the same
+shape family (point, multipoint, line), and per record the same parts with
+the same vertices (a repeated vertex once) within 1e-12 of the extent.
 """
 import os
 import re
@@ -140,8 +144,59 @@ def check_import(base, family, summary):
     return folder
 
 
+SHAPE_TYPES = {"point": shapefile.POINT, "multipoint": shapefile.MULTIPOINT, "line": shapefile.POLYLINE}
+
+
+def expected_parts(shape, family):
+    """The parts of a record as they come back: a repeated vertex once; the points of a multipoint."""
+    if shape.shapeType == shapefile.NULL or not shape.points:
+        return []
+    points = [tuple(p[:2]) for p in shape.points]
+    if family != "line":
+        return [points]
+    starts = list(shape.parts) + [len(points)]
+    parts = []
+    for k in range(len(shape.parts)):
+        part = points[starts[k]:starts[k + 1]]
+        parts.append([v for i, v in enumerate(part) if i == 0 or v != part[i - 1]])
+    return parts
+
+
+def actual_parts(shape, family):
+    if shape.shapeType == shapefile.NULL or not shape.points:
+        return []
+    points = [tuple(p[:2]) for p in shape.points]
+    if family != "line":
+        return [points]
+    starts = list(shape.parts) + [len(points)]
+    return [points[starts[k]:starts[k + 1]] for k in range(len(shape.parts))]
+
+
+def check_export(base, family, folder):
+    name = os.path.basename(base)
+    result = run(VARQEXPORT, name + ".txt", "back", folder=folder)
+    if not check(result.returncode == 0, f"{name}: export status {result.returncode}: {result.stderr!r}"):
+        return
+    source = shapefile.Reader(base)
+    back = shapefile.Reader(os.path.join(folder, "back"))
+    tolerance = 1e-12 * extent(source)
+    check(back.shapeType == SHAPE_TYPES[family], f"{name}: shape type {back.shapeTypeName} for {family}")
+    check(len(back) == len(source), f"{name}: {len(back)} records for {len(source)}")
+    fields = len(source.fields) - 1
+    for number, (old, new) in enumerate(zip(source.iterShapeRecords(), back.iterShapeRecords()), 1):
+        check(list(new.record)[:fields] == list(old.record), f"{name}: record {number}: values {new.record} "
+              f"for {old.record}")
+        wanted, found = expected_parts(old.shape, family), actual_parts(new.shape, family)
+        sizes, wanted_sizes = [len(p) for p in found], [len(p) for p in wanted]
+        check(sizes == wanted_sizes, f"{name}: record {number}: parts of {sizes} vertices for {wanted_sizes}")
+        for k, (f, w) in enumerate(zip(found, wanted)):
+            check(close(f, w, tolerance), f"{name}: record {number}, part {k + 1}: {f} for {w}")
+
+
 for base, family, summary in LAYERS:
-    check_import(base, family, summary)
+    folder = check_import(base, family, summary)
+    if folder is not None:
+        check_export(base, family, folder)
 
 for failure in failures[:40]:
     print("FAIL:", failure)
