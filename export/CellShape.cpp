@@ -8,37 +8,17 @@ namespace varq {
 
 namespace {
 
-// Two half-planes whose boundary lines are parallel and whose sides face
-// each other, as a x - y >= c and a x - y <= c': `gap` is how far apart the
-// lines lie (c' - c in the first's own terms, 0 for one line; negative when
-// they exclude each other).
-bool oppositePair(const BoundaryLine& first, const BoundaryLine& second, double& gap) {
-    if (first.side == 0 || second.side == 0 || first.a * second.b - second.a * first.b != 0.0) {
+// A pair of facing half-planes; a gap within the rounding of the bounds is
+// one line written twice (as 2x - 2y and x - y, say).
+bool onePairOrLine(const BoundaryLine& first, const BoundaryLine& second, double& gap) {
+    double scale = 0.0;
+    if (!facingHalfPlanes(first, second, gap, scale) || !std::isfinite(gap)) {
         return false;
     }
-    // each as n·p >= d
-    const double n1x = first.side * first.a;
-    const double n1y = first.side * first.b;
-    const double n2x = second.side * second.a;
-    const double n2y = second.side * second.b;
-    if ((n1x == 0.0 && n1y == 0.0) || (n2x == 0.0 && n2y == 0.0)) {
-        return false;
-    }
-    // opposite normals, n1 = -k·n2 with k > 0: then d1 <= n1·p <= -k·d2
-    const double k = std::fabs(n2x) >= std::fabs(n2y) ? -n1x / n2x : -n1y / n2y;
-    if (!std::isfinite(k) || k <= 0.0) {
-        return false;
-    }
-    const double d1 = first.side * first.c;
-    const double d2 = second.side * second.c;
-    gap = -k * d2 - d1;
-    // the same line written twice may differ by the rounding of k
-    const double rounding =
-        4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(d1), k * std::fabs(d2));
-    if (std::fabs(gap) <= rounding) {
+    if (std::fabs(gap) <= 4 * std::numeric_limits<double>::epsilon() * scale) {
         gap = 0.0;
     }
-    return std::isfinite(gap);
+    return true;
 }
 
 bool allFinite(const std::vector<BoundaryLine>& planes) {
@@ -54,7 +34,7 @@ bool allFinite(const std::vector<BoundaryLine>& planes) {
 bool readPairs(const std::vector<BoundaryLine>& planes, int p, int q, int r, int s, CellShape& shape) {
     double firstGap = 0.0;
     double secondGap = 0.0;
-    if (!oppositePair(planes[p], planes[q], firstGap) || !oppositePair(planes[r], planes[s], secondGap)) {
+    if (!onePairOrLine(planes[p], planes[q], firstGap) || !onePairOrLine(planes[r], planes[s], secondGap)) {
         return false;
     }
     if (firstGap < 0.0 || secondGap < 0.0 || (firstGap > 0.0 && secondGap > 0.0)) {
@@ -77,6 +57,27 @@ bool readPairs(const std::vector<BoundaryLine>& planes, int p, int q, int r, int
 }
 
 }  // namespace
+
+bool facingHalfPlanes(const BoundaryLine& first, const BoundaryLine& second, double& gap, double& scale) {
+    if (first.side == 0 || second.side == 0 || first.a * second.b - second.a * first.b != 0.0) {
+        return false;
+    }
+    // each as n·p >= d
+    const double n1x = first.side * first.a;
+    const double n1y = first.side * first.b;
+    const double d1 = first.side * first.c;
+    const double n2x = second.side * second.a;
+    const double n2y = second.side * second.b;
+    const double d2 = second.side * second.c;
+    // opposite normals, n1 = -k·n2 with k > 0: then d1 <= n1·p <= -k·d2
+    const double k = std::fabs(n2x) >= std::fabs(n2y) ? -n1x / n2x : -n1y / n2y;
+    if (!std::isfinite(k) || k <= 0.0) {
+        return false;
+    }
+    gap = -k * d2 - d1;
+    scale = std::max(std::fabs(d1), k * std::fabs(d2));
+    return true;
+}
 
 bool readCellShape(const std::vector<BoundaryLine>& planes, CellShape& shape) {
     if (planes.size() != 4 || !allFinite(planes)) {

@@ -20,6 +20,12 @@ struct CellShape {
     Point2d end;  // the point again for a point
 };
 
+// Whether two half-planes lie on parallel lines and face each other, as
+// a x - y >= c and a x - y <= c': `gap` is how far apart their lines lie, in
+// the first's own terms (0 for one line, negative when they exclude each
+// other), and `scale` the size of their bounds.
+bool facingHalfPlanes(const BoundaryLine& first, const BoundaryLine& second, double& gap, double& scale);
+
 // Reads the cell of `planes` as a point or a segment. False for anything
 // else: another count of half-planes, a strip or parallelogram, two pairs on
 // parallel lines, terms that are not finite.

@@ -56,14 +56,23 @@ void appendTupleHead(std::string& out, long long id) {
     out += ",\n";
 }
 
+namespace {
+
+// " <relation> <bound><ending>" and the line end, after a half-plane's terms
+void appendRelationAndBound(std::string& out, const char* relation, double bound, char ending) {
+    out += relation;
+    out += ' ';
+    appendGeneral15(out, withoutNegativeZero(bound));
+    out += ending;
+    out += '\n';
+}
+
+}  // namespace
+
 void appendVerticalHalfPlane(std::string& out, const char* relation, double k, char ending) {
     out += kHalfPlaneIndent;
     out += "1x - 0y ";
-    out += relation;
-    out += ' ';
-    appendGeneral15(out, withoutNegativeZero(k));
-    out += ending;
-    out += '\n';
+    appendRelationAndBound(out, relation, k, ending);
 }
 
 void appendSlopedHalfPlane(std::string& out, double slope, const char* relation, double intercept,
@@ -71,11 +80,7 @@ void appendSlopedHalfPlane(std::string& out, double slope, const char* relation,
     out += kHalfPlaneIndent;
     appendGeneral15(out, withoutNegativeZero(slope));
     out += "x - y ";
-    out += relation;
-    out += ' ';
-    appendGeneral15(out, withoutNegativeZero(intercept));
-    out += ending;
-    out += '\n';
+    appendRelationAndBound(out, relation, intercept, ending);
 }
 
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2) {

@@ -147,22 +147,8 @@ def check_import(base, family, summary):
 SHAPE_TYPES = {"point": shapefile.POINT, "multipoint": shapefile.MULTIPOINT, "line": shapefile.POLYLINE}
 
 
-def expected_parts(shape, family):
-    """The parts of a record as they come back: a repeated vertex once; the points of a multipoint."""
-    if shape.shapeType == shapefile.NULL or not shape.points:
-        return []
-    points = [tuple(p[:2]) for p in shape.points]
-    if family != "line":
-        return [points]
-    starts = list(shape.parts) + [len(points)]
-    parts = []
-    for k in range(len(shape.parts)):
-        part = points[starts[k]:starts[k + 1]]
-        parts.append([v for i, v in enumerate(part) if i == 0 or v != part[i - 1]])
-    return parts
-
-
 def actual_parts(shape, family):
+    """The parts of a record as written; the points of a multipoint as one part."""
     if shape.shapeType == shapefile.NULL or not shape.points:
         return []
     points = [tuple(p[:2]) for p in shape.points]
@@ -170,6 +156,12 @@ def actual_parts(shape, family):
         return [points]
     starts = list(shape.parts) + [len(points)]
     return [points[starts[k]:starts[k + 1]] for k in range(len(shape.parts))]
+
+
+def expected_parts(shape, family):
+    """The parts of a source record as they come back: a repeated vertex once."""
+    return [[v for i, v in enumerate(part) if i == 0 or v != part[i - 1]]
+            for part in actual_parts(shape, family)]
 
 
 def check_export(base, family, folder):

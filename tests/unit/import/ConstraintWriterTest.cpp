@@ -388,12 +388,12 @@ TEST_F(ConstraintWriterTest, RealLayersComeBackFromTheirTuples) {
 namespace varq {
 namespace {
 
-size_t countOf(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
+// The lines of the text that hold `what`.
+size_t linesWith(const std::string& text, const std::string& what) {
+    const std::vector<std::string> lines = testing::splitLines(text);
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(what) != std::string::npos;
+    }));
 }
 
 // Layers of points and lines: one tuple per point, or per segment of each
@@ -434,9 +434,9 @@ TEST_F(ConstraintWriterTest, PointsAndSegmentsAreTuplesOfTheirObject) {
         EXPECT_EQ(c.kind == LayerKind::Points ? summary.points : summary.segments, c.tuples);
         // four half-planes per tuple; the empty set has two
         const size_t tuples = c.tuples == 0 ? 1u : static_cast<size_t>(c.tuples);
-        EXPECT_EQ(countOf(text, "County(id,x,y) :- id = 1,"), tuples);
-        EXPECT_EQ(countOf(text, "0y >=") + countOf(text, " y >="), c.tuples == 0 ? 1u : 2u * tuples) << text;
-        EXPECT_EQ(countOf(text, "County1(id,x,y) :-  County(id,x,y), id=1."), 1u);
+        EXPECT_EQ(linesWith(text, "County(id,x,y) :- id = 1,"), tuples);
+        EXPECT_EQ(linesWith(text, "y >="), c.tuples == 0 ? 1u : 2u * tuples) << text;
+        EXPECT_EQ(linesWith(text, "County1(id,x,y) :-  County(id,x,y), id=1."), 1u);
         EXPECT_EQ(readTextFile("out.def"), "a.\n");
         if (*c.warning == '\0') {
             EXPECT_EQ(diagnostics.str().find(": record 1: "), std::string::npos) << diagnostics.str();
