@@ -212,12 +212,16 @@ private:
         long long written = 0;
         long long skipped = 0;
         const std::vector<Point2d>& vertices = object.vertices;
+        size_t nextPart = 0;  // the first part start after vertex i
         for (size_t i = 0; i < vertices.size(); ++i) {
+            while (nextPart < object.partStarts.size() && object.partStarts[nextPart] <= i) {
+                ++nextPart;
+            }
+            const bool partEnds = nextPart < object.partStarts.size() && object.partStarts[nextPart] == i + 1;
             bool done = false;
             if (kind_ == LayerKind::Points) {
                 done = appendPointTuple(text_, id, vertices[i]);
-            } else if (i + 1 == vertices.size() || partEndsAt(object, i + 1) ||
-                       vertices[i] == vertices[i + 1]) {
+            } else if (i + 1 == vertices.size() || partEnds || vertices[i] == vertices[i + 1]) {
                 continue;  // the end of a part, or a segment of no length
             } else {
                 done = appendSegmentTuple(text_, id, vertices[i], vertices[i + 1]);
@@ -245,14 +249,6 @@ private:
         mainFile_.write(text_);
     }
 
-    static bool partEndsAt(const PolygonLine& object, size_t vertex) {
-        for (size_t start : object.partStarts) {
-            if (start == vertex) {
-                return true;
-            }
-        }
-        return false;
-    }
 
     // False when the object was not cut: it has no vertices (a record
     // without geometry, which the dump counts), or a reason already reported.
