@@ -140,6 +140,10 @@ bool isNoVertices(std::string_view piece) {
     return piece == kNoVertices;
 }
 
+size_t lastPartStart(const PolygonLineView& line) {
+    return line.partStarts.empty() ? 0 : line.partStarts.back();
+}
+
 double pieceNumber(std::string_view piece) {
     // the usual piece, "(12.5" or "7)", is read in place
     std::string_view core = piece;
@@ -270,6 +274,9 @@ std::string polygonLineFault(std::string_view line) {
                 return false;
             }
         }
+        if (opens && closes && piece == kNoVertices && !vertexOpen && !valuesSeen) {
+            return true;  // the mark between two parts of an open line
+        }
         if (opens && closes) {
             fault = "Improper coordinate formatting";
             return false;
@@ -299,6 +306,7 @@ std::string polygonLineFault(std::string_view line) {
 
 void parsePolygonLine(std::string_view line, PolygonLineView& into, bool readVertices) {
     into.vertices.clear();
+    into.partStarts.clear();
     into.values.clear();
     into.terminator = 0;
     std::string_view text = withoutCarriageReturns(line, into.text);
@@ -336,6 +344,10 @@ void parsePolygonLine(std::string_view line, PolygonLineView& into, bool readVer
         }
         into.values.clear();
         if (marks == (kOpens | kCloses)) {
+            if (piece == kNoVertices && !into.vertices.empty() &&
+                into.vertices.size() != lastPartStart(into)) {
+                into.partStarts.push_back(into.vertices.size());
+            }
             haveX = false;
         } else if (marks == kOpens) {
             x = pieceNumber(piece);
@@ -359,6 +371,7 @@ PolygonLine parsePolygonLine(std::string_view line) {
     parsePolygonLine(line, view);
     PolygonLine result;
     result.vertices = std::move(view.vertices);
+    result.partStarts = std::move(view.partStarts);
     result.values.assign(view.values.begin(), view.values.end());
     result.terminator = view.terminator;
     return result;

@@ -23,8 +23,14 @@ namespace varq {
 //   (),North,42;
 constexpr std::string_view kNoVertices = "()";
 
+// The same mark between two vertices of a line ends one part of an open line
+// (an arc of several parts) and begins the next:
+//
+//   (0.0000,0.0000),(1.0000,1.0000),(),(5.0000,5.0000),(6.0000,5.0000),Road 7;
+
 struct PolygonLine {
     std::vector<Point2d> vertices;
+    std::vector<size_t> partStarts;   // where a "()" between vertices begins a new part
     std::vector<std::string> values;  // as written: escapes not decoded
     char terminator = 0;              // ';', '.', or 0 when the line has none
 };
@@ -34,6 +40,7 @@ struct PolygonLine {
 // from line to line keeps its storage.
 struct PolygonLineView {
     std::vector<Point2d> vertices;
+    std::vector<size_t> partStarts;
     std::vector<std::string_view> values;
     char terminator = 0;
     std::string text;
@@ -64,7 +71,8 @@ bool allRingsClosed(const std::vector<std::vector<Point2d>>& rings);
 // line: "No coordinate information found", "Improper coordinate formatting",
 // "No closing right parenthesis", "Coordinate information found in the
 // attribute data". A line that begins with kNoVertices is valid when only
-// values follow it. Carriage returns are ignored wherever they stand.
+// values follow it; the same mark between vertices is a part mark. Carriage
+// returns are ignored wherever they stand.
 std::string polygonLineFault(std::string_view line);
 
 // Splits a line into its vertices and values. The terminator (a final ';' or

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "CoincidentVertices.h"
+#include "LineObject.h"
 #include "NumberFormat.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
@@ -26,6 +27,7 @@ namespace {
 const char* const kMalformedTuple = "malformed tuple";
 const char* const kParallelLines = "tuple of parallel lines";
 const char* const kEmptyObject = "object without area";
+const char* const kMixedObject = "object of more than one kind";
 // an object written as the empty set, which keeps its place without geometry
 const char* const kRecordWithoutGeometry = "record without geometry";
 const char* const kOpenRing = "open ring";
@@ -176,6 +178,15 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
             warn(kParallelLines, describeTuple(tuple, tokenFile) +
                                      ": its lines are too nearly parallel to place its corners; skipped");
             return;
+        case Verdict::PointOrSegment:
+            if (prepared.cell.kind == CellShape::Kind::Point) {
+                points_.push_back(prepared.cell);
+                ++summary_.points;
+            } else {
+                segments_.push_back(prepared.cell);
+                ++summary_.segments;
+            }
+            return;
         case Verdict::Usable:
             break;
     }
@@ -204,6 +215,17 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
         }
     }
     valueLine_ = values.next();
+    if (triangles_.empty() && (!points_.empty() || !segments_.empty())) {
+        writePointsOrLine(output);
+        return;
+    }
+    if (!points_.empty() || !segments_.empty()) {
+        std::string message = "object with id ";
+        appendInteger(message, currentId_);
+        warn(kMixedObject, message + ": its points and segments are left out beside its area");
+        points_.clear();
+        segments_.clear();
+    }
     if (triangles_.empty()) {
         writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
@@ -250,6 +272,29 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
         objectLine_ += '\n';
     }
     appendObjectLine(objectLine_, polygon, valueLine_);
+    output.write(objectLine_);
+    ++summary_.objects;
+}
+
+// An object of points, or of segments (its points then left out, with a
+// warning), chained into the parts of a line.
+void ConstraintTranslator::writePointsOrLine(OutputFile& output) {
+    objectLine_.clear();
+    if (summary_.objects > 0) {
+        objectLine_ += '\n';
+    }
+    if (segments_.empty()) {
+        appendPointsObjectLine(objectLine_, points_, valueLine_);
+    } else {
+        if (!points_.empty()) {
+            std::string message = "object with id ";
+            appendInteger(message, currentId_);
+            warn(kMixedObject, message + ": its points are left out beside its segments");
+        }
+        appendLineObjectLine(objectLine_, chainSegments(segments_), valueLine_);
+    }
+    points_.clear();
+    segments_.clear();
     output.write(objectLine_);
     ++summary_.objects;
 }

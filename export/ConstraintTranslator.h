@@ -25,6 +25,8 @@ class ValueLines;
 struct TranslationSummary {
     long long objects = 0;            // object lines written to output.eff.imd
     long long triangles = 0;          // tuples read as triangles
+    long long points = 0;             // tuples read as points
+    long long segments = 0;           // tuples read as segments
     long long skippedTuples = 0;      // tuples without exactly three usable half-planes
     long long unplacedVertices = 0;   // vertices no pair of lines places within 1e-9 of the extent
     long long groups = 0;             // objects read (runs of tuples with one id)
@@ -85,6 +87,7 @@ private:
     void addTuple(Tuple& tuple, const std::string& tokenFile);
     void finishGroup(ValueLines& values, OutputFile& output);
     void writeObjectWithoutArea(OutputFile& output, const char* why);
+    void writePointsOrLine(OutputFile& output);
     void warn(const char* kind, const std::string& message);
     void countWarnings();
 
@@ -93,6 +96,8 @@ private:
     Diagnostics warnings_;  // each kind shown a few times, then counted
     TranslationSummary summary_;
     PolygonAssembler assembler_;
+    std::vector<CellShape> points_;    // the group's points
+    std::vector<CellShape> segments_;  // and its segments, in tuple order
     std::vector<Triangle> triangles_;  // the group being collected
     std::vector<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
     TriangleKeySet seenTriangles_;     // its triangles' lines

@@ -47,14 +47,22 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
 }
 
 // The run's closing line on standard error: the objects read, the records
-// the shapefile set holds, and the warnings of every pass by kind.
+// the shapefile set holds, and the warnings of every pass by kind. Points and
+// segments are named when there are any: a layer of areas reads as before.
 void printSummary(const TranslationSummary& summary, const WarningCounts& stagingWarnings,
                   const ShapefileBuilder& shapefile, std::ostream& diagnostics) {
     WarningCounts warnings = stagingWarnings;
     addWarnings(warnings, summary.warnings);
     addWarnings(warnings, shapefile.warnings());
     diagnostics << summary.groups << " objects read, " << shapefile.records() << " written, "
-                << summary.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
+                << summary.triangles << " triangles";
+    if (summary.points > 0) {
+        diagnostics << ", " << summary.points << " points";
+    }
+    if (summary.segments > 0) {
+        diagnostics << ", " << summary.segments << " segments";
+    }
+    diagnostics << "; " << describeWarnings(warnings) << std::endl;
 }
 
 // Files that describe a shapefile set beside its three: spatial indexes and

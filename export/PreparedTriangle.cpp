@@ -62,23 +62,9 @@ using Verdict = PreparedTriangle::Verdict;
 // very thin triangle, each rounded to 15 digits, can miss each other by a
 // little: that triangle is not read as empty).
 bool excludeEachOther(const BoundaryLine& first, const BoundaryLine& second) {
-    if (first.side == 0 || second.side == 0 || first.a * second.b - second.a * first.b != 0.0) {
-        return false;
-    }
-    // each as n·p >= d
-    const double n1x = first.side * first.a;
-    const double n1y = first.side * first.b;
-    const double d1 = first.side * first.c;
-    const double n2x = second.side * second.a;
-    const double n2y = second.side * second.b;
-    const double d2 = second.side * second.c;
-    // opposite normals, n1 = -k·n2 with k > 0: then n1·p >= d1 and n1·p <= -k·d2
-    const double k = std::fabs(n2x) >= std::fabs(n2y) ? -n1x / n2x : -n1y / n2y;
-    if (!std::isfinite(k) || k <= 0.0) {
-        return false;
-    }
-    const double scale = std::max({1.0, std::fabs(d1), k * std::fabs(d2)});
-    return d1 + k * d2 > kEmptyGap * scale;
+    double gap = 0.0;
+    double scale = 0.0;
+    return facingHalfPlanes(first, second, gap, scale) && -gap > kEmptyGap * std::max(1.0, scale);
 }
 
 // Whether some two of the tuple's half-planes exclude each other: then the
@@ -99,6 +85,9 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     // the pairs of a tuple of a handful of half-planes are few
     if (tuple.wellFormed && tuple.halfPlanes.size() <= kPairedHalfPlanes && admitsNoPoint(tuple)) {
         return Verdict::Empty;
+    }
+    if (tuple.wellFormed && readCellShape(tuple.halfPlanes, prepared.cell)) {
+        return Verdict::PointOrSegment;
     }
     if (!tuple.wellFormed || tuple.halfPlanes.size() != 3) {
         return Verdict::Malformed;

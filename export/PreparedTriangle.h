@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "CellShape.h"
 #include "PolygonAssembler.h"
 
 namespace varq {
@@ -23,14 +24,16 @@ TriangleKey triangleKey(const Triangle& triangle);
 // triangles.
 struct PreparedTriangle {
     enum class Verdict : uint8_t {
-        Malformed,    // not well formed, or not exactly three half-planes
+        Malformed,    // not well formed, or not three half-planes nor a point or segment of four
         Empty,        // two of its half-planes exclude each other: no point at all
         BeyondRange,  // a term beyond the range of a double
         Parallel,     // two of its lines do not meet in one point
         Unplaceable,  // its lines too nearly parallel to place its corners
         Usable,
+        PointOrSegment,  // four half-planes that make a point or a segment (cell)
     };
     Verdict verdict = Verdict::Malformed;
+    CellShape cell;
     Triangle triangle;
     TriangleMeasures measures;
     TriangleKey key{};

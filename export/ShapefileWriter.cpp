@@ -17,6 +17,7 @@
 #include "FieldNameTable.h"
 #include "FileSetWriter.h"
 #include "FileStem.h"
+#include "LineObject.h"
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
 #include "RecordValues.h"
@@ -217,6 +218,16 @@ struct ShapefileBuilder::State {
     std::string value;
     std::string decoded;
     long long nullShapesWaiting = 0;  // records before the first line with a vertex
+    // A layer chosen from a line with part marks takes only objects of its
+    // kind; the others are records without geometry.
+    bool markedLayer = false;
+    // The points of a point layer wait for the end of the file: it is a
+    // multipoint layer when any object has several points.
+    bool bufferingPoints = false;
+    std::vector<Point2d> bufferedPoints;
+    std::vector<size_t> bufferedStarts;  // per record, where its points begin
+    long long otherKinds = 0;            // objects not of the layer's kind
+    std::string otherKindExamples;
     bool shapesUncreated = false;
     std::string shapeFailure;
     long long lineNumber = 0;
@@ -267,9 +278,7 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
         }
         parsePolygonLine(line, parsed);
         if (!survey.typeChosen && !parsed.vertices.empty()) {
-            survey.shapeType = shapeTypeOf(parsed.vertices);
-            survey.typeChosen = true;
-            createShapes();
+            chooseShapeType(parsed);
         }
         for (size_t q = 0; q < parsed.values.size(); ++q) {
             const std::string_view value = decodedValue(parsed.values[q], decoded);
@@ -277,8 +286,10 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
             checkDefinedField(q, value, survey.records);
         }
         state.values.add(parsed.values, state.lineNumber);
-        if (survey.typeChosen) {
-            writeShape(parsed.vertices, survey.records);
+        if (state.bufferingPoints) {
+            bufferPoints(parsed, survey.records);
+        } else if (survey.typeChosen) {
+            writeObjectShape(parsed, survey.records);
         } else {
             ++state.nullShapesWaiting;
         }
@@ -290,6 +301,93 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
     if (!survey.typeChosen) {
         createShapes();
     }
+    if (state.bufferingPoints) {
+        writeBufferedPoints();
+    }
+}
+
+// From the first line with a vertex. A line with part marks makes a layer of
+// its kind; the points of a point layer wait for the end of the file, which
+// tells a point layer from a multipoint one.
+void ShapefileBuilder::chooseShapeType(const PolygonLineView& first) {
+    State& state = *state_;
+    state.survey.typeChosen = true;
+    state.markedLayer = !first.partStarts.empty();
+    if (state.markedLayer && objectKindOf(first.vertices, first.partStarts) == ObjectKind::Points) {
+        state.bufferingPoints = true;
+        return;
+    }
+    state.survey.shapeType = state.markedLayer ? SHPT_ARC : shapeTypeOf(first.vertices);
+    createShapes();
+}
+
+// Whether an object of the kind fits the layer: a line with part marks never
+// fits a polygon layer; in a layer chosen from such a line only its own kind
+// does.
+bool ShapefileBuilder::fitsLayer(ObjectKind kind, bool marked) const {
+    const State& state = *state_;
+    switch (state.survey.shapeType) {
+        case SHPT_POLYGON: return !marked;
+        case SHPT_ARC:
+            return !(marked && kind == ObjectKind::Points) &&
+                   !(state.markedLayer && kind == ObjectKind::Area);
+        default: return !state.markedLayer || kind == ObjectKind::Points;
+    }
+}
+
+void ShapefileBuilder::noteOtherKind(long long record) {
+    State& state = *state_;
+    if (state.otherKinds++ < 3) {
+        state.otherKindExamples += state.otherKindExamples.empty() ? "" : ", ";
+        state.otherKindExamples += "line ";
+        appendInteger(state.otherKindExamples, state.lineNumber);
+        state.otherKindExamples += " (record ";
+        appendInteger(state.otherKindExamples, record);
+        state.otherKindExamples += ")";
+    }
+}
+
+void ShapefileBuilder::writeObjectShape(const PolygonLineView& object, long long record) {
+    const ObjectKind kind = objectKindOf(object.vertices, object.partStarts);
+    if (kind != ObjectKind::None && !fitsLayer(kind, !object.partStarts.empty())) {
+        noteOtherKind(record);
+        writeShape({}, {}, record);
+        return;
+    }
+    writeShape(object.vertices, object.partStarts, record);
+}
+
+void ShapefileBuilder::bufferPoints(const PolygonLineView& object, long long record) {
+    State& state = *state_;
+    state.bufferedStarts.push_back(state.bufferedPoints.size());
+    const ObjectKind kind = objectKindOf(object.vertices, object.partStarts);
+    if (kind == ObjectKind::Points) {
+        std::vector<Point2d>& points = state.bufferedPoints;
+        points.insert(points.end(), object.vertices.begin(), object.vertices.end());
+    } else if (kind != ObjectKind::None) {
+        noteOtherKind(record);
+    }
+}
+
+void ShapefileBuilder::writeBufferedPoints() {
+    State& state = *state_;
+    const std::vector<size_t>& starts = state.bufferedStarts;
+    const size_t total = state.bufferedPoints.size();
+    bool several = false;
+    for (size_t r = 0; r < starts.size(); ++r) {
+        several = several || (r + 1 < starts.size() ? starts[r + 1] : total) - starts[r] > 1;
+    }
+    state.survey.shapeType = several ? SHPT_MULTIPOINT : SHPT_POINT;
+    createShapes();
+    std::vector<Point2d> points;
+    for (size_t r = 0; r < starts.size(); ++r) {
+        const size_t end = r + 1 < starts.size() ? starts[r + 1] : total;
+        points.assign(state.bufferedPoints.begin() + static_cast<std::ptrdiff_t>(starts[r]),
+                      state.bufferedPoints.begin() + static_cast<std::ptrdiff_t>(end));
+        writeShape(points, {}, state.nullShapesWaiting + static_cast<long long>(r));
+    }
+    std::vector<Point2d>().swap(state.bufferedPoints);
+    std::vector<size_t>().swap(state.bufferedStarts);
 }
 
 void ShapefileBuilder::useFieldDefinitions(const std::string& path) {
@@ -327,9 +425,8 @@ void ShapefileBuilder::createShapes() {
         state.shapeFailure = describeFileError("cannot create", state.outputBase + ".shp", errno);
         return;
     }
-    const std::vector<Point2d> none;
     for (long long record = 0; record < state.nullShapesWaiting; ++record) {
-        writeShape(none, record);
+        writeShape({}, {}, record);
     }
 }
 
@@ -351,7 +448,8 @@ void ShapefileBuilder::addPart(const Point2d* ring, size_t size) {
 
 // Writes one record's shape. A failure is kept (the validation of the lines
 // goes on, and is reported first) and no further shape is written.
-void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, long long record) {
+void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, const std::vector<size_t>& partStarts,
+                                  long long record) {
     State& state = *state_;
     if (!state.shp || !state.shapeFailure.empty()) {
         return;
@@ -365,6 +463,21 @@ void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, long lon
     } else if (type == SHPT_POINT) {
         state.xs.push_back(vertices.front().x);
         state.ys.push_back(vertices.front().y);
+    } else if (type == SHPT_MULTIPOINT) {
+        for (const Point2d& vertex : vertices) {
+            state.xs.push_back(vertex.x);
+            state.ys.push_back(vertex.y);
+        }
+    } else if (!partStarts.empty()) {
+        // the parts of a line, between its part marks
+        size_t start = 0;
+        for (size_t k = 0; k <= partStarts.size(); ++k) {
+            const size_t end = k < partStarts.size() ? partStarts[k] : vertices.size();
+            if (end > start) {
+                addPart(vertices.data() + start, end - start);
+            }
+            start = end;
+        }
     } else {
         // the rings of splitRings: a ring ends where its first vertex comes back
         size_t ringStart = 0;
@@ -419,6 +532,12 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     if (state.openRings > 0) {
         diagnostics << "warning: " << state.openRings << " open rings closed by repeating their first vertex\n";
         warnings.countOnly("open ring closed", state.openRings);
+    }
+    if (state.otherKinds > 0) {
+        diagnostics << "warning: " << state.fileName << ": " << state.otherKinds
+                    << " object(s) of another kind than the layer's " << SHPTypeName(state.survey.shapeType)
+                    << " written without geometry (" << state.otherKindExamples
+                    << (state.otherKinds > 3 ? ", ..." : "") << ")\n";
     }
     if (state.cutValues > 0) {
         diagnostics << "warning: " << state.cutValues << " values longer than " << AttributeColumns::kMaximumWidth

@@ -30,6 +30,8 @@ void buildShapefile(const std::string& polygonLineFileName, const std::string& o
                     const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics);
 
 class FieldNameTable;
+struct PolygonLineView;
+enum class ObjectKind;
 class FileSetWriter;
 class TextLineReader;
 
@@ -89,7 +91,14 @@ private:
     std::string recordFailure(long long record, const std::string& what) const;
     void createShapes();
     void addPart(const Point2d* ring, size_t size);
-    void writeShape(const std::vector<Point2d>& vertices, long long record);
+    void writeShape(const std::vector<Point2d>& vertices, const std::vector<size_t>& partStarts,
+                    long long record);
+    void chooseShapeType(const PolygonLineView& first);
+    bool fitsLayer(ObjectKind kind, bool marked) const;
+    void noteOtherKind(long long record);
+    void writeObjectShape(const PolygonLineView& object, long long record);
+    void bufferPoints(const PolygonLineView& object, long long record);
+    void writeBufferedPoints();
     void checkDefinedField(size_t position, std::string_view value, long long record);
     void chooseFields(const FieldNameTable& names, Diagnostics& diagnostics);
     void createAttributeTable(std::ostream& progress);

@@ -9,6 +9,7 @@
 #include "FileSetWriter.h"
 #include "FileStem.h"
 #include "InputOutputCheck.h"
+#include "LineTuples.h"
 #include "NumberFormat.h"
 #include "ObjectIds.h"
 #include "LayerPicture.h"
@@ -151,9 +152,10 @@ namespace {
 class ObjectPass {
 public:
     ObjectPass(const std::string& effPath, const std::string& scratchPath, OutputFile& mainFile,
-               CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary,
+               CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary, LayerKind kind,
                LayerPicture* picture)
-        : effPath_(effPath),
+        : kind_(kind),
+          effPath_(effPath),
           scratchPath_(scratchPath),
           mainFile_(mainFile),
           companions_(companions),
@@ -185,6 +187,21 @@ private:
     void writeObject(long long lineNumber, const PolygonLine& object) {
         lineNumber_ = lineNumber;
         ++summary_.objects;
+        if (picture_ != nullptr && kind_ != LayerKind::Areas) {
+            picture_->beginObject();  // (points and lines are not drawn)
+        }
+        if (kind_ == LayerKind::Areas) {
+            writeArea(object);
+        } else {
+            writePointsOrLine(object);
+        }
+        companions_.writeObject(object.values);
+        if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
+            firstLineWithExtraValues_ = lineNumber;
+        }
+    }
+
+    void writeArea(const PolygonLine& object) {
         const bool cut = cutIntoTriangles(object.vertices);
         if (picture_ != nullptr) {
             draw();
@@ -194,11 +211,53 @@ private:
             warn("object without area",
                  "no triangle of it could be written; it is written as an object without area");
         }
-        companions_.writeObject(object.values);
-        if (object.values.size() > companions_.fieldNames().size() && extraValueRecords_++ == 0) {
-            firstLineWithExtraValues_ = lineNumber;
-        }
     }
+
+    // One tuple per point, or per segment of each part in order (segments
+    // of no length left out); the tuple of the empty set when there is none.
+    void writePointsOrLine(const PolygonLine& object) {
+        const long long id = objectId(summary_.idsFromValues, object.values, summary_.objects);
+        text_.clear();
+        long long written = 0;
+        long long skipped = 0;
+        const std::vector<Point2d>& vertices = object.vertices;
+        size_t nextPart = 0;  // the first part start after vertex i
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            while (nextPart < object.partStarts.size() && object.partStarts[nextPart] <= i) {
+                ++nextPart;
+            }
+            const bool partEnds = nextPart < object.partStarts.size() && object.partStarts[nextPart] == i + 1;
+            bool done = false;
+            if (kind_ == LayerKind::Points) {
+                done = appendPointTuple(text_, id, vertices[i]);
+            } else if (i + 1 == vertices.size() || partEnds || vertices[i] == vertices[i + 1]) {
+                continue;  // the end of a part, or a segment of no length
+            } else {
+                done = appendSegmentTuple(text_, id, vertices[i], vertices[i + 1]);
+            }
+            ++(done ? written : skipped);
+            if (text_.size() >= kTextChunk) {
+                mainFile_.write(text_);
+                text_.clear();
+            }
+        }
+        (kind_ == LayerKind::Points ? summary_.points : summary_.segments) += written;
+        if (skipped > 0) {
+            warn("object with coordinates that are not numbers",
+                 std::to_string(skipped) + " point(s) or segment(s) with coordinates that are not finite "
+                                           "numbers left out");
+        }
+        if (written == 0) {
+            if (!vertices.empty()) {
+                warn("object without length", "no point or segment of it could be written; it is written as "
+                                              "an object without geometry");
+            }
+            appendEmptyTuple(text_, id);
+        }
+        appendRuleLine(text_, id);
+        mainFile_.write(text_);
+    }
+
 
     // False when the object was not cut: it has no vertices (a record
     // without geometry, which the dump counts), or a reason already reported.
@@ -308,6 +367,7 @@ private:
         }
     }
 
+    LayerKind kind_;
     const std::string& effPath_;
     const std::string& scratchPath_;
     OutputFile& mainFile_;
@@ -334,7 +394,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
 }
 
 WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const std::string& outputName,
-                                              FileSetWriter& outputs) {
+                                              FileSetWriter& outputs, LayerKind kind) {
     const std::string base = companionPath(outputName, "");
     const std::string infoPath = base + ".info";
     const std::string defPath = base + ".def";
@@ -360,7 +420,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
     Diagnostics warnings(diagnostics_, kProgramName);
-    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, picture).run();
+    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, kind, picture).run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();

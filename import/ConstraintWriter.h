@@ -7,6 +7,7 @@
 
 #include "Diagnostics.h"
 #include "Point2d.h"
+#include "RecordParts.h"
 
 namespace varq {
 
@@ -17,6 +18,8 @@ class LayerPicture;
 struct WriterSummary {
     long long objects = 0;
     long long triangles = 0;
+    long long points = 0;        // of point layers
+    long long segments = 0;      // of line layers
     bool idsFromValues = false;  // ids are the fourth values, not sequence numbers
     WarningCounts warnings;      // the warnings of the pass, by kind
 };
@@ -41,8 +44,11 @@ public:
     WriterSummary writeDatabase(const std::string& effPath, const std::string& outputName);
     // The same, the three files written as part of `outputs` (with the
     // companions the caller adds to it), which is put in place at the end.
+    // The objects of a layer of points or lines are written as point or
+    // segment tuples (LineTuples) instead of triangles: one per point of a
+    // line, or per segment of each of its parts.
     WriterSummary writeDatabase(const std::string& effPath, const std::string& outputName,
-                                FileSetWriter& outputs);
+                                FileSetWriter& outputs, LayerKind kind = LayerKind::Areas);
 
     // When set, every record is drawn in it: its rings as they are cut into
     // triangles, and the triangles; the picture is written to `pictureWriting`

@@ -55,8 +55,16 @@ void printSummary(const DumpSummary& dump, const WriterSummary& writer, std::ost
     warnings["deleted record left out"] += dump.deletedRecords;
     warnings["record without attribute values"] += dump.recordsWithoutValues;
     warnings["ring of fewer than three corners"] += dump.degenerateRings;
-    diagnostics << dump.records << " records read, " << writer.objects << " objects written, "
-              << writer.triangles << " triangles; " << describeWarnings(warnings) << std::endl;
+    warnings["record whose Z and M values are left out"] += dump.zOrMRecords;
+    diagnostics << dump.records << " records read, " << writer.objects << " objects written, ";
+    if (dump.kind == LayerKind::Points) {
+        diagnostics << writer.points << " points; ";
+    } else if (dump.kind == LayerKind::Lines) {
+        diagnostics << writer.segments << " segments; ";
+    } else {
+        diagnostics << writer.triangles << " triangles; ";
+    }
+    diagnostics << describeWarnings(warnings) << std::endl;
 }
 
 // Every file the import reads and writes, checked before anything is
@@ -106,7 +114,7 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
         writer.picture = &picture;
         writer.pictureWriting = outputs.add(svgPath);
     }
-    const WriterSummary written = writer.writeDatabase(effPath, outputName, outputs);
+    const WriterSummary written = writer.writeDatabase(effPath, outputName, outputs, dump.kind);
     printSummary(dump, written, diagnostics);
     checkProgressWritten(progress);
     return 0;

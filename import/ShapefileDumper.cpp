@@ -13,6 +13,7 @@
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
+#include "RecordParts.h"
 #include "RecordRings.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
@@ -54,10 +55,6 @@ std::string takeLibraryMessage() {
     std::string detail = lastLibraryMessage.empty() ? "" : ": " + lastLibraryMessage;
     lastLibraryMessage.clear();
     return detail;
-}
-
-bool isPolygonType(int shapeType) {
-    return shapeType == SHPT_POLYGON || shapeType == SHPT_POLYGONZ || shapeType == SHPT_POLYGONM;
 }
 
 // The fields of the table as it defines them, and its language-driver byte.
@@ -102,6 +99,7 @@ public:
           tableRecords_(DBFGetRecordCount(table)) {
         summary_.fields = tableFieldDefinitions(table);
         kinds_ = fieldKinds(summary_.fields);
+        layerKindOf(shapes->nShapeType, summary_.kind);
     }
 
     DumpSummary run() {
@@ -160,25 +158,30 @@ private:
             return;
         }
         const ShapeObject shape = readShape(record);
-        if (shape->nSHPType != SHPT_NULL && !isPolygonType(shape->nSHPType)) {
+        LayerKind kind = summary_.kind;
+        if (shape->nSHPType != SHPT_NULL && (!layerKindOf(shape->nSHPType, kind) || kind != summary_.kind)) {
             throw VarqError(recordPlace(record) + " is of shape type " + std::to_string(shape->nSHPType) +
-                            " (" + SHPTypeName(shape->nSHPType) + "), not a polygon");
+                            " (" + SHPTypeName(shape->nSHPType) + "), unlike the layer's type " +
+                            std::to_string(shapes_->nShapeType) + " (" +
+                            SHPTypeName(shapes_->nShapeType) + ")");
         }
-        std::vector<std::vector<Point2d>> rings;
-        if (shape->nSHPType != SHPT_NULL && shape->nParts > 0 && shape->nVertices > 0) {
-            try {
-                rings = recordRings(*shape, rings_);
-            } catch (const VarqError& error) {
-                throw VarqError(recordPlace(record) + ": " + error.what());
-            }
+        std::vector<std::vector<Point2d>> parts;
+        try {
+            parts = geometryOf(*shape);
+        } catch (const VarqError& error) {
+            throw VarqError(recordPlace(record) + ": " + error.what());
         }
         line_.clear();
-        if (rings.empty()) {
+        if (parts.empty()) {
             // the record keeps its place and its values, without geometry
             ++summary_.skippedRecords;
             line_ += kNoVertices;
         }
-        appendRings(line_, rings);
+        if (summary_.kind == LayerKind::Areas) {
+            appendRings(line_, parts);
+        } else {
+            appendParts(line_, parts);
+        }
         appendValues(record);
         // every line but the last ends with ";": the terminator waits for the next line
         if (summary_.lines > 0) {
@@ -186,6 +189,20 @@ private:
         }
         eff_.write(line_);
         ++summary_.lines;
+    }
+
+    // The rings of a polygon record, the points or the parts of the others.
+    std::vector<std::vector<Point2d>> geometryOf(const SHPObject& shape) {
+        if (shape.nSHPType == SHPT_NULL || shape.nVertices <= 0) {
+            return {};
+        }
+        if (summary_.kind == LayerKind::Areas) {
+            return shape.nParts > 0 ? recordRings(shape, rings_) : std::vector<std::vector<Point2d>>{};
+        }
+        if (hasZOrM(shape.nSHPType)) {
+            ++summary_.zOrMRecords;
+        }
+        return recordParts(shape);
     }
 
     void appendValues(int record) {
@@ -224,12 +241,17 @@ private:
         if (summary_.skippedRecords > 0) {
             diagnostics_ << "warning: shapefile '" << shapefile_
                          << "': " << plural(summary_.skippedRecords, "record", "records")
-                         << " without geometry written as objects without area\n";
+                         << " without geometry written as objects without "
+                         << (summary_.kind == LayerKind::Areas ? "area\n" : "geometry\n");
         }
         if (summary_.deletedRecords > 0) {
             diagnostics_ << "warning: shapefile '" << shapefile_
                          << "': " << plural(summary_.deletedRecords, "record", "records")
                          << " marked deleted in the attribute table left out\n";
+        }
+        if (summary_.zOrMRecords > 0) {
+            diagnostics_ << "warning: shapefile '" << shapefile_ << "': the Z and M values of "
+                         << plural(summary_.zOrMRecords, "record", "records") << " left out (x and y kept)\n";
         }
         summary_.degenerateRings = rings_.degenerate;
         if (rings_.degenerate > 0) {
@@ -259,10 +281,11 @@ ShapeHandle openShapes(const std::string& shapefile, SAHooks& hooks, std::ostrea
         progress << "Unable to open shapefile '" << shapefile << "'\n" << std::flush;
         throw VarqError("cannot open shapefile '" + shapefile + "'" + takeLibraryMessage());
     }
-    if (!isPolygonType(shapes->nShapeType)) {
+    LayerKind kind = LayerKind::Areas;
+    if (!layerKindOf(shapes->nShapeType, kind)) {
         throw VarqError("shapefile '" + shapefile + "' holds shapes of type " +
                         std::to_string(shapes->nShapeType) + " (" + SHPTypeName(shapes->nShapeType) +
-                        "): only polygon layers (types 5, 15 and 25) can be imported");
+                        "): only point, multipoint, line and polygon layers can be imported");
     }
     return shapes;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FieldDefinitions.h"
+#include "RecordParts.h"
 
 namespace varq {
 
@@ -15,21 +16,24 @@ struct DumpSummary {
     long long deletedRecords = 0;        // records marked deleted, left out
     long long recordsWithoutValues = 0;  // records beyond the attribute table's count
     long long degenerateRings = 0;       // rings of fewer than three corners left out
+    long long zOrMRecords = 0;           // point and line records whose Z and M values were left out
+    LayerKind kind = LayerKind::Areas;   // what the layer's records are
     unsigned long long bytes = 0;        // as the timing line counts them
     FieldDefinitions fields;             // the attribute table's fields, for <base>.fields
 };
 
-// Dumps a polygon shapefile set (`shapefile` as shapelib opens it: the set's
-// base name, or any one of its files) into the polygon line file `effPath`,
-// one line per record (its rings one after another, then its attribute
-// values; a record without geometry gets "()" for its rings; a record the
+// Dumps a point, multipoint, line or polygon shapefile set (`shapefile` as
+// shapelib opens it: the set's base name, or any one of its files) into the
+// polygon line file `effPath`, one line per record (a polygon's rings one
+// after another, a record's points, or a line's parts with "()" between
+// them; then its attribute values; a record without geometry gets "()" for its rings; a record the
 // attribute table marks deleted gets no line), and the field list `effPath`
 // + ".fld", the field names (escaped as values are) joined by "," on one line
 // without a line break. Values are the texts the table stores, blanks
 // trimmed. The timing line and the failure messages of opening and creating
 // files go to `progress` (standard output);
-// warnings go to `diagnostics`. Throws VarqError on failure; a layer that is
-// not of polygons is refused before any output file is created.
+// warnings go to `diagnostics`. Throws VarqError on failure; a layer of
+// another type (a multipatch) is refused before any output file is created.
 DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,
                           std::ostream& diagnostics);
 

@@ -48,6 +48,7 @@ bool parseHalfPlaneLine(std::string_view text, BoundaryLine& line) {
     if (text.size() < 2 || (text.substr(0, 2) != ">=" && text.substr(0, 2) != "<=")) {
         return false;
     }
+    line.side = text[0] == '>' ? 1 : -1;
     text.remove_prefix(2);
     skipBlanks(text);
     const size_t length = parseNumberPrefix(text, line.c);

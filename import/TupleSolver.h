@@ -13,7 +13,8 @@ namespace varq {
 // constraint database must find them.
 
 // Reads one half-plane line as this system writes it, "3x - y >= 0," or
-// "1x - 0y <= 5." (leading blanks and a final ",", "." or ";" allowed).
+// "1x - 0y <= 5." (leading blanks and a final ",", "." or ";" allowed), its
+// relation as the side.
 // False when the text is not of that form.
 bool parseHalfPlaneLine(std::string_view text, BoundaryLine& line);
 

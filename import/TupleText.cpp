@@ -37,26 +37,18 @@ void appendHalfPlane(std::string& out, const Point2d& from, const Point2d& to, d
         // an edge so steep that its slope or intercept overflows is written as vertical
         vertical = !std::isfinite(slope) || !std::isfinite(intercept);
     }
-    out += kHalfPlaneIndent;
     if (vertical) {
         // 1x - 0y >= k holds right of the line x = k
         const bool interiorRight = (turn > 0.0) != (dy > 0.0);
-        out += "1x - 0y ";
-        out += interiorRight ? ">=" : "<=";
-        out += ' ';
-        appendGeneral15(out, withoutNegativeZero(first.x));
+        appendVerticalHalfPlane(out, interiorRight ? ">=" : "<=", first.x, ending);
     } else {
         // a x - y >= c holds below the line y = a x - c
         const bool interiorBelow = (turn > 0.0) != (dx > 0.0);
-        appendGeneral15(out, slope);
-        out += "x - y ";
-        out += interiorBelow ? ">=" : "<=";
-        out += ' ';
-        appendGeneral15(out, intercept);
+        appendSlopedHalfPlane(out, slope, interiorBelow ? ">=" : "<=", intercept, ending);
     }
-    out += ending;
-    out += '\n';
 }
+
+}  // namespace
 
 void appendTupleHead(std::string& out, long long id) {
     out += "County(id,x,y) :- id = ";
@@ -64,7 +56,32 @@ void appendTupleHead(std::string& out, long long id) {
     out += ",\n";
 }
 
+namespace {
+
+// " <relation> <bound><ending>" and the line end, after a half-plane's terms
+void appendRelationAndBound(std::string& out, const char* relation, double bound, char ending) {
+    out += relation;
+    out += ' ';
+    appendGeneral15(out, withoutNegativeZero(bound));
+    out += ending;
+    out += '\n';
+}
+
 }  // namespace
+
+void appendVerticalHalfPlane(std::string& out, const char* relation, double k, char ending) {
+    out += kHalfPlaneIndent;
+    out += "1x - 0y ";
+    appendRelationAndBound(out, relation, k, ending);
+}
+
+void appendSlopedHalfPlane(std::string& out, double slope, const char* relation, double intercept,
+                           char ending) {
+    out += kHalfPlaneIndent;
+    appendGeneral15(out, withoutNegativeZero(slope));
+    out += "x - y ";
+    appendRelationAndBound(out, relation, intercept, ending);
+}
 
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2) {
     const double turn = orientation(p0, p1, p2);

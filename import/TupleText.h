@@ -38,6 +38,14 @@ bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2
 // description lines stay paired with it.
 void appendEmptyTuple(std::string& out, long long id);
 
+// The pieces of a tuple's text: its head line, and one half-plane line
+// "1x - 0y <relation> k" or "a x - y <relation> c" ending with `ending`
+// (',' or '.'); -0 is written as 0.
+void appendTupleHead(std::string& out, long long id);
+void appendVerticalHalfPlane(std::string& out, const char* relation, double k, char ending);
+void appendSlopedHalfPlane(std::string& out, double slope, const char* relation, double intercept,
+                           char ending);
+
 // Appends the rule line that names an object as a relation of its own:
 //   County7(id,x,y) :-  County(id,x,y), id=7.
 void appendRuleLine(std::string& out, long long id);

@@ -260,12 +260,17 @@ check_completed(result, "handz")
 check(open("z.eff", "rb").read() == b"(0.0000,0.0000),(0.0000,1.0000),(1.0000,1.0000),(0.0000,0.0000),3.",
       "handz: polygon line")
 
-# A point layer is refused before <base>.eff is written.
-result = run(os.path.join(DATA, "baltim"), "baltim.txt")
-check(result.returncode == 1, f"baltim: status {result.returncode}")
-check(re.search(rb"'[^']*baltim'.*type 1 \(Point\)", result.stderr) is not None,
-      f"baltim: message {result.stderr!r}")
-check(not os.path.exists("baltim.eff"), "baltim: baltim.eff written")
+# A multipatch layer is refused before <base>.eff is written.
+writer = shapefile.Writer("patch", shapeType=shapefile.MULTIPATCH)
+writer.field("ID", "N", 5, 0)
+writer.multipatch([[(0, 0, 0), (0, 1, 0), (1, 1, 0), (0, 0, 0)]], partTypes=[shapefile.RING])
+writer.record(1)
+writer.close()
+result = run("patch", "patch.txt")
+check(result.returncode == 1, f"patch: status {result.returncode}")
+check(re.search(rb"'patch'.*type 31 \(MultiPatch\)", result.stderr) is not None,
+      f"patch: message {result.stderr!r}")
+check(not os.path.exists("patch.eff"), "patch: patch.eff written")
 
 # Usage: missing arguments or an output name without a stem.
 for arguments in [[], ["hand"], ["hand", "..."], ["hand", "dir/"]]:

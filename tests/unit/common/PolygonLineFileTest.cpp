@@ -30,6 +30,10 @@ TEST(PolygonLineFileTest, LineFaultsAreThoseOfTheValidator) {
         {"(),North,3.0000);", "Coordinate information found in the attribute data"},
         {"(),(),North;", "Improper coordinate formatting"},
         {"( ),North;", "Improper coordinate formatting"},
+        // a part mark between the parts of an open line
+        {"(1,2),(3,4),(),(5,6),(7,8),North;", ""},
+        {"(1,2),(3,4),North,(),(5,6);", "Improper coordinate formatting"},
+        {"(1,2),(3,(),4),North;", "Improper coordinate formatting"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(polygonLineFault(c.line), c.fault) << c.line;
@@ -42,6 +46,27 @@ TEST(PolygonLineFileTest, ParsesVerticesValuesAndTerminator) {
     EXPECT_EQ(line.vertices[1], (Point2d{30.5, -20.0}));
     EXPECT_EQ(line.values, (std::vector<std::string>{"North", "42"}));
     EXPECT_EQ(line.terminator, ';');
+}
+
+TEST(PolygonLineFileTest, PartMarksSplitTheVerticesIntoParts) {
+    const struct {
+        const char* line;
+        size_t vertices;
+        std::vector<size_t> partStarts;
+    } cases[] = {
+        {"(0,0),(1,1),(),(5,5),(6,5),(7,5),Road;", 5, {2}},
+        {"(0,0),(1,1),(),(5,5),(),(6,5),(7,5);", 5, {2, 3}},
+        {"(0,0),(1,1),(),(),(5,5),Road;", 3, {2}},
+        {"(0,0),(1,1),(0,0),Road;", 3, {}},
+        {"(),Road;", 0, {}},
+    };
+    for (const auto& c : cases) {
+        const PolygonLine line = parsePolygonLine(c.line);
+        EXPECT_EQ(line.vertices.size(), c.vertices) << c.line;
+        EXPECT_EQ(line.partStarts, c.partStarts) << c.line;
+    }
+    const PolygonLine road = parsePolygonLine("(0,0),(1,1),(),(5,5),(6,5),Road,7;");
+    EXPECT_EQ(road.values, (std::vector<std::string>{"Road", "7"}));
 }
 
 TEST(PolygonLineFileTest, KeepsEmptyValuesInTheirPlaces) {

@@ -251,6 +251,53 @@ TEST(BuildShapefile, ChoosesTheShapeTypeFromTheFirstLine) {
     EXPECT_EQ(points.shapes[1][0], (std::vector<Point2d>{{3, 4}})) << "a point record keeps the first vertex";
 }
 
+// Lines with part marks: a layer of the kind of the first object with a
+// vertex (points wait for the end: several points in any object make a
+// multipoint layer), and the objects of another kind written without
+// geometry, with a warning naming their lines.
+TEST(BuildShapefile, WritesPointAndLineObjectsAsTheirKindOfLayer) {
+    using Parts = std::vector<std::vector<Point2d>>;
+    struct Case {
+        const char* name;
+        const char* file;
+        int type;
+        std::vector<Parts> shapes;  // per record
+        const char* warning;        // part of the warning, or "" for none
+    };
+    const Case cases[] = {
+        {"points", "(1,2),(),a;\n(3,4),(),b.", SHPT_POINT, {{{{1, 2}}}, {{{3, 4}}}}, ""},
+        {"multipoints", "(1,2),(),a;\n(),b;\n(3,4),(),(5,6),(),c.", SHPT_MULTIPOINT,
+         {{{{1, 2}}}, {}, {{{3, 4}, {5, 6}}}}, ""},
+        {"line of two parts and a closed line",
+         "(0,0),(1,0),(),(5,5),(6,5),(6,6),(),a;\n(0,0),(1,0),(0,1),(0,0),(),b.",
+         SHPT_ARC, {{{{0, 0}, {1, 0}}, {{5, 5}, {6, 5}, {6, 6}}}, {{{0, 0}, {1, 0}, {0, 1}, {0, 0}}}}, ""},
+        {"an area in a line layer", "(0,0),(1,0),(),a;\n(0,0),(1,0),(0,1),(0,0),b.", SHPT_ARC,
+         {{{{0, 0}, {1, 0}}}, {}},
+         "1 object(s) of another kind than the layer's Arc written without geometry (line 2"},
+        {"points in a line layer", "(0,0),(1,0),(),a;\n(7,7),(),b.", SHPT_ARC, {{{{0, 0}, {1, 0}}}, {}},
+         "(line 2 (record 1))"},
+        {"a line in a point layer", "(1,2),(),a;\n(0,0),(1,0),(),b.", SHPT_POINT, {{{{1, 2}}}, {}},
+         "of another kind than the layer's Point"},
+        {"points and a line in an area layer", "(0,0),(1,0),(0,1),(0,0),a;\n(1,2),(),b;\n(0,0),(1,0),(),c.",
+         SHPT_POLYGON, {{{{0, 0}, {1, 0}, {0, 1}, {0, 0}}}, {}, {}}, "2 object(s) of another kind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const Build build = buildFrom(folder, c.file, "NAME\n");
+        ASSERT_EQ(build.error, "");
+        const ReadBack set = readBack(folder.file("out"));
+        EXPECT_EQ(set.shapeType, c.type);
+        EXPECT_EQ(set.shapes, c.shapes);
+        EXPECT_EQ(set.values.size(), c.shapes.size());
+        if (*c.warning == '\0') {
+            EXPECT_EQ(build.diagnostics, "");
+        } else {
+            EXPECT_NE(build.diagnostics.find(c.warning), std::string::npos) << build.diagnostics;
+        }
+    }
+}
+
 TEST(BuildShapefile, WritesAnAttributeRecordForEveryObjectLine) {
     ScratchFolder folder;
     // no values on the first line, an unfinished vertex alone on the second

@@ -9,6 +9,7 @@
 
 #include "ConstraintFiles.h"
 #include "ConstraintWriter.h"
+#include "FileSetWriter.h"
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
 #include "Triangulation.h"
@@ -378,6 +379,70 @@ TEST_F(ConstraintWriterTest, RealLayersComeBackFromTheirTuples) {
             }
         }
         EXPECT_GT(wellShaped, 0);
+    }
+}
+
+}  // namespace
+}  // namespace varq
+
+namespace varq {
+namespace {
+
+// The lines of the text that hold `what`.
+size_t linesWith(const std::string& text, const std::string& what) {
+    const std::vector<std::string> lines = testing::splitLines(text);
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(what) != std::string::npos;
+    }));
+}
+
+// Layers of points and lines: one tuple per point, or per segment of each
+// part (a part mark "()" starts a new part, a repeated vertex gives no
+// segment), and the empty set for an object without any.
+TEST_F(ConstraintWriterTest, PointsAndSegmentsAreTuplesOfTheirObject) {
+    struct Case {
+        const char* name;
+        LayerKind kind;
+        const char* line;
+        long long tuples;     // tuples written for the object
+        const char* warning;  // part of the warning expected, or ""
+    };
+    const Case cases[] = {
+        {"one point", LayerKind::Points, "(1.5000,2.0000),a.", 1, ""},
+        {"multipoint, a point twice", LayerKind::Points, "(1,2),(3,4),(1,2),a.", 3, ""},
+        {"point without geometry", LayerKind::Points, "(),a.", 0, ""},
+        {"point not a number", LayerKind::Points, "(1e999,2),(3,4),a.", 1, "not finite"},
+        {"line of three vertices", LayerKind::Lines, "(0,0),(1,0),(1,1),a.", 2, ""},
+        {"closed line", LayerKind::Lines, "(0,0),(1,0),(1,1),(0,0),a.", 3, ""},
+        {"two parts", LayerKind::Lines, "(0,0),(1,0),(),(5,5),(6,5),(6,7),a.", 3, ""},
+        {"part mark at the very start", LayerKind::Lines, "(0,0),(1,0),(),(1,0),(2,0),a.", 2, ""},
+        {"repeated vertex", LayerKind::Lines, "(0,0),(1,0),(1,0),(2,1),a.", 2, ""},
+        {"line of one point", LayerKind::Lines, "(3,3),(3,3),a.", 0, "written as an object without geometry"},
+        {"line without geometry", LayerKind::Lines, "(),a.", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        diagnostics.str("");
+        writeTextFile("out.eff", c.line);
+        writeTextFile("Temp$$$.dbf.fld", "NAME\n");
+        ConstraintWriter writer(progress, diagnostics);
+        FileSetWriter outputs;
+        const WriterSummary summary = writer.writeDatabase("out.eff", "out.txt", outputs, c.kind);
+        const std::string text = readTextFile("out.txt");
+        EXPECT_EQ(summary.objects, 1);
+        EXPECT_EQ(summary.triangles, 0);
+        EXPECT_EQ(c.kind == LayerKind::Points ? summary.points : summary.segments, c.tuples);
+        // four half-planes per tuple; the empty set has two
+        const size_t tuples = c.tuples == 0 ? 1u : static_cast<size_t>(c.tuples);
+        EXPECT_EQ(linesWith(text, "County(id,x,y) :- id = 1,"), tuples);
+        EXPECT_EQ(linesWith(text, "y >="), c.tuples == 0 ? 1u : 2u * tuples) << text;
+        EXPECT_EQ(linesWith(text, "County1(id,x,y) :-  County(id,x,y), id=1."), 1u);
+        EXPECT_EQ(readTextFile("out.def"), "a.\n");
+        if (*c.warning == '\0') {
+            EXPECT_EQ(diagnostics.str().find(": record 1: "), std::string::npos) << diagnostics.str();
+        } else {
+            EXPECT_NE(diagnostics.str().find(c.warning), std::string::npos) << diagnostics.str();
+        }
     }
 }
 
