@@ -16,10 +16,9 @@
 #include "GrammarChecker.h"
 #include "InputOutputCheck.h"
 #include "InputStager.h"
-#include "InterruptCleanup.h"
 #include "LayerPicture.h"
 #include "PassThread.h"
-#include "PrefixedLines.h"
+#include "ProgramFrame.h"
 #include "RunLock.h"
 #include "ShapefileWriter.h"
 #include "StandardOutput.h"
@@ -31,7 +30,6 @@ namespace varq {
 
 namespace {
 
-constexpr int kUsageStatus = 2;
 const ProgramInfo kProgram{"varqexport", "<main file> <shapefile base name>",
                            "Converts a constraint database file set into an ESRI shapefile set."};
 
@@ -278,39 +276,11 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
 }  // namespace
 
 int runExport(const std::vector<std::string>& arguments) {
-    const CommandLine line = parseCommandLine(arguments);
-    if (line.action != CommandLine::Action::Run) {
-        return answerWithoutRunning(kProgram, line);
-    }
-    // an output name without a stem ("", ".", "out/") would make hidden files
-    if (fileStem(line.operands[1]).empty()) {
-        std::cerr << "varqexport: the output name '" << line.operands[1] << "' has no name for the files of "
-                  << "the shapefile set\n" << usageLine(kProgram) << '\n';
-        return kUsageStatus;
-    }
-    RunStreams streams(line.quiet);
-    std::ostream& progress = streams.progress();
-    // every message on standard error carries the program's name, once
-    PrefixedLines messages(streams.diagnostics(), "varqexport: ");
-    PrefixedLines errors(std::cerr, "varqexport: ");
-    std::ostream& diagnostics = messages.stream();
-    warnIgnoredArguments(kProgram, line, diagnostics);
-    installInterruptCleanup();
-    try {
-        checkWorkFolder(line);
-        return exportFileSet(line.operands[0], line.operands[1], workFolderOf(line), line.svgPath, progress,
-                             diagnostics);
-    } catch (const VarqError& error) {
-        if (*error.what() != '\0') {
-            errors.stream() << error.what() << std::endl;
-        }
-        return error.exitStatus();
-    } catch (const std::bad_alloc&) {
-        errors.stream() << "out of memory" << std::endl;
-    } catch (const std::exception& error) {
-        errors.stream() << error.what() << std::endl;
-    }
-    return 1;
+    return runProgram(kProgram, arguments, "output name", "has no name for the files of the shapefile set",
+                      [](const RunRequest& request, std::ostream& progress, std::ostream& diagnostics) {
+                          return exportFileSet(request.input, request.output, request.workFolder,
+                                               request.svgPath, progress, diagnostics);
+                      });
 }
 
 }  // namespace varq

@@ -10,10 +10,9 @@
 #include "FileSetWriter.h"
 #include "FileStem.h"
 #include "InputOutputCheck.h"
-#include "InterruptCleanup.h"
 #include "LayerPicture.h"
 #include "OutputFile.h"
-#include "PrefixedLines.h"
+#include "ProgramFrame.h"
 #include "RunLock.h"
 #include "ShapefileCompanions.h"
 #include "ShapefileDumper.h"
@@ -25,7 +24,6 @@ namespace varq {
 
 namespace {
 
-constexpr int kUsageStatus = 2;
 const ProgramInfo kProgram{"varqimport", "<shapefile> <output main file>",
                            "Converts an ESRI shapefile set into a constraint database file set."};
 
@@ -120,45 +118,14 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     return 0;
 }
 
-int reportFailure(const std::string& message, int status, std::ostream& errors) {
-    std::cout.flush();
-    if (!message.empty()) {
-        errors << message << '\n';
-    }
-    return status;
-}
-
 }  // namespace
 
 int runImport(const std::vector<std::string>& arguments) {
-    const CommandLine line = parseCommandLine(arguments);
-    if (line.action != CommandLine::Action::Run) {
-        return answerWithoutRunning(kProgram, line);
-    }
-    if (fileStem(line.operands[1]).empty()) {
-        std::cerr << "varqimport: the output main file '" << line.operands[1] << "' has no name to derive "
-                  << "the companions' names from\n" << usageLine(kProgram) << '\n';
-        return kUsageStatus;
-    }
-    RunStreams streams(line.quiet);
-    std::ostream& progress = streams.progress();
-    // every message on standard error carries the program's name, once
-    PrefixedLines messages(streams.diagnostics(), "varqimport: ");
-    PrefixedLines errors(std::cerr, "varqimport: ");
-    std::ostream& diagnostics = messages.stream();
-    warnIgnoredArguments(kProgram, line, diagnostics);
-    installInterruptCleanup();
-    try {
-        checkWorkFolder(line);
-        return importShapefile(line.operands[0], line.operands[1], workFolderOf(line), line.svgPath, progress,
-                               diagnostics);
-    } catch (const VarqError& error) {
-        return reportFailure(error.what(), error.exitStatus(), errors.stream());
-    } catch (const std::bad_alloc&) {
-        return reportFailure("out of memory", 1, errors.stream());
-    } catch (const std::exception& error) {
-        return reportFailure(error.what(), 1, errors.stream());
-    }
+    return runProgram(kProgram, arguments, "output main file", "has no name to derive the companions' names from",
+                      [](const RunRequest& request, std::ostream& progress, std::ostream& diagnostics) {
+                          return importShapefile(request.input, request.output, request.workFolder,
+                                                 request.svgPath, progress, diagnostics);
+                      });
 }
 
 }  // namespace varq
