@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace varq {
@@ -22,6 +23,8 @@ std::atomic<const char*> slots[kSlots];
 std::atomic<bool> installed{false};
 
 void removeRegisteredFiles(int signalNumber) {
+    // the interrupted code may be about to read errno: give it back as it was
+    const int savedErrno = errno;
     for (auto& slot : slots) {
         const char* name = slot.load();
         if (name != nullptr) {
@@ -33,7 +36,9 @@ void removeRegisteredFiles(int signalNumber) {
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     ::sigaction(signalNumber, &standard, nullptr);
+    // (held until the handler returns, then it ends the process)
     ::raise(signalNumber);
+    errno = savedErrno;
 }
 
 sigset_t interruptSet() {
