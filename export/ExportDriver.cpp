@@ -1,8 +1,6 @@
 #include "ExportDriver.h"
 
 #include <exception>
-#include <iostream>
-#include <new>
 
 #include "ByteChannel.h"
 #include "CommandLine.h"

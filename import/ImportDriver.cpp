@@ -1,7 +1,5 @@
 #include "ImportDriver.h"
 
-#include <iostream>
-#include <new>
 
 #include "CommandLine.h"
 #include "CompanionFiles.h"
