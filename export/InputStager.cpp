@@ -97,19 +97,9 @@ void InputStager::open(const std::string& mainFileName) {
 }
 
 void InputStager::stageMainFile(ByteChannel* copy) {
-    try {
-        stagedMainFile_->copyTo(copy);
-        filterMainFile(*mainFile_, *stagedMainFile_);
-        stagedMainFile_->close();
-    } catch (...) {
-        if (copy != nullptr) {
-            copy->cancel();
-        }
-        throw;
-    }
-    if (copy != nullptr) {
-        copy->finish();
-    }
+    stagedMainFile_->copyTo(copy);
+    filterMainFile(*mainFile_, *stagedMainFile_);
+    stagedMainFile_->close();
     mainFile_.reset();
     stagedMainFile_.reset();
     progress_ << "Initial File Processing Done..." << std::endl;

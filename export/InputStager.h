@@ -44,7 +44,7 @@ public:
     // opens both inputs, writes def.imd and creates first.imd (on the calling
     // thread, so a failure comes before any other pass starts);
     // stageMainFile() writes first.imd, sending its bytes also through `copy`
-    // when given (finished at the end, cancelled on a failure), then DBF$$$.fld.
+    // when given (its sender's end is the pipeline's to pass on), then DBF$$$.fld.
     void open(const std::string& mainFileName);
     void stageMainFile(ByteChannel* copy);
 
