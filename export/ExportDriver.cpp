@@ -13,6 +13,7 @@
 #include "InputOutputCheck.h"
 #include "InputStager.h"
 #include "LayerPicture.h"
+#include "PreparingSink.h"
 #include "ProgramFrame.h"
 #include "RunLock.h"
 #include "ShapefileWriter.h"
@@ -130,7 +131,10 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     ExportPipeline::Pass& shapes = pipeline.addPass(&polygonLines, nullptr);
 
     InputStager stager(staging.progress(), staging.diagnostics(), workFolder);
-    GrammarChecker checker(checking.progress(), workFolder + "first.imd", workFolder + "second.imd");
+    // every checked tuple's triangle is prepared on the checker's thread
+    PreparingSink preparedTuples(tuples.queue);
+    GrammarChecker checker(checking.progress(), preparedTuples, workFolder + "first.imd",
+                           workFolder + "second.imd");
     ConstraintTranslator translator(translation.progress(), translation.diagnostics());
     translator.tokenStreamName = workFolder + "second.imd";
     translator.valueFileName = workFolder + "def.imd";
@@ -146,7 +150,7 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     staging.work = [&] { stager.stageMainFile(&stagedMainFile.queue); };
     checking.work = [&] {
         try {
-            checker.initialize(stagedMainFile.queue, tuples.queue);
+            checker.initialize(stagedMainFile.queue);
         } catch (...) {
             checking.progress() << "Parser Initialization Failed" << std::endl;
             throw;
