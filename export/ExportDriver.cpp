@@ -120,7 +120,8 @@ struct FailedCheck {};
 // messages are shown as it ends, in pass order.
 void runSideBySide(const std::string& mainFileName, const std::string& workFolder,
                    DeferredWorkingFile& polygonLineFile, ShapefileBuilder& shapefile, LayerPicture* picture,
-                   SideBySideResult& result, std::ostream& progress, std::ostream& diagnostics) {
+                   const ProgressReport& showProgress, SideBySideResult& result, std::ostream& progress,
+                   std::ostream& diagnostics) {
     ExportPipeline pipeline;
     auto& stagedMainFile = pipeline.addLink<ByteChannel>();
     auto& tuples = pipeline.addLink<TupleQueue>();
@@ -130,7 +131,7 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     ExportPipeline::Pass& translation = pipeline.addPass(&tuples, &polygonLines);
     ExportPipeline::Pass& shapes = pipeline.addPass(&polygonLines, nullptr);
 
-    InputStager stager(staging.progress(), staging.diagnostics(), workFolder);
+    InputStager stager(staging.progress(), staging.diagnostics(), workFolder, showProgress);
     // every checked tuple's triangle is prepared on the checker's thread
     PreparingSink preparedTuples(tuples.queue);
     GrammarChecker checker(checking.progress(), preparedTuples, workFolder + "first.imd",
@@ -183,7 +184,8 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
 // in place together at the end, and output.eff.imd once the check has passed
 // (a file that fails it leaves the earlier run's in place).
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, const std::string& workFolder,
-                  const std::string& svgPath, std::ostream& progress, std::ostream& diagnostics) {
+                  const std::string& svgPath, const ProgressReport& showProgress, std::ostream& progress,
+                  std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqexport", diagnostics);
     FileSetWriter outputs;
     InputOutputCheck check;
@@ -201,8 +203,8 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     SideBySideResult run;
     shapefile.useFieldDefinitions(companionPath(mainFileName, ".fields"));
     DeferredWorkingFile polygonLineFile(workFolder + "output.eff.imd");
-    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, svgPath.empty() ? nullptr : &picture, run,
-                  progress, diagnostics);
+    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, svgPath.empty() ? nullptr : &picture,
+                  showProgress, run, progress, diagnostics);
     shapefile.finish(progress, diagnostics);
     copyCompanions(companions, outputs);
     if (!svgPath.empty()) {
@@ -223,7 +225,7 @@ int runExport(const std::vector<std::string>& arguments) {
     return runProgram(kProgram, arguments, "output name", "has no name for the files of the shapefile set",
                       [](const RunRequest& request, std::ostream& progress, std::ostream& diagnostics) {
                           return exportFileSet(request.input, request.output, request.workFolder,
-                                               request.svgPath, progress, diagnostics);
+                                               request.svgPath, request.showProgress, progress, diagnostics);
                       });
 }
 
