@@ -2,12 +2,25 @@
 
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "ZOrderIndex.h"
 
 namespace varq {
 namespace {
+
+struct Box {
+    double x0, y0, x1, y1;
+    bool holds(const Point2d& p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+Box randomBox(std::mt19937& random, std::uniform_real_distribution<double>& coordinate) {
+    double x0 = coordinate(random), x1 = coordinate(random), y0 = coordinate(random), y1 = coordinate(random);
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return {x0, y0, x1, y1};
+}
 
 TEST(ZOrderIndexTest, NextKeyInBoxMatchesAScanOfTheCurve) {
     std::mt19937 random(3);
@@ -46,18 +59,15 @@ TEST(ZOrderIndexTest, VisitsExactlyThePointsInTheBox) {
         index.remove(id);
     }
     for (int trial = 0; trial < 100; ++trial) {
-        double x0 = coordinate(random), x1 = coordinate(random), y0 = coordinate(random),
-               y1 = coordinate(random);
-        if (x0 > x1) std::swap(x0, x1);
-        if (y0 > y1) std::swap(y0, y1);
+        const Box box = randomBox(random, coordinate);
         std::set<int32_t> expected, seen;
         for (int32_t id = 0; id < 5000; ++id) {
-            const Point2d& p = points[static_cast<size_t>(id)];
-            if (id % 3 != 0 && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1) {
+            if (id % 3 != 0 && box.holds(points[static_cast<size_t>(id)])) {
                 expected.insert(id);
             }
         }
-        EXPECT_TRUE(index.visitBox(x0, y0, x1, y1, [&](int32_t id) { return seen.insert(id).second; }));
+        EXPECT_TRUE(index.visitBox(box.x0, box.y0, box.x1, box.y1,
+                                   [&](int32_t id) { return seen.insert(id).second; }));
         EXPECT_EQ(seen, expected);
     }
 }
@@ -108,20 +118,16 @@ TEST(ZOrderIndexTest, SkipsRemovedPointsThroughRemovalsPurgesAndInserts) {
     std::vector<bool> live(points.size(), true);
     const auto checkBoxes = [&](int round) {
         for (int trial = 0; trial < 40; ++trial) {
-            double x0 = coordinate(random), x1 = coordinate(random), y0 = coordinate(random),
-                   y1 = coordinate(random);
-            if (x0 > x1) std::swap(x0, x1);
-            if (y0 > y1) std::swap(y0, y1);
+            const Box box = randomBox(random, coordinate);
             std::set<int32_t> expected, seen;
             for (size_t id = 0; id < points.size(); ++id) {
-                const Point2d& p = points[id];
-                if (live[id] && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1) {
+                if (live[id] && box.holds(points[id])) {
                     expected.insert(static_cast<int32_t>(id));
                 }
             }
             size_t lastPlace = 0;
             bool ordered = true;
-            index.visitBoxInPlace(x0, y0, x1, y1, [&](int32_t id, size_t place) {
+            index.visitBoxInPlace(box.x0, box.y0, box.x1, box.y1, [&](int32_t id, size_t place) {
                 ordered = ordered && (seen.empty() || place > lastPlace);
                 lastPlace = place;
                 return seen.insert(id).second;
