@@ -22,6 +22,14 @@ inline const std::string& scratchFolder() {
     return folder;
 }
 
+// Writes the fuzzer's input to the file at `path`.
+inline void writeInput(const std::string& path, const unsigned char* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
+        std::abort();
+    }
+}
+
 // The last `length` bytes of the file at `path` (all of them by default).
 inline std::string readTail(const std::string& path, size_t length = static_cast<size_t>(-1)) {
     std::FILE* file = std::fopen(path.c_str(), "rb");

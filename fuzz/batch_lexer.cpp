@@ -45,10 +45,7 @@ bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz::scratchFolder() + "first.imd";
     const std::string output = fuzz::scratchFolder() + "second.imd";
-    std::FILE* file = std::fopen(input.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::abort();
-    }
+    fuzz::writeInput(input, data, size);
     const std::vector<ScannedToken> single = scanSingly(input, output);
     const std::string stream = fuzz::readTail(output);
 

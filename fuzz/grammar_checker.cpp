@@ -80,10 +80,7 @@ Verdict checkFile(const std::string& input, const std::string& output, bool batc
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz::scratchFolder() + "first.imd";
     const std::string output = fuzz::scratchFolder() + "second.imd";
-    std::FILE* file = std::fopen(input.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::abort();
-    }
+    fuzz::writeInput(input, data, size);
     const Verdict verdict = checkFile(input, output, true);
     if (verdict.valid) {
         if (fuzz::readTail(output, 4) != std::string("\0\n\0\n", 4)) {
