@@ -42,7 +42,7 @@ public:
     // outlive the next call.
     void pair(const TriangleSet& set, bool generalPath);
 
-    const std::vector<Edge>& edges() const { return edges_; }
+    const LargeVector<Edge>& edges() const { return edges_; }
     // boundary pieces found by the junction pass, corner to corner
     const std::vector<std::pair<int, int>>& junctionArcs() const { return junctionArcs_; }
     // The vertex of a corner: the first corner in triangle order that shared
@@ -102,9 +102,9 @@ private:
     const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
-    std::vector<Edge> edges_;
+    LargeVector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;
-    std::vector<int> parent_;
+    LargeVector<int> parent_;
     std::vector<int> forwardIds_;  // pairWithinLine's edges of each direction, kept to spare allocations
     std::vector<int> backwardIds_;
     // oppositeEdgesShareCell's working storage
@@ -117,12 +117,12 @@ private:
         uint16_t tag = 0;  // bits of the line's hash
         int group = 0;
     };
-    std::vector<LineSlot> lineTable_;
+    LargeVector<LineSlot> lineTable_;
     uint16_t lineTableUse_ = 0;
     size_t lineTableMask_ = 0;
-    std::vector<int> groupFirst_;   // the first and last edge of each group
-    std::vector<int> groupLast_;
-    std::vector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
+    LargeVector<int> groupFirst_;   // the first and last edge of each group
+    LargeVector<int> groupLast_;
+    LargeVector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
     std::vector<int> runIds_;
     std::vector<double> forwardKeys_;
     std::vector<double> backwardKeys_;

@@ -96,7 +96,7 @@ void VertexPlacement::numberVertices(EdgePairing& pairing) {
 // vertexStart_[v + 1], in corner order.
 void VertexPlacement::groupCornersByVertex() {
     const size_t cornerCount = set_->cornerCount();
-    std::vector<int>& start = vertexStart_;
+    LargeVector<int>& start = vertexStart_;
     start.assign(vertexFirstCorner_.size() + 1, 0);
     for (size_t c = 0; c < cornerCount; ++c) {
         ++start[vertexOf_[c] + 1];

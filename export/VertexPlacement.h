@@ -69,13 +69,13 @@ private:
     const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
-    std::vector<int> vertexOf_;           // corner -> vertex number
-    std::vector<Point2d> vertices_;       // vertex number -> value
-    std::vector<int> vertexFirstCorner_;  // vertex number -> its corner that comes first
+    LargeVector<int> vertexOf_;           // corner -> vertex number
+    LargeVector<Point2d> vertices_;       // vertex number -> value
+    LargeVector<int> vertexFirstCorner_;  // vertex number -> its corner that comes first
     // working storage, kept from object to object (given back after a very large object)
-    std::vector<int> vertexStart_;  // vertex number -> its first entry in cornersByVertex_
-    std::vector<int> fill_;
-    std::vector<int> cornersByVertex_;
+    LargeVector<int> vertexStart_;  // vertex number -> its first entry in cornersByVertex_
+    LargeVector<int> fill_;
+    LargeVector<int> cornersByVertex_;
     std::vector<DistinctLine> distinctLines_;
     std::vector<std::pair<double, int>> angles_;
 };
