@@ -29,13 +29,15 @@ namespace varq {
 // and the sweep; both pair the same edges.
 class EdgePairing {
 public:
-    // Edge l lies on line l of the triangle set.
+    // Edge l lies on line l of the triangle set. (16 bytes: a large object
+    // has three a triangle.)
     struct Edge {
-        double tLow = 0.0;  // endpoint positions along the line
-        int low = 0;        // corner at the lower position
-        int high = 0;       // corner at the higher position
+        double tLow = 0.0;     // endpoint positions along the line
+        int low = 0;           // corner at the lower position
         int8_t direction = 1;  // +1 when the object's boundary runs from low to high
         bool paired = false;
+        uint8_t highPlace = 0;  // the place in its triangle of the corner at the higher position
+        int high() const { return low - static_cast<int>(TriangleSet::placeOf(low)) + highPlace; }
     };
 
     // Builds the edges of the set's triangles and pairs them; the set must
@@ -48,6 +50,9 @@ public:
     // The vertex of a corner: the first corner in triangle order that shared
     // edges join to it.
     int find(int corner);
+    // Once the corners are numbered as vertices, find is not called again:
+    // a very large object's union-find is given back.
+    void releaseCornerSets();
 
     // Gives back the storage of a very large object.
     void releaseLargeStorage();
@@ -55,7 +60,7 @@ public:
 private:
     // how far the edge's ends may lie from where they are meant to be
     double tolerance(const Edge& edge) const {
-        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high));
+        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high()));
     }
 
     void buildEdges(bool groupByLine);

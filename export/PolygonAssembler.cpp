@@ -65,7 +65,9 @@ AssembledPolygon PolygonAssembler::assemble(const Triangle* triangles, const Tri
     }
     const TriangleSet set(triangles, measures, count);
     pairing_.pair(set, options_.generalPaths);
-    placement_.place(set, pairing_, options_.generalPaths, result.unplacedVertices);
+    placement_.numberVertices(set, pairing_);
+    pairing_.releaseCornerSets();
+    placement_.place(options_.generalPaths, result.unplacedVertices);
     tracer_.trace(pairing_, placement_, result);
     // a very large object's edges and vertices are not kept for the next
     pairing_.releaseLargeStorage();

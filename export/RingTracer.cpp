@@ -103,7 +103,7 @@ void RingTracer::collectArcs(const EdgePairing& pairing, const VertexPlacement& 
             continue;
         }
         const int low = placement.vertexOf(edge.low);
-        const int high = placement.vertexOf(edge.high);
+        const int high = placement.vertexOf(edge.high());
         if (low == high) {
             continue;
         }
