@@ -1,10 +1,11 @@
-// Fuzzes the translation of an export: the input is a token stream file
-// (second.imd, one token a line, as the scanner writes it), read into tuples,
-// solved into triangles and assembled into each object's rings, then written
-// as polygon lines. Any token stream (tuples cut off, missing or extra
-// half-planes, parallel lines, huge or tiny numbers, ids in any order) must
-// end in a written file or a VarqError, never a crash or a hang, and every
-// coordinate written must be a finite number.
+// Fuzzes the translation of an export: the input is a staged main file
+// (first.imd), checked into tuples and their triangles prepared as the
+// export's checking pass hands them on, then solved into triangles and
+// assembled into each object's rings, written as polygon lines. Any tuples
+// that pass the check (missing or extra half-planes, parallel lines, huge or
+// tiny numbers, ids in any order) must end in a written file or a VarqError,
+// never a crash or a hang, and every coordinate written must be a finite
+// number.
 //
 // The same bytes are also read as triangles on a small grid (two bytes a
 // corner), written as lines the way varqimport writes them, and assembled
@@ -23,12 +24,39 @@
 #include <vector>
 
 #include "ConstraintTranslator.h"
+#include "GrammarChecker.h"
 #include "NumberFormat.h"
 #include "PolygonAssembler.h"
+#include "PreparingSink.h"
 #include "ScratchFolder.h"
 #include "VarqError.h"
 
 namespace {
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size)) {
+        std::abort();
+    }
+    std::fclose(file);
+}
+
+// The checked tuples, kept in order for the translation.
+class TupleList : public varq::TupleSink, public varq::TupleSource {
+public:
+    void push(varq::Tuple& tuple) override { tuples_.push_back(tuple); }
+    bool next(varq::Tuple& tuple) override {
+        if (read_ == tuples_.size()) {
+            return false;
+        }
+        tuple = tuples_[read_++];
+        return true;
+    }
+
+private:
+    std::vector<varq::Tuple> tuples_;
+    size_t read_ = 0;
+};
 
 // The boundary line of edge p-q, on the side of `third`, as varqimport writes
 // it: a x - y against a·p.x - p.y, from the endpoint that comes first in (x,
@@ -101,18 +129,27 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     assembleBothWays(data, size);
     const std::string folder = fuzz::scratchFolder();
-    writeFile(folder + "second.imd", data, size);
+    writeFile(folder + "first.imd", data, size);
+    std::ostringstream progress;
+    std::ostringstream diagnostics;
+    TupleList tuples;
+    {
+        varq::PreparingSink prepared(tuples);
+        varq::GrammarChecker checker(progress, prepared, folder + "first.imd", folder + "second.imd");
+        checker.initialize();
+        if (!checker.check()) {
+            return 0;
+        }
+    }
     static const char values[] = "a,1;\nb,2;\nc,3.\n";
     writeFile(folder + "def.imd", reinterpret_cast<const uint8_t*>(values), sizeof values - 1);
 
-    std::ostringstream progress;
-    std::ostringstream diagnostics;
     varq::ConstraintTranslator translator(progress, diagnostics);
     translator.tokenStreamName = folder + "second.imd";
     translator.valueFileName = folder + "def.imd";
     translator.outputName = folder + "output.eff.imd";
     try {
-        translator.translate();
+        translator.translate(tuples);
     } catch (const varq::VarqError&) {
         return 0;
     }
