@@ -90,8 +90,8 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     finishGroup(values, output);
     output.close();
     // the largest object's working storage goes before the shapefile is built
-    std::vector<Triangle>().swap(triangles_);
-    std::vector<TriangleMeasures>().swap(measures_);
+    LargeVector<Triangle>().swap(triangles_);
+    LargeVector<TriangleMeasures>().swap(measures_);
     assembler_ = PolygonAssembler();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
@@ -196,13 +196,13 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
         writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
     }
-    AssembledPolygon polygon = assembler_.assemble(triangles_, measures_);
+    AssembledPolygon polygon = assembler_.assemble(triangles_.data(), measures_.data(), triangles_.size());
     triangles_.clear();
     measures_.clear();
     if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {
         // a very large object's triangles are given back before its rings are welded and written
-        std::vector<Triangle>().swap(triangles_);
-        std::vector<TriangleMeasures>().swap(measures_);
+        LargeVector<Triangle>().swap(triangles_);
+        LargeVector<TriangleMeasures>().swap(measures_);
     }
     weldCoincidentVertices(polygon);
     if (picture != nullptr) {
@@ -290,7 +290,7 @@ void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char
 void ConstraintTranslator::countWarnings() { summary_.warnings = warnings_.counts(); }
 
 bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
-                                                  const std::vector<Triangle>& triangles) {
+                                                  const LargeVector<Triangle>& triangles) {
     if (2 * (hashes_.size() + 1) > slots_.size()) {
         grow();
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Diagnostics.h"
+#include "LargePageAllocator.h"
 #include "PolygonAssembler.h"
 #include "PreparedTriangle.h"
 
@@ -70,7 +71,7 @@ private:
     class TriangleKeySet {
     public:
         // false when the key is there already; `hash` is the key's keyHash
-        bool insert(const TriangleKey& key, uint64_t hash, const std::vector<Triangle>& triangles);
+        bool insert(const TriangleKey& key, uint64_t hash, const LargeVector<Triangle>& triangles);
         void clear();
 
     private:
@@ -94,8 +95,8 @@ private:
     PolygonAssembler assembler_;
     std::vector<CellShape> points_;    // the group's points
     std::vector<CellShape> segments_;  // and its segments, in tuple order
-    std::vector<Triangle> triangles_;  // the group being collected
-    std::vector<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
+    LargeVector<Triangle> triangles_;  // the group being collected
+    LargeVector<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
     TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;

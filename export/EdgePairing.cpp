@@ -95,6 +95,8 @@ double normalisedNorm(const BoundaryLine& line, const double key[3], double writ
 void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
     set_ = &set;
     buildEdges(!generalPath);
+    // the groups are made: their table is not needed beside the union-find
+    releaseIfLarge(lineTable_);
     parent_.resize(set.cornerCount());
     std::iota(parent_.begin(), parent_.end(), 0);
     junctionArcs_.clear();
@@ -115,6 +117,8 @@ void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
         sweepOpenEdges();
     }
 }
+
+void EdgePairing::releaseCornerSets() { releaseIfLarge(parent_); }
 
 void EdgePairing::releaseLargeStorage() {
     releaseIfLarge(edges_);
@@ -168,7 +172,7 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
         const double tq = position(q);
         Edge edge;
         edge.low = base + (tp <= tq ? p : q);
-        edge.high = base + (tp <= tq ? q : p);
+        edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p);
         edge.tLow = std::min(tp, tq);
         if (turnIsClear || side == 0) {
             const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
@@ -565,7 +569,7 @@ bool EdgePairing::liesOnLine(int edgeId, int referenceId) const {
         const Point2d& p = cornerPoint(corner);
         return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrorOf(corner) + slack;
     };
-    return near(edges_[edgeId].low) && near(edges_[edgeId].high);
+    return near(edges_[edgeId].low) && near(edges_[edgeId].high());
 }
 
 // Sweeps the open edges of one line: their ends, clustered along the line
@@ -592,7 +596,7 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
     };
     std::vector<End> ends;
     for (size_t m = 0; m < members.size(); ++m) {
-        for (int corner : {edges_[members[m]].low, edges_[members[m]].high}) {
+        for (int corner : {edges_[members[m]].low, edges_[members[m]].high()}) {
             const Point2d& p = cornerPoint(corner);
             ends.push_back(End{(p.x * line[1] - p.y * line[0]) / norm, corner, m});
         }
@@ -712,8 +716,8 @@ void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
         Edge& other = edges_[best];
         edge.paired = true;
         other.paired = true;
-        unite(edge.low, bestCrossed ? other.high : other.low);
-        unite(edge.high, bestCrossed ? other.low : other.high);
+        unite(edge.low, bestCrossed ? other.high() : other.low);
+        unite(edge.high(), bestCrossed ? other.low : other.high());
     }
 }
 
@@ -736,8 +740,8 @@ void EdgePairing::pairTwoEdges(int first, int second) {
     }
     edge.paired = true;
     other.paired = true;
-    unite(edge.low, crossed ? other.high : other.low);
-    unite(edge.high, crossed ? other.low : other.high);
+    unite(edge.low, crossed ? other.high() : other.low);
+    unite(edge.high(), crossed ? other.low : other.high());
 }
 
 // How far apart the ends of two edges are, as a fraction of their error
@@ -749,16 +753,16 @@ double EdgePairing::endpointMisfit(const Edge& first, const Edge& second, bool& 
         const double gap = chebyshev(cornerPoint(p), cornerPoint(q));
         return gap == 0.0 ? 0.0 : gap / bound;
     };
-    const double straight = std::max(misfit(first.low, second.low), misfit(first.high, second.high));
+    const double straight = std::max(misfit(first.low, second.low), misfit(first.high(), second.high()));
     // edges that meet end to end have their crossed ends far apart: when one pair of them is
     // more than twice as far off as the straight pairing (a margin beyond any rounding of the
     // test), the crossed misfit is the larger without working it out
-    const double bound = cornerErrorOf(first.low) + cornerErrorOf(second.high);
-    if (chebyshev(cornerPoint(first.low), cornerPoint(second.high)) > 2.0 * straight * bound) {
+    const double bound = cornerErrorOf(first.low) + cornerErrorOf(second.high());
+    if (chebyshev(cornerPoint(first.low), cornerPoint(second.high())) > 2.0 * straight * bound) {
         crossed = false;
         return straight;
     }
-    const double across = std::max(misfit(first.low, second.high), misfit(first.high, second.low));
+    const double across = std::max(misfit(first.low, second.high()), misfit(first.high(), second.low));
     crossed = across < straight;
     return std::min(straight, across);
 }

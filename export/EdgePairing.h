@@ -29,25 +29,30 @@ namespace varq {
 // and the sweep; both pair the same edges.
 class EdgePairing {
 public:
-    // Edge l lies on line l of the triangle set.
+    // Edge l lies on line l of the triangle set. (16 bytes: a large object
+    // has three a triangle.)
     struct Edge {
-        double tLow = 0.0;  // endpoint positions along the line
-        int low = 0;        // corner at the lower position
-        int high = 0;       // corner at the higher position
+        double tLow = 0.0;     // endpoint positions along the line
+        int low = 0;           // corner at the lower position
         int8_t direction = 1;  // +1 when the object's boundary runs from low to high
         bool paired = false;
+        uint8_t highPlace = 0;  // the place in its triangle of the corner at the higher position
+        int high() const { return low - static_cast<int>(TriangleSet::placeOf(low)) + highPlace; }
     };
 
     // Builds the edges of the set's triangles and pairs them; the set must
     // outlive the next call.
     void pair(const TriangleSet& set, bool generalPath);
 
-    const std::vector<Edge>& edges() const { return edges_; }
+    const LargeVector<Edge>& edges() const { return edges_; }
     // boundary pieces found by the junction pass, corner to corner
     const std::vector<std::pair<int, int>>& junctionArcs() const { return junctionArcs_; }
     // The vertex of a corner: the first corner in triangle order that shared
     // edges join to it.
     int find(int corner);
+    // Once the corners are numbered as vertices, find is not called again:
+    // a very large object's union-find is given back.
+    void releaseCornerSets();
 
     // Gives back the storage of a very large object.
     void releaseLargeStorage();
@@ -55,7 +60,7 @@ public:
 private:
     // how far the edge's ends may lie from where they are meant to be
     double tolerance(const Edge& edge) const {
-        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high));
+        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high()));
     }
 
     void buildEdges(bool groupByLine);
@@ -102,9 +107,9 @@ private:
     const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
-    std::vector<Edge> edges_;
+    LargeVector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;
-    std::vector<int> parent_;
+    LargeVector<int> parent_;
     std::vector<int> forwardIds_;  // pairWithinLine's edges of each direction, kept to spare allocations
     std::vector<int> backwardIds_;
     // oppositeEdgesShareCell's working storage
@@ -117,12 +122,12 @@ private:
         uint16_t tag = 0;  // bits of the line's hash
         int group = 0;
     };
-    std::vector<LineSlot> lineTable_;
+    LargeVector<LineSlot> lineTable_;
     uint16_t lineTableUse_ = 0;
     size_t lineTableMask_ = 0;
-    std::vector<int> groupFirst_;   // the first and last edge of each group
-    std::vector<int> groupLast_;
-    std::vector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
+    LargeVector<int> groupFirst_;   // the first and last edge of each group
+    LargeVector<int> groupLast_;
+    LargeVector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
     std::vector<int> runIds_;
     std::vector<double> forwardKeys_;
     std::vector<double> backwardKeys_;

@@ -54,13 +54,20 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
 
 AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles,
                                             const std::vector<TriangleMeasures>& measures) {
+    return assemble(triangles.data(), measures.data(), triangles.size());
+}
+
+AssembledPolygon PolygonAssembler::assemble(const Triangle* triangles, const TriangleMeasures* measures,
+                                            size_t count) {
     AssembledPolygon result;
-    if (triangles.empty()) {
+    if (count == 0) {
         return result;
     }
-    const TriangleSet set(triangles, measures);
+    const TriangleSet set(triangles, measures, count);
     pairing_.pair(set, options_.generalPaths);
-    placement_.place(set, pairing_, options_.generalPaths, result.unplacedVertices);
+    placement_.numberVertices(set, pairing_);
+    pairing_.releaseCornerSets();
+    placement_.place(options_.generalPaths, result.unplacedVertices);
     tracer_.trace(pairing_, placement_, result);
     // a very large object's edges and vertices are not kept for the next
     pairing_.releaseLargeStorage();

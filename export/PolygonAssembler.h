@@ -32,6 +32,7 @@ public:
     // The same, given each triangle's measures as isPlaceable found them.
     AssembledPolygon assemble(const std::vector<Triangle>& triangles,
                               const std::vector<TriangleMeasures>& measures);
+    AssembledPolygon assemble(const Triangle* triangles, const TriangleMeasures* measures, size_t count);
 
     // Whether every corner of the triangle is known to within a quarter of its
     // longest side. Three nearly collinear corners written as lines that agree

@@ -35,9 +35,9 @@ void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placem
     collectArcs(pairing, placement);
     cancelOppositeArcs(placement.vertexCount());
     indexOutgoingArcs(placement.vertexCount());
-    const std::vector<Arc>& arcs = arcs_;
-    const std::vector<char>& cancelled = cancelled_;
-    std::vector<char>& used = usedArcs_;
+    const LargeVector<Arc>& arcs = arcs_;
+    const LargeVector<char>& cancelled = cancelled_;
+    LargeVector<char>& used = usedArcs_;
     used.assign(arcs.size(), 0);
     std::vector<int>& ring = ringVertices_;
     std::vector<std::pair<int, std::vector<Point2d>>> traced;
@@ -96,14 +96,14 @@ void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placem
 // Boundary arcs vertex to vertex: the unpaired edges, each the way the object
 // lies on its left, and the junction arcs.
 void RingTracer::collectArcs(const EdgePairing& pairing, const VertexPlacement& placement) {
-    std::vector<Arc>& arcs = arcs_;
+    LargeVector<Arc>& arcs = arcs_;
     arcs.clear();
     for (const EdgePairing::Edge& edge : pairing.edges()) {
         if (edge.paired) {
             continue;
         }
         const int low = placement.vertexOf(edge.low);
-        const int high = placement.vertexOf(edge.high);
+        const int high = placement.vertexOf(edge.high());
         if (low == high) {
             continue;
         }
@@ -122,10 +122,10 @@ void RingTracer::collectArcs(const EdgePairing& pairing, const VertexPlacement& 
 // joining two vertices, the first ones of each way (in arc order) cancel
 // each other, as many as the fewer way has.
 void RingTracer::cancelOppositeArcs(size_t vertexCount) {
-    const std::vector<Arc>& arcs = arcs_;
+    const LargeVector<Arc>& arcs = arcs_;
     cancelled_.assign(arcs.size(), 0);
     // the arcs by their lower vertex, each entry its higher vertex and its number
-    std::vector<int>& start = vertexStart_;
+    LargeVector<int>& start = vertexStart_;
     start.assign(vertexCount + 1, 0);
     for (const Arc& arc : arcs) {
         ++start[static_cast<size_t>(std::min(arc.from, arc.to)) + 1];
@@ -176,8 +176,8 @@ void RingTracer::cancelOppositeArcs(size_t vertexCount) {
 // The arcs left after cancelling, by the vertex they leave: outgoing_ from
 // vertexStart_[v] up to vertexStart_[v + 1].
 void RingTracer::indexOutgoingArcs(size_t vertexCount) {
-    const std::vector<Arc>& arcs = arcs_;
-    std::vector<int>& start = vertexStart_;
+    const LargeVector<Arc>& arcs = arcs_;
+    LargeVector<int>& start = vertexStart_;
     start.assign(vertexCount + 1, 0);
     for (size_t i = 0; i < arcs.size(); ++i) {
         if (!cancelled_[i]) {
@@ -197,8 +197,8 @@ void RingTracer::indexOutgoingArcs(size_t vertexCount) {
 // The unused arc to go on with after `arriving`: at a vertex with several
 // ways on, the sharpest left turn keeps each ring simple; -1 when none is left.
 int RingTracer::nextArc(int arriving, const VertexPlacement& placement) const {
-    const std::vector<Arc>& arcs = arcs_;
-    const std::vector<int>& start = vertexStart_;
+    const LargeVector<Arc>& arcs = arcs_;
+    const LargeVector<int>& start = vertexStart_;
     const int at = arcs[arriving].to;
     int best = -1;
     double bestTurn = 0.0;

@@ -38,13 +38,13 @@ private:
     int nextArc(int arriving, const VertexPlacement& placement) const;
     void releaseLargeStorage();
 
-    std::vector<Arc> arcs_;
-    std::vector<char> cancelled_;
-    std::vector<char> usedArcs_;
-    std::vector<uint64_t> arcsByLowerVertex_;  // higher vertex << 32 | arc number
-    std::vector<int> vertexStart_;             // vertex -> its first entry in arcsByLowerVertex_ or outgoing_
-    std::vector<int> fill_;
-    std::vector<int> outgoing_;
+    LargeVector<Arc> arcs_;
+    LargeVector<char> cancelled_;
+    LargeVector<char> usedArcs_;
+    LargeVector<uint64_t> arcsByLowerVertex_;  // higher vertex << 32 | arc number
+    LargeVector<int> vertexStart_;             // vertex -> its first entry in arcsByLowerVertex_ or outgoing_
+    LargeVector<int> fill_;
+    LargeVector<int> outgoing_;
     std::vector<int> ringVertices_;
 };
 

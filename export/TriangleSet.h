@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BoundaryLine.h"
+#include "LargePageAllocator.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -37,11 +38,11 @@ public:
     // Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
     static constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
-    TriangleSet(const std::vector<Triangle>& triangles, const std::vector<TriangleMeasures>& measures)
-        : triangles_(triangles), measures_(measures) {}
+    TriangleSet(const Triangle* triangles, const TriangleMeasures* measures, size_t count)
+        : triangles_(triangles), measures_(measures), count_(count) {}
 
-    size_t triangleCount() const { return triangles_.size(); }
-    size_t cornerCount() const { return 3 * triangles_.size(); }
+    size_t triangleCount() const { return count_; }
+    size_t cornerCount() const { return 3 * count_; }
     const Triangle& triangle(size_t k) const { return triangles_[k]; }
     const TriangleMeasures& measures(size_t k) const { return measures_[k]; }
 
@@ -63,8 +64,9 @@ public:
     const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
 
 private:
-    const std::vector<Triangle>& triangles_;
-    const std::vector<TriangleMeasures>& measures_;
+    const Triangle* triangles_;
+    const TriangleMeasures* measures_;
+    size_t count_;
 };
 
 // The bits of a double, for comparisons that must be exact.
@@ -85,10 +87,10 @@ inline double chebyshev(const Point2d& p, const Point2d& q) {
 
 // Gives back a stage's working storage when it is large (over 1 MB), so that
 // the stages of a very large object do not hold theirs all at once.
-template <typename T>
-void releaseIfLarge(std::vector<T>& storage) {
+template <typename T, typename Allocator>
+void releaseIfLarge(std::vector<T, Allocator>& storage) {
     if (storage.capacity() * sizeof(T) > (size_t{1} << 20)) {
-        std::vector<T>().swap(storage);
+        std::vector<T, Allocator>().swap(storage);
     }
 }
 

@@ -36,10 +36,7 @@ void VertexPlacement::PairChoice::take(int x, int y, double candidate) {
     }
 }
 
-void VertexPlacement::place(const TriangleSet& set, EdgePairing& pairing, bool generalPath,
-                            long long& unplacedVertices) {
-    set_ = &set;
-    numberVertices(pairing);
+void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
     groupCornersByVertex();
     const double placeLimit = placementLimit();
     const size_t vertexCount = vertexFirstCorner_.size();
@@ -77,8 +74,8 @@ void VertexPlacement::releaseLargeStorage() {
     releaseIfLarge(vertexFirstCorner_);
 }
 
-// Vertices numbered in the order of their first corners.
-void VertexPlacement::numberVertices(EdgePairing& pairing) {
+void VertexPlacement::numberVertices(const TriangleSet& set, EdgePairing& pairing) {
+    set_ = &set;
     const size_t cornerCount = set_->cornerCount();
     vertexOf_.assign(cornerCount, -1);
     vertexFirstCorner_.clear();
@@ -96,7 +93,7 @@ void VertexPlacement::numberVertices(EdgePairing& pairing) {
 // vertexStart_[v + 1], in corner order.
 void VertexPlacement::groupCornersByVertex() {
     const size_t cornerCount = set_->cornerCount();
-    std::vector<int>& start = vertexStart_;
+    LargeVector<int>& start = vertexStart_;
     start.assign(vertexFirstCorner_.size() + 1, 0);
     for (size_t c = 0; c < cornerCount; ++c) {
         ++start[vertexOf_[c] + 1];

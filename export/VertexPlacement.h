@@ -19,10 +19,13 @@ namespace varq {
 // list; the general path lists them as for any other vertex, to the same pair.
 class VertexPlacement {
 public:
-    // Places the vertices of the set whose corners `pairing` joined, and
-    // counts those whose placements from two independent pairs of lines
-    // disagree by more than 1e-9 of the object's extent.
-    void place(const TriangleSet& set, EdgePairing& pairing, bool generalPath, long long& unplacedVertices);
+    // Numbers the vertices of the set: the corners that `pairing` joined are
+    // one vertex, numbered in the order of their first corners.
+    void numberVertices(const TriangleSet& set, EdgePairing& pairing);
+    // Places the vertices, and counts those whose placements from two
+    // independent pairs of lines disagree by more than 1e-9 of the object's
+    // extent.
+    void place(bool generalPath, long long& unplacedVertices);
 
     size_t vertexCount() const { return vertices_.size(); }
     int vertexOf(int corner) const { return vertexOf_[static_cast<size_t>(corner)]; }
@@ -50,7 +53,6 @@ private:
         double norm;
     };
 
-    void numberVertices(EdgePairing& pairing);
     void groupCornersByVertex();
     double placementLimit() const;
     PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
@@ -69,13 +71,13 @@ private:
     const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
-    std::vector<int> vertexOf_;           // corner -> vertex number
-    std::vector<Point2d> vertices_;       // vertex number -> value
-    std::vector<int> vertexFirstCorner_;  // vertex number -> its corner that comes first
+    LargeVector<int> vertexOf_;           // corner -> vertex number
+    LargeVector<Point2d> vertices_;       // vertex number -> value
+    LargeVector<int> vertexFirstCorner_;  // vertex number -> its corner that comes first
     // working storage, kept from object to object (given back after a very large object)
-    std::vector<int> vertexStart_;  // vertex number -> its first entry in cornersByVertex_
-    std::vector<int> fill_;
-    std::vector<int> cornersByVertex_;
+    LargeVector<int> vertexStart_;  // vertex number -> its first entry in cornersByVertex_
+    LargeVector<int> fill_;
+    LargeVector<int> cornersByVertex_;
     std::vector<DistinctLine> distinctLines_;
     std::vector<std::pair<double, int>> angles_;
 };
