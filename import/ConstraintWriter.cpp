@@ -77,7 +77,7 @@ void endWithSemicolon(std::string& line) {
 // only at the end, so the newest object line and the empty lines after it
 // are held back until the next object line comes.
 void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids) {
-    OutputFile scratch(scratchPath);
+    OutputFile scratch(scratchPath, OldFile::ReplacedWhenLarge);
     std::string line;
     std::string heldObject;
     bool holding = false;

@@ -29,7 +29,7 @@ const ProgramInfo kProgram{"varqimport", "<shapefile> <output main file>",
 // every line of it followed by a line break (an empty list gives one).
 void copyFieldList(const std::string& fieldListPath, const std::string& copyPath) {
     TextLineReader source(fieldListPath);
-    OutputFile target(copyPath);
+    OutputFile target(copyPath, OldFile::ReplacedWhenLarge);
     std::string line;
     bool any = false;
     while (source.readLine(line)) {

@@ -324,7 +324,7 @@ TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream
 std::unique_ptr<OutputFile> createOutput(const std::string& path, const char* failureFormatEnd,
                                          std::ostream& progress) {
     try {
-        return std::make_unique<OutputFile>(path);
+        return std::make_unique<OutputFile>(path, OldFile::ReplacedWhenLarge);
     } catch (const VarqError&) {
         progress << "Unable to create output file '" << path << failureFormatEnd << std::flush;
         throw;
