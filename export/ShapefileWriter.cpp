@@ -523,7 +523,7 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
                                           shapesError != 0 ? shapesError : tableError));
     }
     if (state.ownSet) {
-        state.ownSet->commit(diagnostics, "");
+        state.ownSet->commit(diagnostics);
     }
 }
 

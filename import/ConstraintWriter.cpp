@@ -30,7 +30,6 @@ const char* const kScratchName = "TempInput";
 
 namespace {
 
-const char* const kProgramName = "varqimport: ";
 constexpr size_t kTextChunk = 1 << 16;
 
 bool allFinite(const std::vector<Point2d>& vertices) {
@@ -178,7 +177,7 @@ public:
     }
 
 private:
-    // "varqimport: out.eff:12: record 12: <what>", the first few of each kind
+    // "out.eff:12: record 12: <what>", the first few of each kind
     void warn(const char* kind, const std::string& what) {
         diagnostics_.warn(kind, effPath_ + ":" + std::to_string(lineNumber_) + ": record " +
                                     std::to_string(summary_.objects) + ": " + what);
@@ -360,7 +359,7 @@ private:
     void reportExtraValues() {
         diagnostics_.countOnly("record with more values than fields", extraValueRecords_);
         if (extraValueRecords_ > 0) {
-            diagnostics_.stream() << kProgramName << effPath_ << ": " << extraValueRecords_
+            diagnostics_.stream() << effPath_ << ": " << extraValueRecords_
                          << " record(s) have more values than " << kFieldListName
                          << " has field names (the first on line " << firstLineWithExtraValues_
                          << "); the extra values are left out\n";
@@ -413,13 +412,14 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     copyToScratch(eff, scratchPath, idCheck);
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {
-        diagnostics_ << kProgramName << effPath << ": objects are numbered from 1, because "
+        diagnostics_ << effPath << ": objects are numbered from 1, because "
                      << idCheck.reason() << '\n';
     }
 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
-    Diagnostics warnings(diagnostics_, kProgramName);
+    // the writer's warnings begin with their place ("out.eff:12: record 12: ...")
+    Diagnostics warnings(diagnostics_, "");
     ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, kind, picture).run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
@@ -430,7 +430,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
         picture->write(pictureWriting);
     }
     checkProgressWritten(progress_);
-    outputs.commit(diagnostics_, kProgramName);
+    outputs.commit(diagnostics_);
 
     progress_ << "Result stored in " << base << " file\n\n" << std::flush;
     return summary;

@@ -85,7 +85,7 @@ void checkRunFiles(const std::string& shapefile, const std::string& outputName, 
 // together at the end.
 int importShapefile(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
                     const std::string& svgPath, std::ostream& progress, std::ostream& diagnostics) {
-    RunLock lock(workFolder, "varqimport", diagnostics);
+    RunLock lock(workFolder, diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
     FileSetWriter outputs;
