@@ -155,9 +155,9 @@ int answerWithoutRunning(const ProgramInfo& program, const CommandLine& line) {
 
 RunStreams::RunStreams(bool quiet) : quiet_(quiet), nowhere_(&discard_) {}
 
-void warnIgnoredArguments(const ProgramInfo& program, const CommandLine& line, std::ostream& diagnostics) {
+void warnIgnoredArguments(const CommandLine& line, std::ostream& diagnostics) {
     for (const std::string& argument : line.ignored) {
-        diagnostics << program.name << ": warning: ignoring the extra argument '" << argument << "'"
+        diagnostics << "warning: ignoring the extra argument '" << argument << "'"
                     << std::endl;
     }
 }

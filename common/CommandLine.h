@@ -79,8 +79,7 @@ private:
     std::ostream nowhere_;
 };
 
-// "varqexport: warning: ignoring the extra argument 'c'" for each operand
-// beyond the two.
-void warnIgnoredArguments(const ProgramInfo& program, const CommandLine& line, std::ostream& diagnostics);
+// "warning: ignoring the extra argument 'c'" for each operand beyond the two.
+void warnIgnoredArguments(const CommandLine& line, std::ostream& diagnostics);
 
 }  // namespace varq

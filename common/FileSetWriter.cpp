@@ -161,7 +161,7 @@ void FileSetWriter::rollBack() {
     }
 }
 
-void FileSetWriter::commit(std::ostream& notes, const std::string& notePrefix) {
+void FileSetWriter::commit(std::ostream& notes) {
     // a signal waits until the set is whole, old or new
     {
         InterruptsHeld held;
@@ -193,7 +193,7 @@ void FileSetWriter::commit(std::ostream& notes, const std::string& notePrefix) {
     }
     for (const File& file : files_) {
         if (file.leftOut && file.movedAside) {
-            notes << notePrefix << "removed '" << file.final
+            notes << "removed '" << file.final
                   << "', a companion of the old set that the new one does not have" << std::endl;
         }
     }

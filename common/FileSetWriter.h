@@ -39,9 +39,9 @@ public:
     void leaveOut(const std::string& finalPath);
 
     // Puts the set in place, all or nothing; the names of the old companions
-    // removed go to `notes`, one line each, after `notePrefix`. Throws
-    // VarqError naming the file that could not be put in place.
-    void commit(std::ostream& notes, const std::string& notePrefix);
+    // removed go to `notes`, one line each. Throws VarqError naming the file
+    // that could not be put in place.
+    void commit(std::ostream& notes);
 
 private:
     struct File {

@@ -11,8 +11,8 @@ namespace {
 constexpr size_t kWriteBufferSize = 1 << 20;
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    file_ = openForRewrite(path_);
+OutputFile::OutputFile(std::string path, OldFile old) : path_(std::move(path)) {
+    file_ = old == OldFile::ReplacedWhenLarge ? openForRewrite(path_) : std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) {
         throw VarqError(describeFileError("cannot create", path_, errno));
     }

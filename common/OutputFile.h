@@ -16,13 +16,19 @@ public:
     virtual void sendBlock(std::vector<char>& block) = 0;
 };
 
+// What an OutputFile does with a file already at its path.
+enum class OldFile {
+    EmptiedInPlace,     // as fopen(path, "wb") does
+    ReplacedWhenLarge,  // a working file every run rewrites: see openForRewrite
+};
+
 // A text file written through a large buffer. The file is created or emptied
-// when the object is made; every write, flush and close is checked, and a
-// failure (a full disk, say) throws VarqError naming the file. Call close()
-// to finish a file: the destructor closes silently.
+// (or replaced) when the object is made; every write, flush and close is
+// checked, and a failure (a full disk, say) throws VarqError naming the file.
+// Call close() to finish a file: the destructor closes silently.
 class OutputFile {
 public:
-    explicit OutputFile(std::string path);
+    explicit OutputFile(std::string path, OldFile old = OldFile::EmptiedInPlace);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

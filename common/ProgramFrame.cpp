@@ -43,7 +43,7 @@ int runProgram(const ProgramInfo& program, const std::vector<std::string>& argum
     const std::string prefix = std::string(program.name) + ": ";
     PrefixedLines messages(streams.diagnostics(), prefix);
     PrefixedLines errors(std::cerr, prefix);
-    warnIgnoredArguments(program, line, messages.stream());
+    warnIgnoredArguments(line, messages.stream());
     installInterruptCleanup();
     try {
         checkWorkFolder(line);

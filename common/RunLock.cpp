@@ -26,7 +26,7 @@ bool lockFile(int descriptor, int how) {
 
 }  // namespace
 
-RunLock::RunLock(const std::string& workFolder, const std::string& program, std::ostream& diagnostics)
+RunLock::RunLock(const std::string& workFolder, std::ostream& diagnostics)
     : path_(workFolder + kRunLockName) {
     descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor_ < 0 && errno == EACCES) {
@@ -40,7 +40,7 @@ RunLock::RunLock(const std::string& workFolder, const std::string& program, std:
         return;
     }
     if (errno == EWOULDBLOCK) {
-        diagnostics << program << ": waiting for another run in "
+        diagnostics << "waiting for another run in "
                     << (workFolder.empty() ? std::string("this folder") : "'" + workFolder + "'")
                     << " to finish (it holds the lock file '" << path_ << "')" << std::endl;
         if (lockFile(descriptor_, LOCK_EX)) {
@@ -49,7 +49,7 @@ RunLock::RunLock(const std::string& workFolder, const std::string& program, std:
     } else if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
         // a file system without locks: the run goes on as runs did before locks
         diagnostics
-            << program << ": warning: cannot lock '" << path_
+            << "warning: cannot lock '" << path_
             << "' on this file system; another run in this folder at the same time would mix its files"
             << std::endl;
         return;

@@ -17,10 +17,9 @@ extern const char* const kRunLockName;  // ".varq.lock"
 class RunLock {
 public:
     // `workFolder` is "" for the current folder, or a folder name ending in
-    // '/'. `program` starts the waiting message. Throws VarqError when the
-    // lock file cannot be opened or locked; on a file system that has no
-    // locks the run goes on with a warning.
-    RunLock(const std::string& workFolder, const std::string& program, std::ostream& diagnostics);
+    // '/'. Throws VarqError when the lock file cannot be opened or locked;
+    // on a file system that has no locks the run goes on with a warning.
+    RunLock(const std::string& workFolder, std::ostream& diagnostics);
     ~RunLock();
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;

@@ -68,7 +68,7 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     measures_.clear();
     groupStarted_ = false;
     ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
-    OutputFile output(writingName.empty() ? outputName : writingName);
+    OutputFile output(writingName.empty() ? outputName : writingName, OldFile::ReplacedWhenLarge);
     output.copyTo(outputCopy);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;

@@ -186,7 +186,7 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, const std::string& workFolder,
                   const std::string& svgPath, const ProgressReport& showProgress, std::ostream& progress,
                   std::ostream& diagnostics) {
-    RunLock lock(workFolder, "varqexport", diagnostics);
+    RunLock lock(workFolder, diagnostics);
     FileSetWriter outputs;
     InputOutputCheck check;
     ShapefileBuilder shapefile(workFolder + "output.eff.imd", outputName, workFolder + "DBF$$$.fld", &outputs);
@@ -211,7 +211,7 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
         picture.write(pictureWriting);
     }
     checkProgressWritten(progress);
-    outputs.commit(diagnostics, "varqexport: ");
+    outputs.commit(diagnostics);
 
     progress << std::endl << "Final output in .eff format : output.eff" << std::endl << std::endl;
     printSummary(run.summary, run.stagingWarnings, shapefile, diagnostics);

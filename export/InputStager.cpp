@@ -95,7 +95,7 @@ void InputStager::open(const std::string& mainFileName) {
     TextLineReader valueFile(valuePath);
 
     copyValueFile(valueFile);
-    stagedMainFile_ = std::make_unique<OutputFile>(workFolder_ + "first.imd");
+    stagedMainFile_ = std::make_unique<OutputFile>(workFolder_ + "first.imd", OldFile::ReplacedWhenLarge);
 }
 
 void InputStager::stageMainFile(ByteChannel* copy) {
@@ -110,7 +110,7 @@ void InputStager::stageMainFile(ByteChannel* copy) {
 }
 
 void InputStager::copyValueFile(TextLineReader& valueFile) {
-    OutputFile staged(workFolder_ + "def.imd");
+    OutputFile staged(workFolder_ + "def.imd", OldFile::ReplacedWhenLarge);
     std::string_view line;
     while (valueFile.readLineView(line)) {
         staged.write(line);
@@ -138,7 +138,7 @@ void InputStager::filterMainFile(TextLineReader& mainFile, OutputFile& staged) {
 }
 
 void InputStager::stageFieldList(const std::string& infoPath) {
-    OutputFile staged(workFolder_ + "DBF$$$.fld");
+    OutputFile staged(workFolder_ + "DBF$$$.fld", OldFile::ReplacedWhenLarge);
     progress_ << infoPath << std::endl;
     std::string fieldList;
     try {

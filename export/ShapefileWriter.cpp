@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "AttributeColumns.h"
-#include "BufferedShapeFiles.h"
 #include "FieldDefinitions.h"
 #include "FieldNameTable.h"
 #include "FileSetWriter.h"
@@ -21,42 +20,13 @@
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
 #include "RecordValues.h"
+#include "ShapeLibrary.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
 namespace varq {
 
 namespace {
-
-// shapelib reports failed writes only through its hooks: these record them.
-bool gWriteFailed = false;
-int gWriteErrno = 0;
-std::string gLibraryMessage;
-
-// remembers the first failed write, with its errno
-void noteWriteFailure(int error) {
-    if (!gWriteFailed) {
-        gWriteFailed = true;
-        gWriteErrno = error;
-    }
-}
-
-void recordMessage(const char* message) { gLibraryMessage = message != nullptr ? message : ""; }
-
-SAHooks checkingHooks() {
-    SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
-    useBufferedShapeFiles(hooks, noteWriteFailure);
-    hooks.Error = recordMessage;
-    gWriteFailed = false;
-    gWriteErrno = 0;
-    gLibraryMessage.clear();
-    return hooks;
-}
-
-using ShapeFile = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
-using AttributeFile = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
-using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
 
 // What the first pass learns about the file.
 struct FileSurvey {
@@ -127,7 +97,8 @@ std::string whyFieldCannotBeAdded(size_t field, long long recordLength, int widt
                " bytes, and the " + std::to_string(field) + " fields before it take " +
                std::to_string(recordLength) + " of them; this one needs " + std::to_string(width) + " more";
     }
-    return gLibraryMessage.empty() ? std::string("the library refused it") : gLibraryMessage;
+    std::string message = ShapeLibrary::takeMessage();
+    return message.empty() ? std::string("the library refused it") : message;
 }
 
 // the kind of warning, as the run's summary names it
@@ -186,21 +157,19 @@ struct ShapefileBuilder::State {
           outputBase(shapefileSetName(outputName)),
           ownSet(outputs == nullptr ? std::make_unique<FileSetWriter>() : nullptr),
           writing(addShapefileSet(outputs == nullptr ? *ownSet : *outputs, outputBase)),
-          hooks(checkingHooks()),
-          values(keptValueBytes),
-          shp(nullptr, &SHPClose),
-          dbf(nullptr, &DBFClose) {}
+          library(ShapeFileAccess::Buffered),
+          values(keptValueBytes) {}
 
     std::string fileName;
     std::string fieldListName;
     std::string outputBase;
     std::unique_ptr<FileSetWriter> ownSet;  // the set, when no caller puts it in place
     WritingNames writing;
-    SAHooks hooks;
+    ShapeLibrary library;
     FileSurvey survey;
     RecordValues values;  // the first pass's values, for the second
-    ShapeFile shp;
-    AttributeFile dbf;
+    ShapeHandle shp;
+    TableHandle dbf;
     std::vector<std::string> fieldNames;
     std::vector<FieldShape> fieldShapes;
     // the fields as the file set's companion defines them, when it has one,
@@ -252,8 +221,9 @@ std::string ShapefileBuilder::recordFailure(long long record, const std::string&
     std::string text = what + " (record ";
     appendInteger(text, record);
     text += ")";
-    if (!gLibraryMessage.empty()) {
-        text += ": " + gLibraryMessage;
+    const std::string message = ShapeLibrary::takeMessage();
+    if (!message.empty()) {
+        text += ": " + message;
     }
     return lineFailure(state_->fileName, state_->lineNumber, text);
 }
@@ -419,7 +389,7 @@ void ShapefileBuilder::checkDefinedField(size_t position, std::string_view value
 // as null shapes.
 void ShapefileBuilder::createShapes() {
     State& state = *state_;
-    state.shp.reset(SHPCreateLL(state.writing.shp.c_str(), state.survey.shapeType, &state.hooks));
+    state.shp = state.library.createShapes(state.writing.shp, state.survey.shapeType);
     if (!state.shp) {
         state.shapesUncreated = true;
         state.shapeFailure = describeFileError("cannot create", state.outputBase + ".shp", errno);
@@ -494,14 +464,13 @@ void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, const st
     ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(state.partStarts.size()),
                                       state.partStarts.empty() ? nullptr : state.partStarts.data(), nullptr,
                                       static_cast<int>(state.xs.size()), state.xs.data(), state.ys.data(), nullptr,
-                                      nullptr),
-                      &SHPDestroyObject);
+                                      nullptr));
     if (!shape) {
         state.shapeFailure = recordFailure(record, "cannot make the shape");
         return;
     }
     const int written = SHPWriteObject(state.shp.get(), -1, shape.get());
-    if (written != record || gWriteFailed) {
+    if (written != record || state.shp.writeError() != 0) {
         state.shapeFailure = recordFailure(record, "cannot write the shape");
     }
 }
@@ -547,13 +516,14 @@ void ShapefileBuilder::finish(std::ostream& progress, std::ostream& diagnostics)
     }
     state.warnings = warnings.counts();
     // both files closed, and every write checked
-    state.shp.reset();
-    state.dbf.reset();
-    if (gWriteFailed) {
-        throw VarqError(describeFileError("cannot write", state.outputBase + ".shp/.shx/.dbf", gWriteErrno));
+    const int shapesError = state.shp.close();
+    const int tableError = state.dbf.close();
+    if (shapesError != 0 || tableError != 0) {
+        throw VarqError(describeFileError("cannot write", state.outputBase + ".shp/.shx/.dbf",
+                                          shapesError != 0 ? shapesError : tableError));
     }
     if (state.ownSet) {
-        state.ownSet->commit(diagnostics, "");
+        state.ownSet->commit(diagnostics);
     }
 }
 
@@ -610,8 +580,8 @@ void ShapefileBuilder::createAttributeTable(std::ostream& progress) {
     State& state = *state_;
     // shapelib stores a code page named "LDID/<n>" as the table's language-driver byte
     const std::string languageDriver = "LDID/" + std::to_string(state.languageDriver);
-    state.dbf.reset(DBFCreateLL(state.writing.dbf.c_str(),
-                                state.languageDriver != 0 ? languageDriver.c_str() : nullptr, &state.hooks));
+    state.dbf =
+        state.library.createTable(state.writing.dbf, state.languageDriver != 0 ? languageDriver.c_str() : nullptr);
     if (!state.dbf) {
         progress << "Unable to create DBF file" << std::flush;
         throw VarqError(describeFileError("cannot create", state.outputBase + ".dbf", errno));
@@ -685,8 +655,8 @@ void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& valu
             }
             ok = DBFWriteStringAttribute(state.dbf.get(), recordNumber, field, value.c_str());
         }
-        if (gWriteFailed) {
-            throw VarqError(describeFileError("cannot write", state.outputBase + ".dbf", gWriteErrno));
+        if (state.dbf.writeError() != 0) {
+            throw VarqError(describeFileError("cannot write", state.outputBase + ".dbf", state.dbf.writeError()));
         }
         if (!ok) {
             throw VarqError(recordFailure(record, "cannot write the value of field '" + state.fieldNames[q] + "'"));

@@ -118,7 +118,7 @@ void TokenScanner::open(ByteChannel& input) {
 }
 
 void TokenScanner::startReading() {
-    output_ = std::make_unique<OutputFile>(outputPath_);
+    output_ = std::make_unique<OutputFile>(outputPath_, OldFile::ReplacedWhenLarge);
     inputPosition_ = inputFilled_ = 0;
     inputExhausted_ = false;
     currentLine_ = 1;

@@ -30,7 +30,6 @@ const char* const kScratchName = "TempInput";
 
 namespace {
 
-const char* const kProgramName = "varqimport: ";
 constexpr size_t kTextChunk = 1 << 16;
 
 bool allFinite(const std::vector<Point2d>& vertices) {
@@ -77,7 +76,7 @@ void endWithSemicolon(std::string& line) {
 // only at the end, so the newest object line and the empty lines after it
 // are held back until the next object line comes.
 void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids) {
-    OutputFile scratch(scratchPath);
+    OutputFile scratch(scratchPath, OldFile::ReplacedWhenLarge);
     std::string line;
     std::string heldObject;
     bool holding = false;
@@ -179,7 +178,7 @@ public:
     }
 
 private:
-    // "varqimport: out.eff:12: record 12: <what>", the first few of each kind
+    // "out.eff:12: record 12: <what>", the first few of each kind
     void warn(const char* kind, const std::string& what) {
         diagnostics_.warn(kind, effPath_ + ":" + std::to_string(lineNumber_) + ": record " +
                                     std::to_string(summary_.objects) + ": " + what);
@@ -361,7 +360,7 @@ private:
     void reportExtraValues() {
         diagnostics_.countOnly("record with more values than fields", extraValueRecords_);
         if (extraValueRecords_ > 0) {
-            diagnostics_.stream() << kProgramName << effPath_ << ": " << extraValueRecords_
+            diagnostics_.stream() << effPath_ << ": " << extraValueRecords_
                          << " record(s) have more values than " << kFieldListName
                          << " has field names (the first on line " << firstLineWithExtraValues_
                          << "); the extra values are left out\n";
@@ -415,13 +414,14 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     copyToScratch(eff, scratchPath, idCheck);
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {
-        diagnostics_ << kProgramName << effPath << ": objects are numbered from 1, because "
+        diagnostics_ << effPath << ": objects are numbered from 1, because "
                      << idCheck.reason() << '\n';
     }
 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
-    Diagnostics warnings(diagnostics_, kProgramName);
+    // the writer's warnings begin with their place ("out.eff:12: record 12: ...")
+    Diagnostics warnings(diagnostics_, "");
     ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, kind, picture, showProgress).run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
@@ -432,7 +432,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
         picture->write(pictureWriting);
     }
     checkProgressWritten(progress_);
-    outputs.commit(diagnostics_, kProgramName);
+    outputs.commit(diagnostics_);
 
     progress_ << "Result stored in " << base << " file\n\n" << std::flush;
     return summary;

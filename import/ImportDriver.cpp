@@ -29,7 +29,7 @@ const ProgramInfo kProgram{"varqimport", "<shapefile> <output main file>",
 // every line of it followed by a line break (an empty list gives one).
 void copyFieldList(const std::string& fieldListPath, const std::string& copyPath) {
     TextLineReader source(fieldListPath);
-    OutputFile target(copyPath);
+    OutputFile target(copyPath, OldFile::ReplacedWhenLarge);
     std::string line;
     bool any = false;
     while (source.readLine(line)) {
@@ -86,7 +86,7 @@ void checkRunFiles(const std::string& shapefile, const std::string& outputName, 
 int importShapefile(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
                     const std::string& svgPath, const ProgressReport& showProgress, std::ostream& progress,
                     std::ostream& diagnostics) {
-    RunLock lock(workFolder, "varqimport", diagnostics);
+    RunLock lock(workFolder, diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
     FileSetWriter outputs;

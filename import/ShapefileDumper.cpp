@@ -1,7 +1,5 @@
 #include "ShapefileDumper.h"
 
-#include <shapefil.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "ProgressMeter.h"
 #include "RecordParts.h"
 #include "RecordRings.h"
+#include "ShapeLibrary.h"
 #include "TextLineReader.h"
 #include "VarqError.h"
 
@@ -22,39 +21,10 @@ namespace varq {
 
 namespace {
 
-using ShapeHandle = std::unique_ptr<SHPInfo, decltype(&SHPClose)>;
-using TableHandle = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
-using ShapeObject = std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)>;
-
-// shapelib reports what went wrong through a hook; keep its last message so
-// that ours can carry it.
-std::string lastLibraryMessage;
-
-// shapelib's advice on a missing .shx names a setting of GDAL's, which this
-// program does not take: say where it is taken instead
-void keepLibraryMessage(const char* message) {
-    lastLibraryMessage = message != nullptr ? message : "";
-    const std::string advice = "Set SHAPE_RESTORE_SHX config option to YES to restore or create it.";
-    const size_t at = lastLibraryMessage.find(advice);
-    if (at != std::string::npos) {
-        lastLibraryMessage.replace(at, advice.size(),
-                                   "GDAL can rebuild a lost .shx: ogr2ogr --config SHAPE_RESTORE_SHX YES "
-                                   "fixed.shp broken.shp");
-    }
-}
-
-SAHooks libraryHooks() {
-    SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
-    hooks.Error = keepLibraryMessage;
-    return hooks;
-}
-
 // ": <shapelib's message>" when it said something since the last call.
 std::string takeLibraryMessage() {
-    std::string detail = lastLibraryMessage.empty() ? "" : ": " + lastLibraryMessage;
-    lastLibraryMessage.clear();
-    return detail;
+    const std::string message = ShapeLibrary::takeMessage();
+    return message.empty() ? "" : ": " + message;
 }
 
 // The fields of the table as it defines them, and its language-driver byte.
@@ -141,8 +111,8 @@ private:
     }
 
     ShapeObject readShape(int record) {
-        lastLibraryMessage.clear();
-        ShapeObject shape(SHPReadObject(shapes_, record), &SHPDestroyObject);
+        ShapeLibrary::clearMessage();
+        ShapeObject shape(SHPReadObject(shapes_, record));
         if (!shape) {
             throw VarqError("cannot read " + recordPlace(record) + takeLibraryMessage());
         }
@@ -217,7 +187,7 @@ private:
     }
 
     const char* storedValue(int record, size_t field) {
-        lastLibraryMessage.clear();
+        ShapeLibrary::clearMessage();
         const char* stored = DBFReadStringAttribute(table_, record, static_cast<int>(field));
         if (stored == nullptr) {
             throw VarqError("cannot read the attribute record " + std::to_string(record + 1) +
@@ -276,9 +246,8 @@ private:
     std::string line_;
 };
 
-ShapeHandle openShapes(const std::string& shapefile, SAHooks& hooks, std::ostream& progress) {
-    lastLibraryMessage.clear();
-    ShapeHandle shapes(SHPOpenLL(shapefile.c_str(), "rb", &hooks), &SHPClose);
+ShapeHandle openShapes(const std::string& shapefile, const ShapeLibrary& library, std::ostream& progress) {
+    ShapeHandle shapes = library.openShapes(shapefile, "rb");
     if (!shapes) {
         progress << "Unable to open shapefile '" << shapefile << "'\n" << std::flush;
         throw VarqError("cannot open shapefile '" + shapefile + "'" + takeLibraryMessage());
@@ -305,10 +274,9 @@ bool attributeTableExists(const std::string& shapefile) {
     return fileIsReadable(base + ".dbf") || fileIsReadable(base + ".DBF");
 }
 
-TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream& progress) {
-    lastLibraryMessage.clear();
+TableHandle openTable(const std::string& shapefile, const ShapeLibrary& library, std::ostream& progress) {
     errno = 0;
-    TableHandle table(DBFOpenLL(shapefile.c_str(), "rb", &hooks), &DBFClose);
+    TableHandle table = library.openTable(shapefile, "rb");
     if (!table) {
         const int error = errno;
         progress << "Unable to open DBF for shapefile '" << shapefile << "'\n" << std::flush;
@@ -326,7 +294,7 @@ TableHandle openTable(const std::string& shapefile, SAHooks& hooks, std::ostream
 std::unique_ptr<OutputFile> createOutput(const std::string& path, const char* failureFormatEnd,
                                          std::ostream& progress) {
     try {
-        return std::make_unique<OutputFile>(path);
+        return std::make_unique<OutputFile>(path, OldFile::ReplacedWhenLarge);
     } catch (const VarqError&) {
         progress << "Unable to create output file '" << path << failureFormatEnd << std::flush;
         throw;
@@ -352,9 +320,9 @@ void printTiming(std::ostream& progress, unsigned long long bytes, double second
 
 DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,
                           std::ostream& diagnostics, const ProgressReport& showProgress) {
-    SAHooks hooks = libraryHooks();
-    const ShapeHandle shapes = openShapes(shapefile, hooks, progress);
-    const TableHandle table = openTable(shapefile, hooks, progress);
+    const ShapeLibrary library(ShapeFileAccess::LibraryStreams);
+    const ShapeHandle shapes = openShapes(shapefile, library, progress);
+    const TableHandle table = openTable(shapefile, library, progress);
     const std::unique_ptr<OutputFile> eff = createOutput(effPath, "' \n", progress);
     const std::string fieldListPath = effPath + ".fld";
     const std::unique_ptr<OutputFile> fields = createOutput(fieldListPath, "'\n", progress);

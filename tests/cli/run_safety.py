@@ -163,7 +163,8 @@ def second_run_waits():
             fcntl.flock(lock, fcntl.LOCK_UN)
             status = process.wait(timeout=120)
         text = read_text(os.path.join(folder, "err"))
-        if status != 0 or text.count("waiting") != 1 or not os.path.exists(os.path.join(folder, output)):
+        said_once = text.count("waiting") == 1 and f"varq{program}: waiting for another run" in text
+        if status != 0 or not said_once or not os.path.exists(os.path.join(folder, output)):
             fail(f"varq{program}: after the wait: status {status}, stderr {text[-300:]}")
     print("a second run waits for the first, saying so once")
 
@@ -344,7 +345,7 @@ def companions_go_with_the_set():
             f.write("old")
     status, _, err = run("export", ["m.txt", "out"], folder)
     left = [name for name in ("out.prj", "out.cpg", "out.qix", "out.sbn") if os.path.exists(os.path.join(folder, name))]
-    if status != 0 or left or "removed 'out.prj'" not in err:
+    if status != 0 or left or "\nvarqexport: removed 'out.prj'" not in "\n" + err:
         fail(f"export: stale companions {left} stay (status {status}): {err[-300:]}")
     with open(os.path.join(folder, "m.prj"), "w") as f:
         f.write('PROJCS["new"]')

@@ -29,8 +29,8 @@ void writeFile(const std::string& path, size_t size) {
     out << std::string(size, 'o');
 }
 
-void rewrite(const std::string& path, const std::string& text) {
-    OutputFile out(path);
+void rewrite(const std::string& path, const std::string& text, OldFile old = OldFile::ReplacedWhenLarge) {
+    OutputFile out(path, old);
     out.write(text);
     out.close();
 }
@@ -51,6 +51,34 @@ TEST(FileRewriteTest, ReplacesLargeFileKeepingItsPermissions) {
         rewrite(path, "new\n");
         EXPECT_EQ(contents(path), "new\n") << oldSize;
         EXPECT_EQ(statOf(path).st_mode & 07777, 0640u) << oldSize;
+        std::remove(path.c_str());
+    }
+}
+
+// Only a caller that asks for it gets a large file replaced (a new inode);
+// every other output file, and every small one, is emptied in place.
+TEST(FileRewriteTest, ReplacesOnlyWhenTheCallerAsks) {
+    struct Case {
+        OldFile old;
+        size_t oldSize;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {OldFile::ReplacedWhenLarge, kLargeFileSize, true},
+        {OldFile::ReplacedWhenLarge, 10, false},
+        {OldFile::EmptiedInPlace, kLargeFileSize, false},
+        {OldFile::EmptiedInPlace, 10, false},
+    };
+    const std::string path = "file_rewrite_choice";
+    for (const Case& c : cases) {
+        writeFile(path, c.oldSize);
+        const ino_t before = statOf(path).st_ino;
+        // the old file held open keeps its inode from being reused by the new one
+        std::ifstream held(path);
+        rewrite(path, "chosen\n", c.old);
+        EXPECT_EQ(contents(path), "chosen\n");
+        EXPECT_EQ(statOf(path).st_ino != before, c.replaced)
+            << (c.old == OldFile::ReplacedWhenLarge ? "replaced when large, " : "emptied in place, ") << c.oldSize;
         std::remove(path.c_str());
     }
 }

@@ -57,7 +57,7 @@ Replacement replaceSet(const ScratchFolder& folder, Spoiler spoil) {
     spoil(folder, writing);
     std::ostringstream notes;
     try {
-        set.commit(notes, "prog: ");
+        set.commit(notes);
     } catch (const VarqError& error) {
         result.error = error.what();
     }
@@ -93,7 +93,7 @@ TEST(FileSetWriterTest, PutsTheWholeSetInPlaceOrLeavesTheOldOneWhole) {
             EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.dbf", "a.shp", "a.shx"})) << c.what;
             EXPECT_EQ(folder.read("a.shp"), "new shp") << c.what;
             EXPECT_EQ(folder.read("a.shx"), "new shx") << c.what;
-            EXPECT_EQ(result.notes, "prog: removed '" + folder.file("a.prj") +
+            EXPECT_EQ(result.notes, "removed '" + folder.file("a.prj") +
                                         "', a companion of the old set that the new one does not have\n")
                 << c.what;
         } else {
@@ -133,7 +133,7 @@ TEST(FileSetWriterTest, KeepsLinksAndDevices) {
     writeText(set.add(folder.file("link.txt")), "through the link");
     writeText(set.add("/dev/null"), "discarded");
     std::ostringstream notes;
-    set.commit(notes, "");
+    set.commit(notes);
     struct stat info {};
     ASSERT_EQ(::lstat(folder.file("link.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));

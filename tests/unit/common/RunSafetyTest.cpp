@@ -30,7 +30,7 @@ TEST(RunLockTest, HoldsTheWorkingFolderForTheRun) {
     ScratchFolder folder;
     std::ostringstream diagnostics;
     {
-        RunLock lock(folder.path(), "prog", diagnostics);
+        RunLock lock(folder.path(), diagnostics);
         EXPECT_EQ(lock.path(), folder.file(".varq.lock"));
         EXPECT_FALSE(lockIsFree(lock.path()));
     }

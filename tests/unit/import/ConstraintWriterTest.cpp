@@ -120,7 +120,7 @@ TEST_F(ConstraintWriterTest, RepeatedFourthValuesGiveSequenceNumbersAndOneNotice
     EXPECT_FALSE(summary.idsFromValues);
     EXPECT_EQ(
         diagnostics.str(),
-        "varqimport: out.eff: objects are numbered from 1, because the fourth value (field 'D') 7 is the id of more "
+        "out.eff: objects are numbered from 1, because the fourth value (field 'D') 7 is the id of more "
         "than one object\n");
     const auto objects = testing::readMainFile(readTextFile("out.txt"));
     ASSERT_EQ(objects.size(), 3u);
@@ -172,7 +172,7 @@ TEST_F(ConstraintWriterTest, ValuesBeyondTheFieldsAreLeftOutWithOneWarning) {
     write(triangle + ",a,b,c;\n" + triangle + ",d,e;\n" + triangle + ",f,g,h.", "A,B\n");
     EXPECT_EQ(readTextFile("out.def"), "a,b;\nd,e;\nf,g.\n");
     EXPECT_NE(
-        diagnostics.str().find("varqimport: out.eff: 2 record(s) have more values than Temp$$$.dbf.fld has "
+        diagnostics.str().find("out.eff: 2 record(s) have more values than Temp$$$.dbf.fld has "
                                "field names (the first on line 1); the extra values are left out\n"),
         std::string::npos)
         << diagnostics.str();
@@ -218,7 +218,7 @@ TEST_F(ConstraintWriterTest, UnclosedRingIsClosedWithAWarning) {
         write("(0.0000,0.0000),(1.0000,0.0000),(1.0000,1.0000),(0.0000,1.0000),a,b,c,3.", "A,B,C,D\n");
     EXPECT_EQ(summary.triangles, 2);
     EXPECT_EQ(diagnostics.str(),
-              "varqimport: out.eff:1: record 1: the last ring does not close; it is closed by repeating its "
+              "out.eff:1: record 1: the last ring does not close; it is closed by repeating its "
               "first vertex\n");
 }
 

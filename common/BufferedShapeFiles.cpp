@@ -17,22 +17,25 @@ namespace {
 
 constexpr size_t kWriteBehindSize = 1 << 20;
 
-void (*gNoteFailure)(int error) = nullptr;
-
-void noteFailure(int error) {
-    if (gNoteFailure != nullptr) {
-        gNoteFailure(error);
-    }
-}
+// where the files opened on this thread report their failures
+thread_local WriteFailure* tOpeningFor = nullptr;
 
 // One open file: the bytes written but not yet handed to the system stand
 // at [pendingStart, pendingStart + pending.size()).
 struct BufferedFile {
+    WriteFailure* failure = nullptr;
     int descriptor = -1;
     SAOffset position = 0;
     SAOffset sizeOnDisk = 0;
     SAOffset pendingStart = 0;
     std::vector<char> pending;
+
+    // keeps the first failure
+    void noteFailure(int error) {
+        if (failure != nullptr && failure->error == 0) {
+            failure->error = error;
+        }
+    }
 
     SAOffset size() const {
         const SAOffset pendingEnd = pendingStart + pending.size();
@@ -134,6 +137,7 @@ SAFile openFile(const char* filename, const char* access) {
         errno = error;
         return nullptr;
     }
+    file->failure = tOpeningFor;
     file->descriptor = descriptor;
     file->sizeOnDisk = static_cast<SAOffset>(status.st_size);
     if (access[0] == 'a') {
@@ -185,7 +189,7 @@ int closeFile(SAFile file) {
     BufferedFile* buffered = fileOf(file);
     bool ok = buffered->pending.empty() || buffered->flush();
     if (::close(buffered->descriptor) != 0) {
-        noteFailure(errno);
+        buffered->noteFailure(errno);
         ok = false;
     }
     delete buffered;
@@ -194,8 +198,7 @@ int closeFile(SAFile file) {
 
 }  // namespace
 
-void useBufferedShapeFiles(SAHooks& hooks, void (*noteFailure)(int error)) {
-    gNoteFailure = noteFailure;
+void useBufferedShapeFiles(SAHooks& hooks) {
     hooks.FOpen = openFile;
     hooks.FRead = readFile;
     hooks.FWrite = writeFile;
@@ -204,5 +207,9 @@ void useBufferedShapeFiles(SAHooks& hooks, void (*noteFailure)(int error)) {
     hooks.FFlush = flushFile;
     hooks.FClose = closeFile;
 }
+
+WriteFailureBinding::WriteFailureBinding(WriteFailure& failure) : previous_(tOpeningFor) { tOpeningFor = &failure; }
+
+WriteFailureBinding::~WriteFailureBinding() { tOpeningFor = previous_; }
 
 }  // namespace varq
