@@ -257,6 +257,7 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
     releaseIfLarge(parent_);
     releaseIfLarge(vertexOf_);
     releaseIfLarge(vertices_);
+    releaseIfLarge(vertexErrors_);
     releaseIfLarge(vertexFirstCorner_);
     releaseIfLarge(junctionArcs_);
     return result;
@@ -955,6 +956,7 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
     }
     const double placeLimit = 1e-9 * std::max(maxX - minX, maxY - minY);
     vertices_.assign(vertexCount, Point2d{});
+    vertexErrors_.assign(vertexCount, 0.0f);
     auto line = [&](int id) -> const BoundaryLine& { return lineOf(id); };
     // lineAngle of a line, taken from the two entries of angles_ from `previous` on when
     // one of them has the same x and y terms bit for bit
@@ -1089,8 +1091,10 @@ void PolygonAssembler::placeVertices(const std::vector<Triangle>& triangles, Ass
             pair[0] = bestA;
             pair[1] = bestB;
         }
-        // (adding 0.0 turns a negative zero into zero)
-        vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
+        // the shortest decimals within the pair's own bound (adding 0.0 turns a negative zero into zero)
+        const double placement = placementError(line(pair[0]), line(pair[1]), value);
+        vertices_[v] = Point2d{shortestWithin(value.x, placement) + 0.0, shortestWithin(value.y, placement) + 0.0};
+        vertexErrors_[v] = static_cast<float>(placement);
         if (error > placeLimit / 2.0 &&
             disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, placeLimit)) {
             ++result.unplacedVertices;
@@ -1293,7 +1297,12 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
         return best;
     };
     std::vector<int>& ring = ringVertices_;
-    std::vector<std::pair<int, std::vector<Point2d>>> traced;
+    struct TracedRing {
+        int order;
+        std::vector<Point2d> points;
+        std::vector<float> errors;
+    };
+    std::vector<TracedRing> traced;
     for (size_t first = 0; first < arcs.size(); ++first) {
         if (cancelled[first] || used[first]) {
             continue;
@@ -1333,15 +1342,22 @@ void PolygonAssembler::traceRings(AssembledPolygon& result) {
         const int firstCorner = vertexFirstCorner_[ring[ring.size() - 1 - startAt]];
         std::rotate(points.begin(), points.begin() + static_cast<long>(startAt), points.end());
         points.push_back(points.front());
+        std::vector<float> errors;
+        errors.reserve(points.size());
+        for (size_t i = 0; i < ring.size(); ++i) {
+            errors.push_back(vertexErrors_[ring[(2 * ring.size() - 1 - startAt - i) % ring.size()]]);
+        }
+        errors.push_back(errors.front());
         // reversed, a ring traced with the object on its left runs clockwise around
         // an outer boundary and counter-clockwise around a hole
-        traced.emplace_back(area < 0.0 ? firstCorner : firstCorner + static_cast<int>(3 * edges_.size()),
-                            std::move(points));
+        traced.push_back(TracedRing{area < 0.0 ? firstCorner : firstCorner + static_cast<int>(3 * edges_.size()),
+                                    std::move(points), std::move(errors)});
     }
     std::sort(traced.begin(), traced.end(),
-              [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto& entry : traced) {
-        result.rings.push_back(std::move(entry.second));
+              [](const TracedRing& x, const TracedRing& y) { return x.order < y.order; });
+    for (TracedRing& entry : traced) {
+        result.rings.push_back(std::move(entry.points));
+        result.placementErrors.push_back(std::move(entry.errors));
     }
     releaseIfLarge(arcs_);
     releaseIfLarge(cancelled_);

@@ -31,6 +31,9 @@ struct TriangleMeasures {
 // end), outer rings clockwise, then holes counter-clockwise.
 struct AssembledPolygon {
     std::vector<std::vector<Point2d>> rings;
+    // how far each ring vertex may lie from the point its lines were written
+    // through (placementError of the pair it was placed from), ring by ring
+    std::vector<std::vector<float>> placementErrors;
     long long unplacedVertices = 0;  // vertices whose placements from two independent pairs of lines
                                      // disagree by more than 1e-9 of the extent
     long long openChains = 0;        // boundary pieces that did not close into a ring
@@ -151,6 +154,7 @@ private:
     std::vector<int> backwardIds_;
     std::vector<int> vertexOf_;          // corner -> vertex number
     std::vector<Point2d> vertices_;      // vertex number -> value
+    std::vector<float> vertexErrors_;    // vertex number -> its value's placementError
     std::vector<int> vertexFirstCorner_; // vertex number -> its corner that comes first
     // the steps' working storage, kept from object to object (given back
     // after a very large object); placeVertices' first
