@@ -13,6 +13,7 @@
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "ProgressMeter.h"
+#include "SharedPointWriter.h"
 #include "TextLineReader.h"
 #include "TupleQueue.h"
 #include "TupleReader.h"
@@ -94,6 +95,8 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
     OutputFile output(writingName.empty() ? outputName : writingName);
     output.copyTo(outputCopy);
+    // the object lines, written once the points that objects share have one value each
+    SharedPointWriter writer(output);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
@@ -104,7 +107,7 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
                  describeTuple(tuple, tokenStreamName) + ": its id is not an integer; read as 0");
         }
         if (!groupStarted_ || tuple.id != currentId_) {
-            finishGroup(values, output);
+            finishGroup(values, writer);
             groupStarted_ = true;
             onlyEmptyCells_ = true;
             currentId_ = tuple.id;
@@ -116,12 +119,13 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
         ++summary_.skippedTuples;
         warn(kMalformedTuple, tokenStreamName + ": the last tuple breaks off at the end of the file; skipped");
     }
-    finishGroup(values, output);
-    output.close();
-    // the largest object's working storage goes before the shapefile is built
+    finishGroup(values, writer);
+    // the largest object's working storage goes before the layer's lines are written
     std::vector<Triangle>().swap(triangles_);
     std::vector<TriangleMeasures>().swap(measures_);
     assembler_ = PolygonAssembler();
+    writer.finish();
+    output.close();
     meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
@@ -203,7 +207,7 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
 }
 
 // Assembles the group collected so far and writes it with its line of def.imd.
-void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
+void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& output) {
     seenTriangles_.clear();
     if (!groupStarted_) {
         return;
@@ -266,19 +270,14 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
                                "'s triangles cover no area; it is written as a record without geometry");
         return;
     }
-    objectLine_.clear();
     // every line but the file's last ends with a line end
-    if (summary_.objects > 0) {
-        objectLine_ += '\n';
-    }
-    appendObjectLine(objectLine_, polygon, valueLine_);
-    output.write(objectLine_);
+    output.writePolygon(polygon, valueLine_, summary_.objects > 0);
     ++summary_.objects;
 }
 
 // An object of points, or of segments (its points then left out, with a
 // warning), chained into the parts of a line.
-void ConstraintTranslator::writePointsOrLine(OutputFile& output) {
+void ConstraintTranslator::writePointsOrLine(SharedPointWriter& output) {
     objectLine_.clear();
     if (summary_.objects > 0) {
         objectLine_ += '\n';
@@ -295,14 +294,14 @@ void ConstraintTranslator::writePointsOrLine(OutputFile& output) {
     }
     points_.clear();
     segments_.clear();
-    output.write(objectLine_);
+    output.writeText(objectLine_);
     ++summary_.objects;
 }
 
 // An object without area keeps its place and its values: a line without
 // vertices, which becomes a record without geometry. Only the tuple that
 // stands for the empty set makes such an object without a warning.
-void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char* why) {
+void ConstraintTranslator::writeObjectWithoutArea(SharedPointWriter& output, const char* why) {
     if (onlyEmptyCells_) {
         warnings_.countOnly(kRecordWithoutGeometry, 1);
     } else {
@@ -317,7 +316,7 @@ void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char
     objectLine_ += kNoVertices;
     objectLine_ += ',';
     objectLine_ += valueLine_;
-    output.write(objectLine_);
+    output.writeText(objectLine_);
     ++summary_.objects;
 }
 

@@ -17,6 +17,7 @@ class OutputFile;
 class TextLineReader;
 struct Tuple;
 class ProgressMeter;
+class SharedPointWriter;
 class TupleQueue;
 class TupleReader;
 class ValueLines;
@@ -85,9 +86,9 @@ private:
     };
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
-    void finishGroup(ValueLines& values, OutputFile& output);
-    void writeObjectWithoutArea(OutputFile& output, const char* why);
-    void writePointsOrLine(OutputFile& output);
+    void finishGroup(ValueLines& values, SharedPointWriter& output);
+    void writeObjectWithoutArea(SharedPointWriter& output, const char* why);
+    void writePointsOrLine(SharedPointWriter& output);
     void warn(const char* kind, const std::string& message);
     void countWarnings();
 
