@@ -22,6 +22,9 @@ bool cellBefore(const CellEntry& first, const CellEntry& second) {
     return first.x != second.x ? first.x < second.x : first.y < second.y;
 }
 
+constexpr uint32_t kSeveralObjects = UINT32_MAX;
+constexpr size_t kMostComparisons = 256;
+
 int64_t cellIndex(double value, double cell) {
     const double index = std::floor(value / cell);
     // far beyond any layer's cells: clamped, which only merges cells that hold no neighbours
@@ -84,7 +87,8 @@ double LayerVertices::matchingCell() const {
 
 long long LayerVertices::unifySharedPoints() {
     const double cell = matchingCell();
-    if (!(cell > 0.0) || objectRingEnd_.size() < 2 || points_.size() >= UINT32_MAX) {
+    if (!(cell > 0.0) || objectRingEnd_.size() < 2 || points_.size() >= UINT32_MAX ||
+        objectRingEnd_.size() >= kSeveralObjects) {
         return 0;
     }
     const double limit = cell / 4.0;  // a bound's most
@@ -98,43 +102,82 @@ long long LayerVertices::unifySharedPoints() {
             const size_t first = ring == 0 ? 0 : ringEnd_[ring - 1];
             for (size_t v = first; v + 1 < ringEnd_[ring]; ++v) {
                 const Point2d& p = points_[v];
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                    continue;
+                }
                 entries.push_back(CellEntry{cellIndex(p.x, cell), cellIndex(p.y, cell), static_cast<uint32_t>(v),
                                             static_cast<uint32_t>(object)});
             }
         }
     }
-    std::sort(entries.begin(), entries.end(), cellBefore);
+    std::sort(entries.begin(), entries.end(), [&](const CellEntry& first, const CellEntry& second) {
+        if (first.x != second.x || first.y != second.y) {
+            return cellBefore(first, second);
+        }
+        const Point2d& p = points_[first.vertex];
+        const Point2d& q = points_[second.vertex];
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+    });
     std::vector<uint32_t> parent(points_.size());
     for (uint32_t v = 0; v < parent.size(); ++v) {
         parent[v] = v;
     }
     bool anyJoined = false;
+    auto join = [&](uint32_t first, uint32_t second) {
+        const uint32_t a = findRoot(parent, first);
+        const uint32_t b = findRoot(parent, second);
+        if (a != b) {
+            parent[std::max(a, b)] = std::min(a, b);
+            anyJoined = true;
+        }
+    };
+    // vertices at the very same place are one point: each run of them joined and
+    // kept as one entry, the one with the widest bound, its object that of all of
+    // them or kSeveralObjects
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size();) {
+        size_t end = i + 1;
+        CellEntry run = entries[i];
+        const Point2d& p = points_[run.vertex];
+        for (; end < entries.size() && points_[entries[end].vertex] == p; ++end) {
+            join(run.vertex, entries[end].vertex);
+            if (entries[end].object != run.object) {
+                run.object = kSeveralObjects;
+            }
+            if (errors_[entries[end].vertex] > errors_[run.vertex]) {
+                run.vertex = entries[end].vertex;
+            }
+        }
+        entries[kept++] = run;
+        i = end;
+    }
+    entries.resize(kept);
     auto tryJoin = [&](const CellEntry& first, const CellEntry& second) {
-        if (first.object == second.object) {
+        if (first.object == second.object && first.object != kSeveralObjects) {
             return;
         }
         const Point2d& p = points_[first.vertex];
         const Point2d& q = points_[second.vertex];
         const double reach = 2.0 * (boundOf(first.vertex) + boundOf(second.vertex));
         if (std::fabs(p.x - q.x) <= reach && std::fabs(p.y - q.y) <= reach) {
-            const uint32_t a = findRoot(parent, first.vertex);
-            const uint32_t b = findRoot(parent, second.vertex);
-            if (a != b) {
-                parent[std::max(a, b)] = std::min(a, b);
-                anyJoined = true;
-            }
+            join(first.vertex, second.vertex);
         }
     };
     // each entry against the later ones of its cell and the next (x, y + 1), and
-    // against the cells (x + 1, y - 1 .. y + 1): each pair of neighbouring cells once
+    // against the cells (x + 1, y - 1 .. y + 1): each pair of neighbouring cells
+    // once, at most kMostComparisons entries of each (a crowd of distinct points
+    // within a few units of the last digit is no real layer's)
     for (size_t i = 0; i < entries.size(); ++i) {
         const CellEntry& entry = entries[i];
-        for (size_t j = i + 1; j < entries.size() && entries[j].x == entry.x && entries[j].y <= entry.y + 1; ++j) {
+        const size_t last = std::min(entries.size(), i + 1 + kMostComparisons);
+        for (size_t j = i + 1; j < last && entries[j].x == entry.x && entries[j].y <= entry.y + 1; ++j) {
             tryJoin(entry, entries[j]);
         }
         const CellEntry from{entry.x + 1, entry.y - 1, 0, 0};
-        for (auto it = std::lower_bound(entries.begin(), entries.end(), from, cellBefore);
-             it != entries.end() && it->x == entry.x + 1 && it->y <= entry.y + 1; ++it) {
+        auto it = std::lower_bound(entries.begin() + static_cast<long>(i), entries.end(), from, cellBefore);
+        for (size_t count = 0; it != entries.end() && it->x == entry.x + 1 && it->y <= entry.y + 1 &&
+                               count < kMostComparisons;
+             ++it, ++count) {
             tryJoin(entry, *it);
         }
     }

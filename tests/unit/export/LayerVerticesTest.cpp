@@ -95,5 +95,21 @@ TEST(LayerVerticesTest, ThreeObjectsMeetingAtAPointTakeOneValue) {
     EXPECT_EQ(layer.polygonOf(2).rings[0][1], b);
 }
 
+// Many objects with a corner at the very same place, and one whose corner
+// lies a unit away: all take the value of the best placed, and the run stays
+// short however many objects stand there.
+TEST(LayerVerticesTest, ObjectsAtTheSamePlaceAreOnePoint) {
+    const Point2d same{7.5, 2.25};
+    const Point2d near{7.5 + 1e-14, 2.25};
+    LayerVertices layer;
+    for (int k = 0; k < 20000; ++k) {
+        layer.addObject(polygonOf({same, {0.0, 0.0}, {0.0, 5.0}}, {k == 0 ? 1e-13f : 2e-14f, 0.0f, 0.0f}));
+    }
+    layer.addObject(polygonOf({near, {9.0, 0.0}, {9.0, 5.0}}, {1e-14f, 0.0f, 0.0f}));
+    EXPECT_EQ(layer.unifySharedPoints(), 20000);
+    EXPECT_EQ(layer.polygonOf(0).rings[0][0], near);
+    EXPECT_EQ(layer.polygonOf(19999).rings[0].back(), near);
+}
+
 }  // namespace
 }  // namespace varq
