@@ -25,7 +25,8 @@ struct Translation {
 
 Translation translateTuples(const ScratchFolder& folder, const std::vector<TupleText>& tuples,
                             const std::string& values) {
-    testing::writeFile(folder.file("second.imd"), testing::tokenStream(tuples));
+    testing::TupleList checked;
+    testing::checkStaged(folder, testing::stagedText(tuples), checked);
     testing::writeFile(folder.file("def.imd"), values);
     std::ostringstream progress;
     std::ostringstream diagnostics;
@@ -34,7 +35,7 @@ Translation translateTuples(const ScratchFolder& folder, const std::vector<Tuple
     translator.valueFileName = folder.file("def.imd");
     translator.outputName = folder.file("output.eff.imd");
     Translation result;
-    result.summary = translator.translate();
+    result.summary = translator.translate(checked);
     result.output = testing::readFile(folder.file("output.eff.imd"));
     result.progress = progress.str();
     result.diagnostics = diagnostics.str();
@@ -277,7 +278,8 @@ TEST(Translate, ReadsTheTupleOfTheEmptySetAsAnObjectWithoutGeometry) {
 // The message of a translation that must fail, its value file named "set.def".
 std::string translationFailure(const ScratchFolder& folder, const std::vector<TupleText>& tuples,
                                const std::string& values) {
-    testing::writeFile(folder.file("second.imd"), testing::tokenStream(tuples));
+    testing::TupleList checked;
+    testing::checkStaged(folder, testing::stagedText(tuples), checked);
     testing::writeFile(folder.file("def.imd"), values);
     std::ostringstream progress, diagnostics;
     ConstraintTranslator translator(progress, diagnostics);
@@ -286,7 +288,7 @@ std::string translationFailure(const ScratchFolder& folder, const std::vector<Tu
     translator.valueSourceName = "set.def";
     translator.outputName = folder.file("output.eff.imd");
     try {
-        translator.translate();
+        translator.translate(checked);
     } catch (const VarqError& error) {
         return error.what();
     }
@@ -350,9 +352,11 @@ TEST(Translate, NamesAFileThatCannotBeOpened) {
     ScratchFolder folder;
     std::ostringstream progress, diagnostics;
     ConstraintTranslator translator(progress, diagnostics);
-    translator.tokenStreamName = folder.file("missing.imd");
+    translator.valueFileName = folder.file("missing.imd");
+    translator.outputName = folder.file("output.eff.imd");
+    testing::TupleList none;
     try {
-        translator.translate();
+        translator.translate(none);
         FAIL() << "no error";
     } catch (const VarqError& error) {
         EXPECT_NE(std::string(error.what()).find("missing.imd"), std::string::npos);
