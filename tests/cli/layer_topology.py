@@ -32,33 +32,12 @@ from shapely.geometry import shape
 from shapely.strtree import STRtree
 from shapely.validation import make_valid
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from roundtrip import polygonLayers  # noqa: E402  (every polygon layer of the test data)
+
 TOLERANCE = 1e-9          # of the layer's extent
 EXACT_SHARE = 0.99        # of the vertices written with at most 12 digits
 SHORT_DIGITS = 12
-EXCLUDED = {'baltim'}
-
-
-def dataFolder():
-    default = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data')
-    return os.path.abspath(os.environ.get('VARQ_TEST_DATA', default))
-
-
-def polygonLayers(wanted):
-    data = dataFolder()
-    layers = []
-    for folder in (data, os.path.join(data, 'handmade')):
-        if not os.path.isdir(folder):
-            continue
-        for entry in sorted(os.listdir(folder)):
-            name, ext = os.path.splitext(entry)
-            if ext != '.shp' or name in EXCLUDED or (wanted and name not in wanted):
-                continue
-            base = os.path.join(folder, name)
-            with shapefile.Reader(base) as reader:
-                if reader.shapeType not in (5, 15, 25):
-                    continue
-            layers.append((name, base))
-    return layers
 
 
 def readLayer(base):
