@@ -167,6 +167,8 @@ long long LayerVertices::unifySharedPoints() {
     // against the cells (x + 1, y - 1 .. y + 1): each pair of neighbouring cells
     // once, at most kMostComparisons entries of each (a crowd of distinct points
     // within a few units of the last digit is no real layer's)
+    // (the cell (x + 1, y - 1) only grows along the entries: its first entry is found by walking on)
+    size_t nextColumn = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const CellEntry& entry = entries[i];
         const size_t last = std::min(entries.size(), i + 1 + kMostComparisons);
@@ -174,11 +176,13 @@ long long LayerVertices::unifySharedPoints() {
             tryJoin(entry, entries[j]);
         }
         const CellEntry from{entry.x + 1, entry.y - 1, 0, 0};
-        auto it = std::lower_bound(entries.begin() + static_cast<long>(i), entries.end(), from, cellBefore);
-        for (size_t count = 0; it != entries.end() && it->x == entry.x + 1 && it->y <= entry.y + 1 &&
-                               count < kMostComparisons;
-             ++it, ++count) {
-            tryJoin(entry, *it);
+        while (nextColumn < entries.size() && cellBefore(entries[nextColumn], from)) {
+            ++nextColumn;
+        }
+        for (size_t j = nextColumn, count = 0; j < entries.size() && entries[j].x == entry.x + 1 &&
+                                               entries[j].y <= entry.y + 1 && count < kMostComparisons;
+             ++j, ++count) {
+            tryJoin(entry, entries[j]);
         }
     }
     if (!anyJoined) {
