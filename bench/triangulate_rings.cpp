@@ -5,6 +5,7 @@
 //   seconds=<time in triangulation> records=<n> vertices=<n> triangles=<n> dropped_needles=<n>
 //   uncovered_area=<area> cpu_seconds=<processor time in triangulation>
 // (on a busy machine the processor time is the steadier of the two)
+// The C library's heap is set up as varqimport sets it up.
 // With --digest, the line ends with digest=<hex>: a hash of every triangle's coordinates in
 // order (computed outside the timed calls), to check that a change of speed cut the same triangles.
 //
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapReuse.h"
 #include "Point2d.h"
 #include "Triangulation.h"
 
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: triangulate_rings [--digest] <shapefile>\n";
         return 2;
     }
+    // the heap as varqimport sets it up
+    varq::keepFreedMemoryInHeap();
     try {
         Totals totals = triangulateShapefile(argv[argc - 1], digesting);
         double seconds = std::chrono::duration<double>(totals.time).count();

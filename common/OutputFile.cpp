@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "ByteChannel.h"
 #include "FileRewrite.h"
 #include "VarqError.h"
 

@@ -7,7 +7,14 @@
 
 namespace varq {
 
-class ByteChannel;
+// Where a file's bytes also go, block by block, as they are written.
+class BlockSink {
+public:
+    virtual ~BlockSink() = default;
+    // Takes the bytes of `block`; `block` gets storage back in their place
+    // (its size and contents mean nothing), or is left as it was.
+    virtual void sendBlock(std::vector<char>& block) = 0;
+};
 
 // A text file written through a large buffer. The file is created or emptied
 // when the object is made; every write, flush and close is checked, and a
@@ -39,10 +46,10 @@ public:
     // Flushes and closes; throws on failure. Calling it twice does nothing more.
     void close();
 
-    // Sends every byte also through `channel`, as it is handed to the
-    // operating system (the receiver sees the file's bytes in order). The
-    // write buffer itself travels, so nothing is copied for the channel.
-    void copyTo(ByteChannel* channel) { copy_ = channel; }
+    // Sends every byte also to `sink`, as it is handed to the operating
+    // system (the sink sees the file's bytes in order). The write buffer
+    // itself travels, so nothing is copied for the sink.
+    void copyTo(BlockSink* sink) { copy_ = sink; }
 
     const std::string& path() const { return path_; }
     // Bytes written so far.
@@ -55,7 +62,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
-    ByteChannel* copy_ = nullptr;
+    BlockSink* copy_ = nullptr;
     std::vector<char> buffer_;
     size_t capacity_ = 0;
     size_t used_ = 0;

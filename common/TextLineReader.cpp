@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "ByteChannel.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -23,8 +22,8 @@ TextLineReader::TextLineReader(std::string path) : path_(std::move(path)) {
     buffer_.resize(kReadBufferSize);
 }
 
-TextLineReader::TextLineReader(std::string name, ByteChannel& channel)
-    : path_(std::move(name)), channel_(&channel) {}
+TextLineReader::TextLineReader(std::string name, BlockSource& source)
+    : path_(std::move(name)), source_(&source) {}
 
 TextLineReader::~TextLineReader() {
     if (file_ != nullptr) {
@@ -38,8 +37,8 @@ bool TextLineReader::refill() {
     }
     consumedBefore_ += filled_;
     position_ = 0;
-    if (channel_ != nullptr) {
-        endOfFile_ = !channel_->receive(buffer_);
+    if (source_ != nullptr) {
+        endOfFile_ = !source_->receive(buffer_);
         filled_ = endOfFile_ ? 0 : buffer_.size();
         return filled_ > 0;
     }

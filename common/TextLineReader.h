@@ -7,7 +7,14 @@
 
 namespace varq {
 
-class ByteChannel;
+// The bytes of a file in blocks, in order, as another thread writes it.
+class BlockSource {
+public:
+    virtual ~BlockSource() = default;
+    // Swaps the next block into `block` (whose old storage may be kept for
+    // reuse); false at the end.
+    virtual bool receive(std::vector<char>& block) = 0;
+};
 
 // Reads a text file line by line, lines of any length. A line ends at a line
 // feed; a carriage return just before the line feed belongs to the line end.
@@ -17,10 +24,9 @@ class TextLineReader {
 public:
     // Opens the file; throws VarqError ("cannot open 'path': ...") on failure.
     explicit TextLineReader(std::string path);
-    // Reads the bytes another thread sends through `channel`, as if they were
-    // the file `name` (which names it in messages); the reader is the
-    // channel's receiver.
-    TextLineReader(std::string name, ByteChannel& channel);
+    // Reads the bytes another thread sends through `source`, as if they were
+    // the file `name` (which names it in messages).
+    TextLineReader(std::string name, BlockSource& source);
     ~TextLineReader();
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
@@ -48,7 +54,7 @@ public:
     bool lastLineEndedWithLineFeed() const { return lastEndedWithLineFeed_; }
     const std::string& path() const { return path_; }
     // Bytes taken from the file so far, line ends included, and the file's size
-    // (0 when it is not known: a channel, or not a regular file).
+    // (0 when it is not known: a block source, or not a regular file).
     unsigned long long bytesRead() const { return consumedBefore_ + position_; }
     unsigned long long fileSize() const;
 
@@ -67,7 +73,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
-    ByteChannel* channel_ = nullptr;
+    BlockSource* source_ = nullptr;
     std::vector<char> buffer_;
     size_t position_ = 0;
     size_t filled_ = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "ByteChannel.h"
 #include "CoincidentVertices.h"
 #include "LineObject.h"
 #include "NumberFormat.h"

@@ -5,110 +5,19 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "ByteChannel.h"
+#include "CharacterClasses.h"
 #include "OutputFile.h"
 #include "VarqError.h"
 
 namespace varq {
 
+using namespace scanning;
+
 namespace {
 
 constexpr size_t kInputBufferSize = 1 << 20;
 // how much of a token a message shows
-
-// the classes compare against ASCII ranges, so bytes above 127 belong to none
-bool isLetterOrDigit(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool isWhiteSpaceByte(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// the classes of the bytes in a table, since words and the white space
-// between them make up most of a file
-enum CharacterClass : unsigned char {
-    kStartsWord = 1,
-    kContinuesWord = 2,
-    kContinuesString = 4,  // inside a quoted string: all but the quote, NUL and white space
-    kWhiteSpace = 8,
-    kSingleToken = 16,  // a token of one character
-};
-
-struct CharacterClassTable {
-    unsigned char classes[256] = {};
-    TokenCode singleTokens[256] = {};
-    CharacterClassTable() {
-        const std::pair<char, TokenCode> singles[] = {
-            {'(', TokenCode::OPEN_PARAN}, {')', TokenCode::CLOSE_PARAN}, {',', TokenCode::COMMA},
-            {';', TokenCode::PERIOD},     {'=', TokenCode::EQUAL},       {'!', TokenCode::NOT},
-            {'/', TokenCode::DESCENDENT},
-        };
-        for (const auto& [c, code] : singles) {
-            classes[static_cast<unsigned char>(c)] |= kSingleToken;
-            singleTokens[static_cast<unsigned char>(c)] = code;
-        }
-        for (int c = 0; c < 256; ++c) {
-            const char ch = static_cast<char>(c);
-            if (isLetterOrDigit(ch) || ch == '-' || ch == '+') {
-                classes[c] |= kStartsWord;
-            }
-            if (isLetterOrDigit(ch) || ch == '_' || ch == '.') {
-                classes[c] |= kContinuesWord;
-            }
-            if (isWhiteSpaceByte(ch)) {
-                classes[c] |= kWhiteSpace;
-            } else if (ch != '\'' && ch != 0) {
-                classes[c] |= kContinuesString;
-            }
-        }
-    }
-};
-const CharacterClassTable kCharacterClasses;
-
-inline bool hasClass(char c, unsigned char mask) {
-    return (kCharacterClasses.classes[static_cast<unsigned char>(c)] & mask) != 0;
-}
-
-#if defined(__SSE2__)
-// sixteen bytes at a time: bit i of a mask stands for byte i
-
-__m128i loadSixteen(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
-
-// the bytes from `low` to `high` (unsigned)
-__m128i bytesBetween(__m128i bytes, char low, char high) {
-    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
-    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
-}
-
-unsigned bytesEqualTo(__m128i bytes, __m128i others) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, others)));
-}
-
-unsigned bytesEqual(__m128i bytes, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-}
-
-// letters, digits, '_' and '.'
-unsigned wordContinuations(__m128i bytes) {
-    const __m128i digitsAndPoint = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
-                                                    bytesBetween(bytes, '.', '9'));
-    // a letter of either case is a lower-case one with the 0x20 bit set
-    const __m128i letters = bytesBetween(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 'z');
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digitsAndPoint, letters))) |
-           bytesEqual(bytes, '_');
-}
-
-// blank, and tab to carriage return
-unsigned whiteSpaces(__m128i bytes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(bytesBetween(bytes, '\t', '\r'))) | bytesEqual(bytes, ' ');
-}
-
-#endif
 
 // the end of the run of word continuations from `position`
 size_t endOfWordRun(const char* data, size_t position, size_t end) {
@@ -128,15 +37,6 @@ size_t endOfWordRun(const char* data, size_t position, size_t end) {
         ++position;
     }
     return position;
-}
-
-// the number of bits set, without the library call the compiler makes for
-// __builtin_popcount on processors it cannot assume to count bits themselves
-inline unsigned countBits(unsigned bits) {
-    bits = bits - ((bits >> 1) & 0x55555555u);
-    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
-    bits = (bits + (bits >> 4)) & 0x0f0f0f0fu;
-    return (bits * 0x01010101u) >> 24;
 }
 
 // the end of the run of white space from `position`, counting its line feeds
@@ -160,7 +60,6 @@ size_t endOfWhiteSpace(const char* data, size_t position, size_t end, long long&
     return position;
 }
 
-constexpr size_t kNoPosition = static_cast<size_t>(-1);
 
 void appendShown(std::string& out, char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -445,295 +344,27 @@ TokenCode TokenScanner::scanEndOrFailure() {
     return TokenCode::FAILED;
 }
 
-// Where the token after `position` (the end of one) begins, passing white
-// space shorter than sixteen bytes and adding its line feeds to `lines`;
-// kNoPosition for longer white space. Reads the sixteen bytes from `position`.
-inline size_t skipShortWhiteSpace(const char* data, size_t position, long long& lines) {
-    // nothing or one blank between two tokens are the usual cases
-    if (!hasClass(data[position], kWhiteSpace)) {
-        return position;
-    }
-    if (data[position] == ' ' && !hasClass(data[position + 1], kWhiteSpace)) {
-        return position + 1;
-    }
-#if defined(__SSE2__)
-    const __m128i bytes = loadSixteen(data + position);
-    const unsigned others = ~whiteSpaces(bytes) & 0xffff;
-    if (others == 0) {
-        return kNoPosition;
-    }
-    const auto length = static_cast<unsigned>(__builtin_ctz(others));
-    lines += countBits(bytesEqual(bytes, '\n') & ((1u << length) - 1));
-    return position + length;
-#else
-    for (size_t k = position; k != position + 16; ++k) {
-        if (!hasClass(data[k], kWhiteSpace)) {
-            lines += std::count(data + position, data + k, '\n');
-            return k;
-        }
-    }
-    return kNoPosition;
-#endif
-}
-
-// The relation of "- y <= " or "- y >= " at `at` (the y term of a half-plane
-// as staged: the word "-y" and the pair that follows), '<' or '>'; 0 for any
-// other eight bytes.
-inline char minusYRelation(const char* at) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, at, 8);
-    // the seven bytes "- y >= ", the first of the relation free to be '<' (one bit less)
-    constexpr std::uint64_t kGreater = 0x20'3d'3e'20'79'20'2dULL;
-    constexpr std::uint64_t kRelationBit = std::uint64_t{2} << 32;
-    return ((bytes | kRelationBit) & 0x00ffffffffffffffULL) == kGreater ? at[4] : 0;
-#else
-    return std::memcmp(at, "- y <= ", 7) == 0 ? '<' : (std::memcmp(at, "- y >= ", 7) == 0 ? '>' : 0);
-#endif
-}
-
-// Cuts the tokens from the current character on into a batch, up to the last
-// one whose end it can tell within the read buffer with white space shorter
-// than sixteen bytes after each; then passes the white space after that
-// token, as the scan of a single token does. False when it cuts none.
+// Cuts the tokens from the current character on into a batch (BatchLexer),
+// then passes the white space after the last, as the scan of a single token
+// does. False when it cuts none.
 bool TokenScanner::fillBatch() {
-    if (!batchesAllowed_ || atEnd_ || inputFilled_ < kBatchMargin) {
+    if (!batchesAllowed_ || atEnd_) {
         return false;
     }
-    const char* const data = inputBuffer_.data();
-    // every token cut here begins at most at `limit`, so that its characters
-    // and the white space after them can be read sixteen bytes at a time
-    const size_t limit = inputFilled_ - kBatchMargin;
-    size_t position = inputPosition_ - 1;  // the current character
-    const long long firstLine = currentLine_;
-    long long line = firstLine;  // the line of `position`
-    size_t end = position;       // where the scan goes on after the last token cut
-    long long endLine = line;
-    size_t textEnd = kBatchTextStart;
-    size_t count = 0;
-    // where the head of the tuple after the last ';' of the batch begins
-    HeadStart head;
-    // the longest token cut here but for words is a pair and its line feed
-    while (count < kBatchTokens && textEnd + 3 <= kBatchTextEnd && position <= limit) {
-        const char c = data[position];
-        const size_t start = textEnd;
-        const long long tokenLine = line;
-        TokenCode code = TokenCode::IDENTIFIER;
-        size_t next = kNoPosition;
-        if (headCount_ != 0 && c == headStart_ && count + headCount_ <= kBatchTokens &&
-            textEnd + headTextLength_ <= kBatchTextEnd && isHeadAt(data + position)) {
-            // the same head as the last tuple's, cut as it was (no line feed in it)
-            std::memcpy(batchText_ + textEnd, headText_, headTextLength_);
-            const auto lineOffset = static_cast<std::uint32_t>(line - firstLine);
-            for (size_t k = 0; k < headCount_; ++k) {
-                batch_[count++] = {headTokens_[k].code,
-                                   static_cast<std::uint32_t>(textEnd) + headTokens_[k].start,
-                                   headTokens_[k].length, lineOffset};
-            }
-            textEnd += headTextLength_;
-            end = position + headLength_;
-            endLine = line;
-            next = skipShortWhiteSpace(data, end, line);
-            if (next == kNoPosition) {
-                break;
-            }
-            position = next;
-            continue;
-        }
-        const char relation = c == '-' ? minusYRelation(data + position) : 0;
-        if (relation != 0 && count + 2 <= kBatchTokens) {
-            // the usual y term and relation of a half-plane line, cut at once
-            // (no line feed among them)
-            std::memcpy(batchText_ + textEnd, relation == '<' ? "-y\n<=\n" : "-y\n>=\n", 6);
-            const auto lineOffset = static_cast<std::uint32_t>(line - firstLine);
-            batch_[count++] = {TokenCode::IDENTIFIER, static_cast<std::uint32_t>(textEnd), 2, lineOffset};
-            batch_[count++] = {relation == '<' ? TokenCode::LESS_EQUAL : TokenCode::GREATER_EQUAL,
-                               static_cast<std::uint32_t>(textEnd + 3), 2, lineOffset};
-            textEnd += 6;
-            end = position + 6;
-            endLine = line;
-            next = skipShortWhiteSpace(data, end, line);
-            if (next == kNoPosition) {
-                break;
-            }
-            position = next;
-            continue;
-        }
-        if (hasClass(c, kStartsWord)) {
-            const BatchWord word = batchWord(data, position, limit, textEnd, line);
-            if (word.next == kNoPosition) {
-                break;
-            }
-            next = word.next;
-            textEnd = word.textEnd;
-            line = word.line;
-            // the white space after a word is known to be passed
-            end = next;
-            endLine = line;
-        } else if (hasClass(c, kSingleToken)) {
-            code = kCharacterClasses.singleTokens[static_cast<unsigned char>(c)];
-            batchText_[textEnd++] = c;
-            end = position + 1;
-            endLine = line;
-            next = skipShortWhiteSpace(data, end, line);
-        } else if (c == '<' || c == '>' || c == ':') {
-            long long afterLine = line;
-            const size_t after = skipShortWhiteSpace(data, position + 1, afterLine);
-            if (after == kNoPosition) {
-                break;
-            }
-            const char second = c == ':' ? '-' : '=';
-            batchText_[textEnd++] = c;
-            if (data[after] == second) {
-                code = c == '<' ? TokenCode::LESS_EQUAL
-                                : (c == '>' ? TokenCode::GREATER_EQUAL : TokenCode::COLON_DASH);
-                batchText_[textEnd++] = second;
-                end = after + 1;
-                line = endLine = afterLine;
-                next = skipShortWhiteSpace(data, end, line);
-            } else {
-                code = c == '<' ? TokenCode::LESS : (c == '>' ? TokenCode::GREATER : TokenCode::COLON);
-                end = position + 1;
-                endLine = line;
-                line = afterLine;
-                next = after;
-            }
-        } else {
-            // a quoted string, the end of the input or a failure
-            break;
-        }
-        batch_[count++] = {code, static_cast<std::uint32_t>(start),
-                           static_cast<std::uint32_t>(textEnd - start),
-                           static_cast<std::uint32_t>(tokenLine - firstLine)};
-        batchText_[textEnd++] = '\n';
-        if (code == TokenCode::PERIOD) {
-            // a tuple's head may begin with the next token
-            head = {next, count, textEnd, line, false};
-        } else if (code == TokenCode::COLON_DASH) {
-            head.bodyBegun = true;
-        } else if (code == TokenCode::EQUAL && head.bodyBegun && head.position != kNoPosition &&
-                   endLine == head.line) {
-            // up to the '=' of the id test, which the tuples share with the head
-            rememberHead(data, head, end, count, textEnd);
-            head.position = kNoPosition;
-        }
-        if (next == kNoPosition) {
-            break;
-        }
-        position = next;
-    }
-    if (count == 0) {
+    const BatchLexer::Cut cut = lexer_.cut(inputBuffer_.data(), inputFilled_, inputPosition_ - 1, currentLine_);
+    if (cut.count == 0) {
         return false;
     }
-    batchCount_ = count;
+    batchCount_ = cut.count;
     batchNext_ = 0;
     batchLine_ = currentLine_;
-    currentLine_ = endLine;
-    passWhiteSpaceFrom(end);
+    currentLine_ = cut.endLine;
+    passWhiteSpaceFrom(cut.end);
     return true;
 }
 
-// Copies the word that begins at `position` of the read buffer to the batch's
-// text from textEnd on, passing short white space inside it. Returns where the
-// token after it begins, the end of its text and the line there (`line` and
-// the line feeds passed); kNoPosition when the word's end lies beyond what the
-// batch can tell: long white space, beyond `limit`, a NUL byte that fails the
-// word, or no room left.
-inline TokenScanner::BatchWord TokenScanner::batchWord(const char* data, size_t position, size_t limit,
-                                                       size_t textEnd, long long line) {
-    char* const text = batchText_;
-    size_t length = textEnd;
-    long long lines = line;
-    size_t run = position;
-    // the word's first character may be a sign, which continues no word
-    unsigned counted = 0xfffe;
-    for (;;) {
-        // the run of word continuations, copied as it is found
-        for (;;) {
-            if (run > limit || length > kBatchTextEnd) {
-                return {};
-            }
-#if defined(__SSE2__)
-            const __m128i bytes = loadSixteen(data + run);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + length), bytes);
-            const unsigned others = ~wordContinuations(bytes) & counted;
-#else
-            std::memcpy(text + length, data + run, 16);
-            unsigned others = 0;
-            for (unsigned k = 16; k-- > 0;) {
-                others = others << 1 | (hasClass(data[run + k], kContinuesWord) ? 0u : 1u);
-            }
-            others &= counted;
-#endif
-            counted = 0xffff;
-            if (others != 0) {
-                const auto count = static_cast<size_t>(__builtin_ctz(others));
-                run += count;
-                length += count;
-                break;
-            }
-            run += 16;
-            length += 16;
-        }
-        const size_t next = skipShortWhiteSpace(data, run, lines);
-        if (next == kNoPosition || data[next] == 0) {
-            return {};
-        }
-        if (!hasClass(data[next], kContinuesWord)) {
-            return {next, length, lines};
-        }
-        // white space inside the word
-        run = next;
-    }
-}
-
-// Keeps the head of a tuple just cut into the batch (its tokens from
-// `head` up to the '=' after its ":-", which ends at `end`) when it is short
-// and not the one kept already: the tuples of a file mostly share their head.
-void TokenScanner::rememberHead(const char* data, const HeadStart& head, size_t end, size_t count,
-                                size_t textEnd) {
-    const size_t length = end - head.position;
-    const size_t tokens = count - head.token;
-    if (length > kHeadLength || tokens > kHeadTokens ||
-        (length == headLength_ && std::memcmp(headBytes_, data + head.position, length) == 0)) {
-        return;
-    }
-    std::memcpy(headBytes_, data + head.position, length);
-    headLength_ = length;
-    headStart_ = data[head.position];
-    headTextLength_ = textEnd - head.text;
-    std::memcpy(headText_, batchText_ + head.text, headTextLength_);
-    headCount_ = tokens;
-    for (size_t k = 0; k < tokens; ++k) {
-        const BatchToken& token = batch_[head.token + k];
-        headTokens_[k] = {token.code, token.start - static_cast<std::uint32_t>(head.text), token.length, 0};
-    }
-#if defined(__SSE2__)
-    headMask_ = length == kHeadLength ? 0xffffffffu : (1u << length) - 1;
-#endif
-}
-
-// whether the bytes at `at` (32 of which can be read) begin with the head kept
-inline bool TokenScanner::isHeadAt(const char* at) const {
-#if defined(__SSE2__)
-    const __m128i head0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(headBytes_));
-    const __m128i head1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(headBytes_ + 16));
-    const unsigned equal = bytesEqualTo(loadSixteen(at), head0) | bytesEqualTo(loadSixteen(at + 16), head1)
-                                                                      << 16;
-    return (equal & headMask_) == headMask_;
-#else
-    return std::memcmp(at, headBytes_, headLength_) == 0;
-#endif
-}
-
 // writes the lines of the first `tokens` tokens of the batch
-void TokenScanner::writeBatch(size_t tokens) {
-    if (tokens > 0) {
-        const BatchToken& last = batch_[tokens - 1];
-        output_->write(
-            std::string_view(batchText_ + kBatchTextStart, last.start + last.length + 1 - kBatchTextStart));
-    }
-}
+void TokenScanner::writeBatch(size_t tokens) { output_->write(lexer_.lines(tokens)); }
 
 TokenCode TokenScanner::scanNextToken() {
     if (!output_) {

@@ -7,38 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "BatchLexer.h"
 #include "NumberFormat.h"
 #include "OutputFile.h"
+#include "TokenCode.h"
 
 namespace varq {
 
 class ByteChannel;
-
-// The codes of the tokens of a staged main file. PERIOD is the ';' that ends a
-// tuple (staging turns a line-final '.' into ';'). DASH, PLUS and MINUS are
-// never produced: '-' and '+' begin a word.
-enum class TokenCode : std::int32_t {
-    FAILED = -2,
-    END_OF_FILE = -1,
-    COLON = 0,
-    COLON_DASH = 1,
-    COMMA = 2,
-    PERIOD = 3,
-    OPEN_PARAN = 5,
-    CLOSE_PARAN = 6,
-    LESS = 7,
-    LESS_EQUAL = 8,
-    GREATER = 9,
-    GREATER_EQUAL = 10,
-    EQUAL = 11,
-    NOT = 12,
-    DESCENDENT = 15,
-    STRING = 17,
-    IDENTIFIER = 18,
-    DASH = 19,
-    PLUS = 30,
-    MINUS = 31,
-};
 
 // Cuts the staged main file (first.imd) into tokens and writes every token it
 // reads to the token stream file (second.imd), one per line: a word, quoted
@@ -54,11 +30,11 @@ enum class TokenCode : std::int32_t {
 //
 // A staged file is mostly short tokens with little white space between
 // them. Runs of such tokens are cut in one go, straight out of the read
-// buffer, into a batch of tokens whose lines of the token stream lie together
-// and are written in one piece; every other token (sixteen or more bytes of
-// white space inside or after it, a quoted string, a failure, the end of the
-// read buffer) is read one character at a time. Both ways give the same
-// tokens, lines and descriptions.
+// buffer, by the BatchLexer, and their lines of the token stream written in
+// one piece; every other token (sixteen or more bytes of white space inside
+// or after it, a quoted string, a failure, the end of the read buffer) is read
+// one character at a time. Both ways give the same tokens, lines and
+// descriptions.
 class TokenScanner {
 public:
     explicit TokenScanner(std::string inputPath = "first.imd", std::string outputPath = "second.imd");
@@ -106,11 +82,8 @@ public:
     // several at once: how many there are, and the code and text (padded as
     // tokenTextPadded tells) of the one `ahead` (1 for the next) tokens on.
     size_t tokensCutAhead() const { return batchCount_ - batchNext_; }
-    TokenCode codeAhead(size_t ahead) const { return batch_[batchNext_ + ahead - 1].code; }
-    std::string_view textAhead(size_t ahead) const {
-        const BatchToken& token = batch_[batchNext_ + ahead - 1];
-        return std::string_view(batchText_ + token.start, token.length);
-    }
+    TokenCode codeAhead(size_t ahead) const { return lexer_.token(batchNext_ + ahead - 1).code; }
+    std::string_view textAhead(size_t ahead) const { return lexer_.text(batchNext_ + ahead - 1); }
     // Takes `count` (at most tokensCutAhead()) tokens at once, as that many
     // nextToken calls would; returns the code of the last.
     TokenCode takeTokensCut(size_t count) {
@@ -122,53 +95,18 @@ public:
     void readTokensSingly() { batchesAllowed_ = false; }
 
 private:
-    // a token of the batch: its code and where its text lies in batchText_
-    struct BatchToken {
-        TokenCode code;
-        std::uint32_t start;
-        std::uint32_t length;
-        std::uint32_t lineOffset;  // its line after the batch's first
-    };
-    static constexpr size_t kBatchTokens = 128;
-    // the batch's text begins and ends with room for the numbers of its
-    // tokens to be read sixteen bytes at a time (and for the sixteen bytes
-    // that are copied at a time)
-    static constexpr size_t kBatchTextStart = kNumberReadPadding;
-    static constexpr size_t kBatchTextEnd = kBatchTextStart + 4096;
-    // a batch ends this far before the end of the read buffer
-    static constexpr size_t kBatchMargin = 48;
-
     TokenCode takeBatchToken() {
-        const BatchToken& token = batch_[batchNext_++];
+        const size_t k = batchNext_++;
+        const BatchLexer::Token& token = lexer_.token(k);
         result_ = token.code;
         tokenLine_ = batchLine_ + token.lineOffset;
-        batchToken_ = std::string_view(batchText_ + token.start, token.length);
+        batchToken_ = lexer_.text(k);
         tokenFromBatch_ = true;
         return token.code;
     }
     TokenCode scanNextToken();
     std::string_view scannedTokenText();
     bool fillBatch();
-    // the head of a tuple cut into a batch: where it begins, its first token
-    // and text in the batch, its line, and whether its ":-" is cut
-    struct HeadStart {
-        size_t position = static_cast<size_t>(-1);
-        size_t token = 0;
-        size_t text = 0;
-        long long line = 0;
-        bool bodyBegun = false;  // its ":-" is cut
-    };
-    // a head kept is at most this long, in bytes and in tokens
-    static constexpr size_t kHeadLength = 32;
-    static constexpr size_t kHeadTokens = 16;
-    void rememberHead(const char* data, const HeadStart& head, size_t end, size_t count, size_t textEnd);
-    bool isHeadAt(const char* at) const;
-    struct BatchWord {
-        size_t next = static_cast<size_t>(-1);
-        size_t textEnd = 0;
-        long long line = 0;
-    };
-    BatchWord batchWord(const char* data, size_t position, size_t limit, size_t textEnd, long long line);
     void writeBatch(size_t tokens);
     void startReading();
     void readChar();
@@ -222,24 +160,13 @@ private:
     std::string joinedText_;
     char failedCharacter_ = 0;
 
-    // the tokens of a line cut in one go: taken by nextToken in order, their
+    // the tokens of a run cut in one go: taken by nextToken in order, their
     // lines of the token stream written once all are taken (or at close)
     bool batchesAllowed_ = true;
-    BatchToken batch_[kBatchTokens] = {};
+    BatchLexer lexer_;
     size_t batchCount_ = 0;
     size_t batchNext_ = 0;
     long long batchLine_ = 0;
-    char batchText_[kBatchTextEnd + kNumberReadPadding] = {};
-    // the head of the tuples (up to the '=' after ":-") as last cut: its bytes, its first
-    // byte, its tokens (none while no head is kept) and their text as in a batch
-    char headBytes_[kHeadLength] = {};
-    size_t headLength_ = 0;
-    char headStart_ = 0;
-    unsigned headMask_ = 0;
-    BatchToken headTokens_[kHeadTokens] = {};
-    size_t headCount_ = 0;
-    char headText_[2 * kHeadLength] = {};
-    size_t headTextLength_ = 0;
     // the last token when it came from a batch
     bool tokenFromBatch_ = false;
     std::string_view batchToken_;

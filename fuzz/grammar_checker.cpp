@@ -24,25 +24,6 @@
 
 namespace {
 
-std::string readTail(const std::string& path, size_t length) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        std::abort();
-    }
-    std::string tail;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        tail.append(buffer, got);
-        if (tail.size() > length) {
-            tail.erase(0, tail.size() - length);
-        }
-    }
-    std::fclose(file);
-    return tail;
-}
-
-std::string readAll(const std::string& path) { return readTail(path, static_cast<size_t>(-1)); }
 
 // The tuples handed on, in order, as the translation would take them.
 struct TupleList : varq::TupleSink {
@@ -99,13 +80,10 @@ Verdict checkFile(const std::string& input, const std::string& output, bool batc
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz::scratchFolder() + "first.imd";
     const std::string output = fuzz::scratchFolder() + "second.imd";
-    std::FILE* file = std::fopen(input.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::abort();
-    }
+    fuzz::writeInput(input, data, size);
     const Verdict verdict = checkFile(input, output, true);
     if (verdict.valid) {
-        if (readTail(output, 4) != std::string("\0\n\0\n", 4)) {
+        if (fuzz::readTail(output, 4) != std::string("\0\n\0\n", 4)) {
             std::abort();
         }
     } else if (verdict.failedToken.empty()) {
@@ -115,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Verdict single = checkFile(input, singleOutput, false);
     if (single.valid != verdict.valid || single.failedToken != verdict.failedToken ||
         single.failedLine != verdict.failedLine || single.failure != verdict.failure ||
-        readAll(singleOutput) != readAll(output) || single.tuples.size() != verdict.tuples.size()) {
+        fuzz::readTail(singleOutput) != fuzz::readTail(output) || single.tuples.size() != verdict.tuples.size()) {
         std::abort();
     }
     for (size_t k = 0; k < single.tuples.size(); ++k) {

@@ -955,7 +955,11 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         Node& a = at(left);
         Node& b = at(tip);
         Node& c = at(right);
-        result_->insert(result_->end(), {Point2d{a.x, a.y}, Point2d{b.x, b.y}, Point2d{c.x, c.y}});
+        // (one corner at a time: the room is reserved, and a range insert
+        // of three costs a call to copy them)
+        result_->push_back({a.x, a.y});
+        result_->push_back({b.x, b.y});
+        result_->push_back({c.x, c.y});
         a.emitted = b.emitted = c.emitted = true;
     }
     retire(tip, count, tip);

@@ -12,14 +12,16 @@ constexpr int64_t kEntriesPerEdge = 4;
 
 }  // namespace
 
-EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<bool>& indexed)
+EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<size_t>& order)
     : rings_(&rings) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
-    for (size_t r = 0; r < rings.size(); ++r) {
-        if (!indexed[r]) {
-            continue;
-        }
+    size_t corners = 0;
+    for (size_t r : order) {
+        corners += rings[r].size();
+    }
+    edges_.reserve(corners);
+    for (size_t r : order) {
         for (size_t k = 0; k < rings[r].size(); ++k) {
             const Point2d& p = rings[r][k];
             minX = std::min(minX, p.x);
@@ -82,9 +84,9 @@ void EdgeGrid::fill() {
         const Point2d& b = to(edge);
         const int64_t c0 = frame_.columnOf(std::min(a.x, b.x)), c1 = frame_.columnOf(std::max(a.x, b.x));
         const int64_t r0 = frame_.rowOf(std::min(a.y, b.y)), r1 = frame_.rowOf(std::max(a.y, b.y));
-        for (int64_t r = r0; r <= r1; ++r) {
-            for (int64_t c = c0; c <= c1; ++c) {
-                note(static_cast<size_t>(r * frame_.columns + c));
+        for (int64_t c = c0; c <= c1; ++c) {
+            for (int64_t r = r0; r <= r1; ++r) {
+                note(cellOf(c, r));
             }
         }
     };
@@ -111,7 +113,7 @@ EdgeGrid::Hit EdgeGrid::firstToTheLeft(const Point2d& p, size_t own) const {
     double bestSlope = 0.0;  // dx/dy of the best edge: of two meeting the ray at one x, the one
                              // leaning further right is met first just above it
     for (int64_t column = start; column >= 0; --column) {
-        const size_t cell = static_cast<size_t>(row * frame_.columns + column);
+        const size_t cell = cellOf(column, row);
         for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
             const Edge& edge = edges_[entries_[k]];
             if (edge.ring == own) {

@@ -14,12 +14,17 @@ namespace varq {
 // cells of the point's row from its column leftwards and stops at the first
 // column that cannot hold a nearer edge. Cells hold a few edges each (a long
 // edge is noted in every cell its box covers; the cells are made larger when
-// that would note many times more entries than there are edges).
+// that would note many times more entries than there are edges). Cells are
+// stored column by column, so rings noted and looked up from left to right
+// (the order a caller settling rings by their leftmost corners uses) touch
+// memory in about the order it lies in, even when the record lists its rings
+// in no order at all.
 class EdgeGrid {
 public:
-    // The edges of the rings marked in `indexed`; rings are open (first corner
-    // not repeated) and must outlive the grid.
-    EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<bool>& indexed);
+    // The edges of the rings listed in `order`, in that order (a ring that
+    // repeats its first corner at its end has an edge of no length there,
+    // which no ray meets); the rings must outlive the grid.
+    EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<size_t>& order);
 
     struct Hit {
         bool found = false;     // the ray meets an edge of another ring
@@ -49,7 +54,9 @@ private:
     const std::vector<std::vector<Point2d>>* rings_;
     std::vector<Edge> edges_;
     GridFrame frame_;
-    std::vector<uint32_t> cellStart_;  // where each cell's entries start (row by row)
+    size_t cellOf(int64_t column, int64_t row) const { return static_cast<size_t>(column * frame_.rows + row); }
+
+    std::vector<uint32_t> cellStart_;  // where each cell's entries start (column by column)
     std::vector<uint32_t> entries_;    // edge numbers
 };
 

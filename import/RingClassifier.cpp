@@ -87,7 +87,7 @@ public:
         std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
             return boxes_[a].minX != boxes_[b].minX ? boxes_[a].minX < boxes_[b].minX : a < b;
         });
-        const EdgeGrid grid(rings_, usable_);
+        const EdgeGrid grid(rings_, order);
         for (size_t i : order) {
             if (!settleByRay(i, grid)) {
                 settleByPairs(i);

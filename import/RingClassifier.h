@@ -16,8 +16,8 @@ struct RingGroup {
 // Sorts a record's rings into outer rings and holes by containment: a ring
 // inside another ring of the record is a hole of the innermost ring that holds
 // it, and a ring inside a hole is an outer ring again (an island in a lake).
-// Rings are open (first corner not repeated); rings with fewer than three
-// corners or no area take no part. Groups come in the order of their outer
+// A ring may repeat its first corner at its end or not; rings with fewer than
+// three corners or no area take no part. Groups come in the order of their outer
 // rings.
 class RingClassifier {
 public:

@@ -10,17 +10,15 @@
 namespace varq {
 namespace {
 
-// The ring without its closing corner (the first one repeated at the end).
-std::vector<Point2d> openRing(const std::vector<Point2d>& ring) {
-    std::vector<Point2d> open(ring);
-    if (open.size() > 1 && open.back() == open.front()) {
-        open.pop_back();
-    }
-    return open;
+// The corners of a ring without its closing corner (the first one repeated at
+// the end).
+size_t openSize(const std::vector<Point2d>& ring) {
+    return ring.size() > 1 && ring.back() == ring.front() ? ring.size() - 1 : ring.size();
 }
 
-std::vector<Point2d> oriented(const std::vector<Point2d>& ring, bool counterClockwise) {
-    std::vector<Point2d> out(ring);
+// The first `n` corners of the ring, turned to the orientation asked for.
+std::vector<Point2d> oriented(const std::vector<Point2d>& ring, size_t n, bool counterClockwise) {
+    std::vector<Point2d> out(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n));
     if ((EarClipper::signedArea(out) > 0.0) != counterClockwise) {
         std::reverse(out.begin(), out.end());
     }
@@ -47,27 +45,27 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
         }
         return;
     }
-    std::vector<std::vector<Point2d>> open;
-    open.reserve(rings.size());
     size_t corners = 0;
     for (const auto& ring : rings) {
-        open.push_back(openRing(ring));
-        corners += open.back().size();
+        corners += openSize(ring);
     }
     // room for the record's triangles at once: a ring of n corners with h
     // holes gives n - 2 + 2h of them
     reserveGrowing(triangles, triangles.size() + 3 * (corners + 2 * rings.size()));
-    for (const RingGroup& group : RingClassifier::classify(open)) {
+    // (the classification takes the rings as they are, closing corners and all)
+    std::vector<std::vector<Point2d>> holes;
+    for (const RingGroup& group : RingClassifier::classify(rings)) {
+        const std::vector<Point2d>& outer = rings[group.outer];
         if (group.holes.empty()) {
             // a plain ring goes in as it came: the clipper orients it itself
-            clipper.triangulate(open[group.outer].data(), open[group.outer].size(), triangles, report);
+            clipper.triangulate(outer.data(), openSize(outer), triangles, report);
             continue;
         }
-        std::vector<std::vector<Point2d>> holes;
+        holes.clear();
         for (size_t hole : group.holes) {
-            holes.push_back(oriented(open[hole], false));
+            holes.push_back(oriented(rings[hole], openSize(rings[hole]), false));
         }
-        const auto joined = HoleBridge::join(oriented(open[group.outer], true), holes, report.unbridgedHoles);
+        const auto joined = HoleBridge::join(oriented(outer, openSize(outer), true), holes, report.unbridgedHoles);
         clipper.triangulate(joined.data(), joined.size(), triangles, report);
     }
 }

@@ -56,9 +56,23 @@ void ZOrderIndex::noteBuckets() {
     }
 }
 
+// Notes each id's entry, and every entry as live or not.
+void ZOrderIndex::notePlaces() {
+    placeOf_.resize(alive_.size());
+    nextLive_.resize(keys_.size() + 1);
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const uint32_t id = idAt(k);
+        placeOf_[id] = static_cast<uint32_t>(k);
+        nextLive_[k] = static_cast<uint32_t>(alive_[id] != 0 ? k : k + 1);
+    }
+    nextLive_[keys_.size()] = static_cast<uint32_t>(keys_.size());
+}
+
 void ZOrderIndex::remove(int32_t id) {
     if (alive_[static_cast<size_t>(id)] != 0) {
         alive_[static_cast<size_t>(id)] = 0;
+        const uint32_t place = placeOf_[static_cast<size_t>(id)];
+        nextLive_[place] = place + 1;
         ++removedInEntries_;
     }
 }
@@ -73,6 +87,7 @@ void ZOrderIndex::insert(int32_t id, const Point2d& point) {
     }
     alive_[static_cast<size_t>(id)] = 1;
     noteBuckets();
+    notePlaces();
 }
 
 // The first entry whose key is at least `key`: a binary search within the
@@ -98,6 +113,7 @@ void ZOrderIndex::purge() {
     points_.resize(kept);
     removedInEntries_ = 0;
     noteBuckets();
+    notePlaces();
 }
 
 // Tropf and Herzog's BIGMIN: scanning the bits from the top, narrow the box to

@@ -14,8 +14,10 @@ namespace varq {
 // run of keys with the same leading bits starts), walks the keys up to the
 // box's highest key and jumps over every long stretch of the curve that leaves
 // the box (the BIGMIN step), so a box that straddles a boundary of the curve
-// costs little more than one that does not. Removed points are skipped and
-// purged once they are the majority.
+// costs little more than one that does not. A walk steps over runs of removed
+// points at once (each removed entry points on towards the next live one, the
+// pointers shortened as walks pass), and removed points are purged once they
+// are the majority.
 class ZOrderIndex {
 public:
     ZOrderIndex() = default;
@@ -97,7 +99,17 @@ private:
     void sortKeys();
     void noteBuckets();
     uint32_t keyAt(size_t k) const { return static_cast<uint32_t>(keys_[k] >> 32); }
+    uint32_t idAt(size_t k) const { return static_cast<uint32_t>(keys_[k]); }
     size_t firstAtLeast(uint32_t key) const;
+    void notePlaces();
+    // the first entry from `k` on that is still live (keys_.size() when none)
+    size_t firstLiveFrom(size_t k) {
+        while (nextLive_[k] != k) {
+            nextLive_[k] = nextLive_[nextLive_[k]];
+            k = nextLive_[k];
+        }
+        return k;
+    }
     void purge();
 
     // the entries in key order: key << 32 | id, and the point apart (a
@@ -105,6 +117,8 @@ private:
     std::vector<uint64_t> keys_;
     std::vector<Point2d> points_;
     std::vector<uint8_t> alive_;
+    std::vector<uint32_t> placeOf_;   // each id's entry
+    std::vector<uint32_t> nextLive_;  // per entry: itself when live, else an entry after it (one more: the end)
     std::vector<uint32_t> bucketStart_;  // the first entry whose key's leading bits reach each value
     int bucketShift_ = 32;
     size_t removedInEntries_ = 0;
@@ -142,6 +156,7 @@ void ZOrderIndex::build(size_t count, PointAt pointAt) {
         points_[k] = {p.x, p.y};
     }
     noteBuckets();
+    notePlaces();
 }
 
 template <typename Visit>
@@ -154,34 +169,33 @@ template <typename Visit>
 bool ZOrderIndex::visitBoxInPlace(double minX, double minY, double maxX, double maxY, Visit visit) {
     const uint32_t x0 = cellX(minX), x1 = cellX(maxX), y0 = cellY(minY), y1 = cellY(maxY);
     const uint32_t low = interleave(x0, y0), high = interleave(x1, y1);
-    size_t pos = firstAtLeast(low);
+    size_t pos = firstLiveFrom(firstAtLeast(low));
     int misses = 0;
     while (pos < keys_.size() && keyAt(pos) <= high) {
         const Point2d& p = points_[pos];
         if (p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY) {
             misses = 0;
-            const auto id = static_cast<int32_t>(static_cast<uint32_t>(keys_[pos]));
-            ++pos;
-            if (alive_[static_cast<size_t>(id)] && !visit(id, pos - 1)) {
+            if (!visit(static_cast<int32_t>(idAt(pos)), pos)) {
                 return false;
             }
+            pos = firstLiveFrom(pos + 1);
             continue;
         }
         if (++misses < kStepsBeforeJump) {
-            ++pos;  // only a few keys off the box: step over them
+            pos = firstLiveFrom(pos + 1);  // only a few keys off the box: step over them
             continue;
         }
         misses = 0;
         const uint32_t key = keyAt(pos);
         const uint32_t x = compact(key), y = compact(key >> 1);
         if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
-            ++pos;  // in a cell of the box
+            pos = firstLiveFrom(pos + 1);  // in a cell of the box
             continue;
         }
         // off the box for a while: jump to where the curve enters it again
         // (every entry up to this one has a key below it)
         const uint32_t next = nextKeyInBox(key, low, high);
-        pos = next > key ? firstAtLeast(next) : pos + 1;
+        pos = firstLiveFrom(next > key ? firstAtLeast(next) : pos + 1);
     }
     return true;
 }

@@ -1,3 +1,7 @@
+#include "HeapReuse.h"
 #include "ImportDriver.h"
 
-int main(int argc, char** argv) { return varq::runImport(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    varq::keepFreedMemoryInHeap();
+    return varq::runImport(std::vector<std::string>(argv + 1, argv + argc));
+}

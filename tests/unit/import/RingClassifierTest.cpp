@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "EarClipper.h"
@@ -72,6 +73,14 @@ std::vector<RingGroup> groupsByPairs(const Rings& rings) {
 Rings shuffled(Rings rings, unsigned seed) {
     std::mt19937 random(seed);
     std::shuffle(rings.begin(), rings.end(), random);
+    return rings;
+}
+
+// The rings with their first corner repeated at their end.
+Rings closedRings(Rings rings) {
+    for (Ring& ring : rings) {
+        ring.push_back(ring.front());
+    }
     return rings;
 }
 
@@ -146,12 +155,16 @@ TEST(RingClassifierTest, AgreesWithTestingEveryPairOfRings) {
          {square(0, 0, 4, true), {{-2, -2}, {0, 0}, {-2, 0}}, {{0, 0}, {2, 2}, {2, 0}}}},
     };
     for (const auto& c : cases) {
-        const auto groups = RingClassifier::classify(c.rings);
         const auto expected = groupsByPairs(c.rings);
-        ASSERT_EQ(groups.size(), expected.size()) << c.name;
-        for (size_t g = 0; g < groups.size(); ++g) {
-            EXPECT_EQ(groups[g].outer, expected[g].outer) << c.name << ", group " << g;
-            EXPECT_EQ(groups[g].holes, expected[g].holes) << c.name << ", group " << g;
+        // the same groups whether the rings repeat their first corner at their end or not
+        for (const bool closed : {false, true}) {
+            const auto groups = RingClassifier::classify(closed ? closedRings(c.rings) : c.rings);
+            const std::string name = std::string(c.name) + (closed ? ", closed rings" : "");
+            ASSERT_EQ(groups.size(), expected.size()) << name;
+            for (size_t g = 0; g < groups.size(); ++g) {
+                EXPECT_EQ(groups[g].outer, expected[g].outer) << name << ", group " << g;
+                EXPECT_EQ(groups[g].holes, expected[g].holes) << name << ", group " << g;
+            }
         }
     }
 }

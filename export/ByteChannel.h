@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "BlockQueue.h"
+#include "OutputFile.h"
+#include "TextLineReader.h"
 
 namespace varq {
 
 // Hands the bytes of a file from the thread that writes it to one that reads
 // it, in blocks, in order; at most `capacity` blocks wait at a time.
-class ByteChannel {
+class ByteChannel : public BlockSink, public BlockSource {
 public:
     explicit ByteChannel(size_t capacity = 4) : blocks_(capacity) {}
 
@@ -20,7 +22,7 @@ public:
     // the queue is full; `block` gets spare storage back in their place (its
     // size and contents mean nothing). Once the receiver has stopped listening
     // nothing is sent and `block` is left as it was.
-    void sendBlock(std::vector<char>& block);
+    void sendBlock(std::vector<char>& block) override;
     // Sender: no more blocks; the receiver reads the queued ones, then the end.
     void finish() { blocks_.finish(); }
     // Sender: gave up; the receiver's next receive throws ChannelCancelled.
@@ -29,7 +31,7 @@ public:
     // Receiver: swaps the next block into `block` (whose old storage is kept
     // for reuse); false at the end. Throws ChannelCancelled when the sender
     // gave up.
-    bool receive(std::vector<char>& block) { return blocks_.receive(block); }
+    bool receive(std::vector<char>& block) override { return blocks_.receive(block); }
     // Receiver: takes no more blocks; the sender goes on without waiting.
     void stopReceiving() { blocks_.stopReceiving(); }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace varq {
+
+// Asks the C library to serve every allocation from the process's heap and
+// to keep what is freed there, so that the big buffers one step of a run
+// frees (a record's rings, the clipper's lists, the grids, the triangles)
+// serve the next step without the kernel mapping and clearing fresh pages
+// each time: on a record of millions of vertices those page faults took a
+// third of the run. The peak of resident memory is about the same; what is
+// freed is only handed back at the end. Process-wide, so for a program's main
+// function; without the GNU C library it changes nothing.
+void keepFreedMemoryInHeap();
+
+}  // namespace varq
