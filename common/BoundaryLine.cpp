@@ -184,4 +184,41 @@ double cornerError(const BoundaryLine& first, const BoundaryLine& second, const 
     return kCornerErrorFactor * error / sine + floor;
 }
 
+namespace {
+
+// Half a unit in the 15th significant digit of a term written with 15 digits.
+double writtenHalfUnit(double term) {
+    if (term == 0.0) {
+        return 0.0;
+    }
+    return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(term))) - 14.0);
+}
+
+// How far a line may lie from the points it was written through, at `at`,
+// as a distance.
+double writtenLineShift(const BoundaryLine& line, const Point2d& at, double norm) {
+    const double x = std::fabs(at.x);
+    const double y = std::fabs(at.y);
+    const double yHalfUnit = std::fabs(line.b) == 1.0 ? 0.0 : writtenHalfUnit(line.b);
+    const double written = writtenHalfUnit(line.a) * x + yHalfUnit * y + writtenHalfUnit(line.c);
+    const double arithmetic = 4.0 * std::numeric_limits<double>::epsilon() *
+                              (std::fabs(line.a) * x + std::fabs(line.b) * y + std::fabs(line.c));
+    return (written + arithmetic) / norm;
+}
+
+}  // namespace
+
+double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner) {
+    const double firstNorm = lineNorm(first);
+    const double secondNorm = lineNorm(second);
+    const double sine = sineBetween(first, second, firstNorm, secondNorm);
+    if (sine == 0.0) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const double shifts = writtenLineShift(first, corner, firstNorm) + writtenLineShift(second, corner, secondNorm);
+    const double floor = 4.0 * std::numeric_limits<double>::epsilon() *
+                         std::max(std::fabs(corner.x), std::fabs(corner.y));
+    return shifts / sine + floor;
+}
+
 }  // namespace varq

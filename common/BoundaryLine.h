@@ -86,4 +86,14 @@ double cornerError(const BoundaryLine& first, const BoundaryLine& second, const 
 double cornerError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
                    double firstNorm, double secondNorm, double sine);
 
+// A tight bound on how far a corner solved from two lines lies from the point
+// the lines were written through, for choosing the digits the corner is
+// written with: each term of a line written with 15 significant digits is off
+// by at most half a unit in its 15th digit, which moves the line by the sum of
+// those halves times the point's coordinates (a term of 0, and a y term of
+// magnitude 1, the normal form's "- y", are exact), plus a few units of the
+// double arithmetic that made and solved the lines; the two lines' shifts
+// move their crossing by their sum over the sine of their angle.
+double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner);
+
 }  // namespace varq

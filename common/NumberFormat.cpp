@@ -421,6 +421,31 @@ double roundToSignificant(double value, int digits) {
     return rounded;
 }
 
+double shortestWithin(double value, double bound) {
+    uint64_t mantissa = 0;
+    int scale = 0;
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || value == 0.0 || !roundedDecimal(magnitude, 15, mantissa, scale)) {
+        return roundToSignificant(value, 15);
+    }
+    // the 15th digit's unit is 10^-scale
+    const double window = std::min(bound, kShortestWithinUnits / kExactPowersOfTen[scale]);
+    double best = decimalValue(mantissa, scale);
+    if (window > 0.0) {
+        // the fewest digits first: the mantissa rounded to its leading digit, its two leading digits, ...
+        for (int dropped = 14; dropped >= 1; --dropped) {
+            const uint64_t step = kPowersOfTenInteger[dropped];
+            const uint64_t rounded = (mantissa + step / 2) / step * step;
+            const double candidate = decimalValue(rounded, scale);
+            if (std::fabs(candidate - magnitude) <= window) {
+                best = candidate;
+                break;
+            }
+        }
+    }
+    return value < 0.0 ? -best : best;
+}
+
 void appendGeneral15(std::string& out, double value) {
     if (appendNonFinite(out, value)) {
         return;

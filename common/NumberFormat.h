@@ -25,6 +25,18 @@ std::string formatCoordinate(double value);
 // The value rounded to `digits` significant decimal digits (1 to 17).
 double roundToSignificant(double value, int digits);
 
+// The value rounded to 15 significant digits, then cut to the shortest decimal
+// that still lies within `bound` of it: the decimal of the fewest significant
+// digits, among the 15-digit value rounded to 14, 13, ... 1 digits, whose
+// double is at most `bound` from `value`. The bound counts at most 64 units
+// in the 15th digit, so no value moves farther:
+//   shortestWithin(240.620000000002, 1e-11) -> 240.62
+//   shortestWithin(240.620000000002, 1e-13) -> 240.620000000002
+double shortestWithin(double value, double bound);
+// The most that shortestWithin moves a value beyond its rounding to 15
+// digits, in units of the 15th significant digit.
+constexpr double kShortestWithinUnits = 64.0;
+
 // Fifteen significant digits, trailing zeros and a trailing point dropped, as
 // printf's "%.15g" but always in fixed notation:
 //   3 -> "3", 0.25 -> "0.25", -2/3 -> "-0.666666666666667", 5e-05 -> "0.00005"

@@ -142,8 +142,24 @@ double weldingTolerance(const AssembledPolygon& polygon) {
     return std::max(1e-12 * extent, 3.0 * lastDigit);
 }
 
-void dropRepeatedVertices(std::vector<Point2d>& ring) {
-    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+// Drops each vertex equal to the one before it, with its error when the
+// polygon carries errors.
+void dropRepeatedVertices(std::vector<Point2d>& ring, std::vector<float>* errors) {
+    size_t kept = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (kept > 0 && ring[i] == ring[kept - 1]) {
+            continue;
+        }
+        ring[kept] = ring[i];
+        if (errors != nullptr) {
+            (*errors)[kept] = (*errors)[i];
+        }
+        ++kept;
+    }
+    ring.resize(kept);
+    if (errors != nullptr) {
+        errors->resize(kept);
+    }
 }
 
 }  // namespace
@@ -185,12 +201,25 @@ long long weldCoincidentVertices(AssembledPolygon& polygon) {
         }
     }
     if (anyMoved) {
-        for (auto& ring : polygon.rings) {
-            dropRepeatedVertices(ring);
+        const bool withErrors = polygon.placementErrors.size() == polygon.rings.size();
+        size_t kept = 0;
+        for (size_t r = 0; r < polygon.rings.size(); ++r) {
+            dropRepeatedVertices(polygon.rings[r], withErrors ? &polygon.placementErrors[r] : nullptr);
+            if (polygon.rings[r].size() < 4) {
+                continue;
+            }
+            if (kept != r) {
+                polygon.rings[kept] = std::move(polygon.rings[r]);
+                if (withErrors) {
+                    polygon.placementErrors[kept] = std::move(polygon.placementErrors[r]);
+                }
+            }
+            ++kept;
         }
-        polygon.rings.erase(std::remove_if(polygon.rings.begin(), polygon.rings.end(),
-                                           [](const std::vector<Point2d>& ring) { return ring.size() < 4; }),
-                            polygon.rings.end());
+        polygon.rings.resize(kept);
+        if (withErrors) {
+            polygon.placementErrors.resize(kept);
+        }
     }
     return moved;
 }

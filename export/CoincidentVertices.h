@@ -11,7 +11,8 @@ namespace varq {
 // written digit, which makes the rings cross. Vertices closer than a few units
 // in the last of the 15 written digits (and at least 1e-12 of the object's
 // extent) take the value of the first of them in ring order. Consecutive
-// vertices that become equal are merged. Returns the number of vertices moved.
+// vertices that become equal are merged (with their placement errors, when
+// the polygon carries them). Returns the number of vertices moved.
 long long weldCoincidentVertices(AssembledPolygon& polygon);
 
 }  // namespace varq

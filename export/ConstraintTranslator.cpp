@@ -12,6 +12,7 @@
 #include "LineObject.h"
 #include "NumberFormat.h"
 #include "OutputFile.h"
+#include "SharedPointWriter.h"
 #include "PolygonLineFile.h"
 #include "TextLineReader.h"
 #include "Tuple.h"
@@ -70,6 +71,8 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
     OutputFile output(writingName.empty() ? outputName : writingName, OldFile::ReplacedWhenLarge);
     output.copyTo(outputCopy);
+    // the object lines, written once the points that objects share have one value each
+    SharedPointWriter writer(output);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
@@ -79,7 +82,7 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
                  describeTuple(tuple, tokenStreamName) + ": its id is not an integer; read as 0");
         }
         if (!groupStarted_ || tuple.id != currentId_) {
-            finishGroup(values, output);
+            finishGroup(values, writer);
             groupStarted_ = true;
             onlyEmptyCells_ = true;
             currentId_ = tuple.id;
@@ -87,12 +90,13 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
         }
         addTuple(tuple, tokenStreamName);
     }
-    finishGroup(values, output);
-    output.close();
-    // the largest object's working storage goes before the shapefile is built
+    finishGroup(values, writer);
+    // the largest object's working storage goes before the layer's lines are written
     LargeVector<Triangle>().swap(triangles_);
     LargeVector<TriangleMeasures>().swap(measures_);
     assembler_ = PolygonAssembler();
+    writer.finish();
+    output.close();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
     // values are paired with objects by order: one line each, or nothing is written
@@ -169,7 +173,7 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
 }
 
 // Assembles the group collected so far and writes it with its line of def.imd.
-void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
+void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& output) {
     seenTriangles_.clear();
     if (!groupStarted_) {
         return;
@@ -232,19 +236,14 @@ void ConstraintTranslator::finishGroup(ValueLines& values, OutputFile& output) {
                                "'s triangles cover no area; it is written as a record without geometry");
         return;
     }
-    objectLine_.clear();
     // every line but the file's last ends with a line end
-    if (summary_.objects > 0) {
-        objectLine_ += '\n';
-    }
-    appendObjectLine(objectLine_, polygon, valueLine_);
-    output.write(objectLine_);
+    output.writePolygon(polygon, valueLine_, summary_.objects > 0);
     ++summary_.objects;
 }
 
 // An object of points, or of segments (its points then left out, with a
 // warning), chained into the parts of a line.
-void ConstraintTranslator::writePointsOrLine(OutputFile& output) {
+void ConstraintTranslator::writePointsOrLine(SharedPointWriter& output) {
     objectLine_.clear();
     if (summary_.objects > 0) {
         objectLine_ += '\n';
@@ -261,14 +260,14 @@ void ConstraintTranslator::writePointsOrLine(OutputFile& output) {
     }
     points_.clear();
     segments_.clear();
-    output.write(objectLine_);
+    output.writeText(objectLine_);
     ++summary_.objects;
 }
 
 // An object without area keeps its place and its values: a line without
 // vertices, which becomes a record without geometry. Only the tuple that
 // stands for the empty set makes such an object without a warning.
-void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char* why) {
+void ConstraintTranslator::writeObjectWithoutArea(SharedPointWriter& output, const char* why) {
     if (onlyEmptyCells_) {
         warnings_.countOnly(kRecordWithoutGeometry, 1);
     } else {
@@ -283,7 +282,7 @@ void ConstraintTranslator::writeObjectWithoutArea(OutputFile& output, const char
     objectLine_ += kNoVertices;
     objectLine_ += ',';
     objectLine_ += valueLine_;
-    output.write(objectLine_);
+    output.writeText(objectLine_);
     ++summary_.objects;
 }
 

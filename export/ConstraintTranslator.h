@@ -15,6 +15,7 @@ namespace varq {
 class ByteChannel;
 class LayerPicture;
 class OutputFile;
+class SharedPointWriter;
 struct Tuple;
 class TupleSource;
 class ValueLines;
@@ -82,9 +83,9 @@ private:
     };
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
-    void finishGroup(ValueLines& values, OutputFile& output);
-    void writeObjectWithoutArea(OutputFile& output, const char* why);
-    void writePointsOrLine(OutputFile& output);
+    void finishGroup(ValueLines& values, SharedPointWriter& output);
+    void writeObjectWithoutArea(SharedPointWriter& output, const char* why);
+    void writePointsOrLine(SharedPointWriter& output);
     void warn(const char* kind, const std::string& message);
     void countWarnings();
 

@@ -40,7 +40,12 @@ void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placem
     LargeVector<char>& used = usedArcs_;
     used.assign(arcs.size(), 0);
     std::vector<int>& ring = ringVertices_;
-    std::vector<std::pair<int, std::vector<Point2d>>> traced;
+    struct TracedRing {
+        int order;
+        std::vector<Point2d> points;
+        std::vector<float> errors;
+    };
+    std::vector<TracedRing> traced;
     // holes sort after every outer ring
     const int holeOffset = static_cast<int>(3 * pairing.edges().size());
     for (size_t first = 0; first < arcs.size(); ++first) {
@@ -82,13 +87,22 @@ void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placem
         const int firstCorner = placement.firstCornerOf(ring[ring.size() - 1 - startAt]);
         std::rotate(points.begin(), points.begin() + static_cast<long>(startAt), points.end());
         points.push_back(points.front());
+        std::vector<float> errors;
+        errors.reserve(points.size());
+        for (size_t i = 0; i < ring.size(); ++i) {
+            errors.push_back(placement.placementErrorOf(ring[(2 * ring.size() - 1 - startAt - i) % ring.size()]));
+        }
+        errors.push_back(errors.front());
         // reversed, a ring traced with the object on its left runs clockwise around
         // an outer boundary and counter-clockwise around a hole
-        traced.emplace_back(area < 0.0 ? firstCorner : firstCorner + holeOffset, std::move(points));
+        traced.push_back(
+            TracedRing{area < 0.0 ? firstCorner : firstCorner + holeOffset, std::move(points), std::move(errors)});
     }
-    std::sort(traced.begin(), traced.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto& entry : traced) {
-        result.rings.push_back(std::move(entry.second));
+    std::sort(traced.begin(), traced.end(),
+              [](const TracedRing& x, const TracedRing& y) { return x.order < y.order; });
+    for (TracedRing& entry : traced) {
+        result.rings.push_back(std::move(entry.points));
+        result.placementErrors.push_back(std::move(entry.errors));
     }
     releaseLargeStorage();
 }

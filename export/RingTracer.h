@@ -13,6 +13,9 @@ namespace varq {
 // end), outer rings clockwise, then holes counter-clockwise.
 struct AssembledPolygon {
     std::vector<std::vector<Point2d>> rings;
+    // how far each ring vertex may lie from the point its lines were written
+    // through (placementError of the pair it was placed from), ring by ring
+    std::vector<std::vector<float>> placementErrors;
     long long unplacedVertices = 0;  // vertices whose placements from two independent pairs of lines
                                      // disagree by more than 1e-9 of the extent
     long long openChains = 0;        // boundary pieces that did not close into a ring

@@ -41,6 +41,7 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
     const double placeLimit = placementLimit();
     const size_t vertexCount = vertexFirstCorner_.size();
     vertices_.assign(vertexCount, Point2d{});
+    vertexErrors_.assign(vertexCount, 0.0f);
     for (size_t v = 0; v < vertexCount; ++v) {
         const int firstCorner = vertexStart_[v];
         const int endCorner = vertexStart_[v + 1];
@@ -56,8 +57,10 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
             pair[0] = choice.lineA;
             pair[1] = choice.lineB;
         }
-        // (adding 0.0 turns a negative zero into zero)
-        vertices_[v] = Point2d{roundToSignificant(value.x, 15) + 0.0, roundToSignificant(value.y, 15) + 0.0};
+        // the shortest decimals within the pair's own bound (adding 0.0 turns a negative zero into zero)
+        const double placement = placementError(lineOf(pair[0]), lineOf(pair[1]), value);
+        vertices_[v] = Point2d{shortestWithin(value.x, placement) + 0.0, shortestWithin(value.y, placement) + 0.0};
+        vertexErrors_[v] = static_cast<float>(placement);
         if (error > placeLimit / 2.0 &&
             disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, placeLimit)) {
             ++unplacedVertices;
@@ -71,6 +74,7 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
 void VertexPlacement::releaseLargeStorage() {
     releaseIfLarge(vertexOf_);
     releaseIfLarge(vertices_);
+    releaseIfLarge(vertexErrors_);
     releaseIfLarge(vertexFirstCorner_);
 }
 

@@ -13,7 +13,8 @@ namespace varq {
 // corners that shared edges join) and gives each one value, the corner of the
 // best-conditioned pair of lines through it (largest |sin| of their angle,
 // among the corners' own pairs and the pairs of lines from different
-// corners), rounded to 15 significant digits.
+// corners), rounded to 15 significant digits and written with the fewest
+// digits within the pair's placementError (shortestWithin).
 //
 // A vertex of two corners, the commonest, has its four lines paired without a
 // list; the general path lists them as for any other vertex, to the same pair.
@@ -30,6 +31,8 @@ public:
     size_t vertexCount() const { return vertices_.size(); }
     int vertexOf(int corner) const { return vertexOf_[static_cast<size_t>(corner)]; }
     const Point2d& vertex(int vertex) const { return vertices_[static_cast<size_t>(vertex)]; }
+    // how far the vertex's value may lie from the point its lines were written through
+    float placementErrorOf(int vertex) const { return vertexErrors_[static_cast<size_t>(vertex)]; }
     // the vertex's corner that comes first in the object's triangles
     int firstCornerOf(int vertex) const { return vertexFirstCorner_[static_cast<size_t>(vertex)]; }
 
@@ -73,6 +76,7 @@ private:
     const TriangleSet* set_ = nullptr;
     LargeVector<int> vertexOf_;           // corner -> vertex number
     LargeVector<Point2d> vertices_;       // vertex number -> value
+    std::vector<float> vertexErrors_;     // vertex number -> its value's placementError
     LargeVector<int> vertexFirstCorner_;  // vertex number -> its corner that comes first
     // working storage, kept from object to object (given back after a very large object)
     LargeVector<int> vertexStart_;  // vertex number -> its first entry in cornersByVertex_

@@ -218,10 +218,12 @@ def feed_pipe(path, data, stop, hold=False):
         pass
 
 
-def repeated_file_set(folder, name, times):
-    """The sids file set with its objects repeated: large enough for the
-    shapefile set to be begun while the main file is still being read."""
-    make_file_set("sids", folder, "one")
+def repeated_file_set(folder, name, times, layer="sids"):
+    """The layer's file set with its objects repeated: large enough for the
+    shapefile set to be begun while the main file is still being read (a line
+    layer's objects; a polygon layer's wait until the layer is whole, so that
+    the points its objects share come out as one)."""
+    make_file_set(layer, folder, "one")
     with open(os.path.join(folder, "one.txt")) as f:
         lines = f.read().splitlines(keepends=True)
     body = [line for line in lines if "%" not in line and line.strip()]
@@ -239,7 +241,7 @@ def interrupted_export():
     temporary behind, and ends as the signal ends it."""
     for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         folder = fresh(f"interrupted-{signal_number}")
-        repeated_file_set(folder, "set", 16)
+        repeated_file_set(folder, "set", 64, "storms_xyz")
         status, _, err = run("export", ["set.txt", "out"], folder)
         if status != 0:
             fail(f"the export before the interrupt failed: {err[-300:]}")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,57 @@ TEST(BoundaryLineTest, TellsPlainTermsAndBounds) {
         bool plain = !c.bound;
         readBound(c.token, plain);
         EXPECT_EQ(plain, c.bound) << c.token;
+    }
+}
+
+// A corner solved from two lines written with 15 significant digits through
+// points of the kind real layers hold lies within placementError of the point,
+// and that bound is a few units of the 15th digit where the lines cross well
+// (the looser cornerError, for pairing edges, is much wider).
+TEST(BoundaryLineTest, PlacementErrorBoundsTheCornerTightly) {
+    // the line a·x - y = c through p and q, as a tuple writes it
+    auto writtenLine = [](const Point2d& p, const Point2d& q) {
+        const Point2d& first = (p.x < q.x || (p.x == q.x && p.y < q.y)) ? p : q;
+        const double slope = (q.y - p.y) / (q.x - p.x);
+        const double intercept = slope * first.x - first.y;
+        return BoundaryLine{roundToSignificant(slope, 15), -1.0, roundToSignificant(intercept, 15), 1};
+    };
+    struct Layer {
+        double low, high, step;  // coordinates on a grid of `step`, or any double when 0
+    };
+    const Layer layers[] = {{100.0, 500.0, 0.01}, {-80.0, -75.0, 0.0}, {170.0, 180.0, 1e-6}, {1e5, 9e5, 0.01}};
+    std::mt19937_64 random(7);
+    for (const Layer& layer : layers) {
+        std::uniform_real_distribution<double> coordinate(layer.low, layer.high);
+        auto draw = [&] {
+            const double value = coordinate(random);
+            return layer.step > 0.0 ? roundToSignificant(std::round(value / layer.step) * layer.step, 15) : value;
+        };
+        double worstRatio = 0.0;
+        for (int i = 0; i < 5000; ++i) {
+            const Point2d corner{draw(), draw()};
+            const Point2d p{draw(), draw()};
+            const Point2d q{draw(), draw()};
+            if (p.x == corner.x || q.x == corner.x) {
+                continue;
+            }
+            const BoundaryLine first = writtenLine(corner, p);
+            const BoundaryLine second = writtenLine(corner, q);
+            Point2d solved;
+            if (!solveCorner(first, second, solved)) {
+                continue;
+            }
+            const double error = placementError(first, second, solved);
+            const double distance = std::hypot(solved.x - corner.x, solved.y - corner.y);
+            ASSERT_LE(distance, error) << corner.x << ", " << corner.y;
+            if (sineBetween(first, second) > 0.5) {
+                const double unit = std::pow(10.0, std::floor(std::log10(std::max(std::fabs(corner.x),
+                                                                                   std::fabs(corner.y)))) - 14.0);
+                worstRatio = std::max(worstRatio, error / unit);
+                EXPECT_LT(error, cornerError(first, second, solved) / 10.0);
+            }
+        }
+        EXPECT_LT(worstRatio, 64.0) << layer.low;
     }
 }
 

@@ -320,5 +320,47 @@ TEST(NumberFormatTest, ReadsLeadingIntegersAsAtoiDoes) {
     EXPECT_EQ(value, std::numeric_limits<long long>::max());
 }
 
+// The shortest decimal within the bound, never farther than 64 units of the
+// 15th digit, and the 15-digit rounding when nothing shorter fits.
+TEST(NumberFormatTest, ShortestWithinTakesTheFewestDigitsTheBoundAllows) {
+    struct Case {
+        double value;
+        double bound;
+        double expected;
+    };
+    const Case cases[] = {
+        {240.620000000002, 1e-11, 240.62},
+        {-240.619999999998, 1e-11, -240.62},
+        {240.620000000002, 1e-13, 240.620000000002},    // the gap is wider than the bound
+        {240.620000000002, 0.0, 240.620000000002},
+        {1234567.8910003, 1.0, 1234567.891},            // a wide bound counts 64 units of the 15th digit
+        {35.2398719787598, 1e-13, 35.2398719787598},    // 35.23987197876 lies 2 units away
+        {0.30000000000000004, 0.0, 0.3},
+        {-79.99999999999997, 1e-13, -80.0},
+        {999.9999999999996, 1e-12, 1000.0},             // rounding carries into a new digit
+        {0.0, 1.0, 0.0},
+        {5e-324, 1.0, 5e-324},                          // beyond the integer path: rounded as before
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shortestWithin(c.value, c.bound), c.expected) << c.value << " within " << c.bound;
+    }
+    std::mt19937_64 random(15);
+    std::uniform_real_distribution<double> magnitude(-6.0, 9.0);
+    std::uniform_real_distribution<double> units(0.0, 200.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::pow(10.0, magnitude(random)) * (i % 2 == 0 ? 1.0 : -1.0);
+        const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(value))) - 14.0);
+        const double bound = units(random) * unit;
+        const double shortest = shortestWithin(value, bound);
+        const double rounded = roundToSignificant(value, 15);
+        ASSERT_LE(std::fabs(shortest - value), std::max(std::min(bound, 64.0 * unit), std::fabs(rounded - value)) *
+                                                   (1.0 + 1e-12))
+            << value << " within " << bound;
+        // no more digits than the 15-digit rounding, and its own shortest text
+        ASSERT_EQ(roundToSignificant(shortest, 15), shortest) << value;
+        ASSERT_LE(std::fabs(shortest - rounded), 64.5 * unit) << value;
+    }
+}
+
 }  // namespace
 }  // namespace varq

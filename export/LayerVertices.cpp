@@ -1,0 +1,222 @@
+#include "LayerVertices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "NumberFormat.h"
+
+namespace varq {
+
+namespace {
+
+// A vertex's matching cell, and which vertex of which object it is.
+struct CellEntry {
+    int64_t x;
+    int64_t y;
+    uint32_t vertex;
+    uint32_t object;
+};
+
+bool cellBefore(const CellEntry& first, const CellEntry& second) {
+    return first.x != second.x ? first.x < second.x : first.y < second.y;
+}
+
+constexpr uint32_t kSeveralObjects = UINT32_MAX;
+constexpr size_t kMostComparisons = 256;
+
+int64_t cellIndex(double value, double cell) {
+    const double index = std::floor(value / cell);
+    // far beyond any layer's cells: clamped, which only merges cells that hold no neighbours
+    constexpr double kLimit = 4e18;
+    return static_cast<int64_t>(std::max(-kLimit, std::min(kLimit, index)));
+}
+
+uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t vertex) {
+    while (parent[vertex] != vertex) {
+        parent[vertex] = parent[parent[vertex]];
+        vertex = parent[vertex];
+    }
+    return vertex;
+}
+
+}  // namespace
+
+size_t LayerVertices::addObject(const AssembledPolygon& polygon) {
+    const bool withErrors = polygon.placementErrors.size() == polygon.rings.size();
+    for (size_t r = 0; r < polygon.rings.size(); ++r) {
+        const std::vector<Point2d>& ring = polygon.rings[r];
+        points_.insert(points_.end(), ring.begin(), ring.end());
+        if (withErrors && polygon.placementErrors[r].size() == ring.size()) {
+            errors_.insert(errors_.end(), polygon.placementErrors[r].begin(), polygon.placementErrors[r].end());
+        } else {
+            errors_.resize(points_.size(), 0.0f);
+        }
+        ringEnd_.push_back(static_cast<uint32_t>(std::min<size_t>(points_.size(), UINT32_MAX)));
+    }
+    objectRingEnd_.push_back(static_cast<uint32_t>(ringEnd_.size()));
+    return objectRingEnd_.size() - 1;
+}
+
+AssembledPolygon LayerVertices::polygonOf(size_t object) const {
+    AssembledPolygon polygon;
+    const size_t firstRing = object == 0 ? 0 : objectRingEnd_[object - 1];
+    for (size_t r = firstRing; r < objectRingEnd_[object]; ++r) {
+        const size_t first = r == 0 ? 0 : ringEnd_[r - 1];
+        polygon.rings.emplace_back(points_.begin() + static_cast<long>(first),
+                                   points_.begin() + static_cast<long>(ringEnd_[r]));
+        polygon.placementErrors.emplace_back(errors_.begin() + static_cast<long>(first),
+                                             errors_.begin() + static_cast<long>(ringEnd_[r]));
+    }
+    return polygon;
+}
+
+// The widest distance at which two vertices can be one point: twice the sum
+// of two largest bounds, each 64 units of the 15th digit of the largest coordinate.
+double LayerVertices::matchingCell() const {
+    double magnitude = 0.0;
+    for (const Point2d& p : points_) {
+        magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y)});
+    }
+    if (!(magnitude > 0.0) || !std::isfinite(magnitude)) {
+        return 0.0;
+    }
+    const double unit = std::pow(10.0, std::floor(std::log10(magnitude)) - 14.0);
+    return 4.0 * kShortestWithinUnits * unit;
+}
+
+long long LayerVertices::unifySharedPoints() {
+    const double cell = matchingCell();
+    if (!(cell > 0.0) || objectRingEnd_.size() < 2 || points_.size() >= UINT32_MAX ||
+        objectRingEnd_.size() >= kSeveralObjects) {
+        return 0;
+    }
+    const double limit = cell / 4.0;  // a bound's most
+    auto boundOf = [&](uint32_t vertex) { return std::min(static_cast<double>(errors_[vertex]), limit); };
+    // every vertex but each ring's closing copy of its first, in cell order
+    std::vector<CellEntry> entries;
+    entries.reserve(points_.size());
+    size_t ring = 0;
+    for (size_t object = 0; object < objectRingEnd_.size(); ++object) {
+        for (; ring < objectRingEnd_[object]; ++ring) {
+            const size_t first = ring == 0 ? 0 : ringEnd_[ring - 1];
+            for (size_t v = first; v + 1 < ringEnd_[ring]; ++v) {
+                const Point2d& p = points_[v];
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                    continue;
+                }
+                entries.push_back(CellEntry{cellIndex(p.x, cell), cellIndex(p.y, cell), static_cast<uint32_t>(v),
+                                            static_cast<uint32_t>(object)});
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [&](const CellEntry& first, const CellEntry& second) {
+        if (first.x != second.x || first.y != second.y) {
+            return cellBefore(first, second);
+        }
+        const Point2d& p = points_[first.vertex];
+        const Point2d& q = points_[second.vertex];
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+    });
+    std::vector<uint32_t> parent(points_.size());
+    for (uint32_t v = 0; v < parent.size(); ++v) {
+        parent[v] = v;
+    }
+    bool anyJoined = false;
+    auto join = [&](uint32_t first, uint32_t second) {
+        const uint32_t a = findRoot(parent, first);
+        const uint32_t b = findRoot(parent, second);
+        if (a != b) {
+            parent[std::max(a, b)] = std::min(a, b);
+            anyJoined = true;
+        }
+    };
+    // vertices at the very same place are one point: each run of them joined and
+    // kept as one entry, the one with the widest bound, its object that of all of
+    // them or kSeveralObjects
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size();) {
+        size_t end = i + 1;
+        CellEntry run = entries[i];
+        const Point2d& p = points_[run.vertex];
+        for (; end < entries.size() && points_[entries[end].vertex] == p; ++end) {
+            join(run.vertex, entries[end].vertex);
+            if (entries[end].object != run.object) {
+                run.object = kSeveralObjects;
+            }
+            if (errors_[entries[end].vertex] > errors_[run.vertex]) {
+                run.vertex = entries[end].vertex;
+            }
+        }
+        entries[kept++] = run;
+        i = end;
+    }
+    entries.resize(kept);
+    auto tryJoin = [&](const CellEntry& first, const CellEntry& second) {
+        if (first.object == second.object && first.object != kSeveralObjects) {
+            return;
+        }
+        const Point2d& p = points_[first.vertex];
+        const Point2d& q = points_[second.vertex];
+        const double reach = 2.0 * (boundOf(first.vertex) + boundOf(second.vertex));
+        if (std::fabs(p.x - q.x) <= reach && std::fabs(p.y - q.y) <= reach) {
+            join(first.vertex, second.vertex);
+        }
+    };
+    // each entry against the later ones of its cell and the next (x, y + 1), and
+    // against the cells (x + 1, y - 1 .. y + 1): each pair of neighbouring cells
+    // once, at most kMostComparisons entries of each (a crowd of distinct points
+    // within a few units of the last digit is no real layer's)
+    // (the cell (x + 1, y - 1) only grows along the entries: its first entry is found by walking on)
+    size_t nextColumn = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CellEntry& entry = entries[i];
+        const size_t last = std::min(entries.size(), i + 1 + kMostComparisons);
+        for (size_t j = i + 1; j < last && entries[j].x == entry.x && entries[j].y <= entry.y + 1; ++j) {
+            tryJoin(entry, entries[j]);
+        }
+        const CellEntry from{entry.x + 1, entry.y - 1, 0, 0};
+        while (nextColumn < entries.size() && cellBefore(entries[nextColumn], from)) {
+            ++nextColumn;
+        }
+        for (size_t j = nextColumn, count = 0; j < entries.size() && entries[j].x == entry.x + 1 &&
+                                               entries[j].y <= entry.y + 1 && count < kMostComparisons;
+             ++j, ++count) {
+            tryJoin(entry, entries[j]);
+        }
+    }
+    if (!anyJoined) {
+        return 0;
+    }
+    std::vector<CellEntry>().swap(entries);
+    // each group's member with the smallest bound, the first such in layer order
+    std::vector<uint32_t>& best = parent;  // a root's entry becomes its best member once its group is read
+    std::vector<uint32_t> rootOf(points_.size());
+    for (uint32_t v = 0; v < points_.size(); ++v) {
+        rootOf[v] = findRoot(parent, v);
+    }
+    for (uint32_t v = 0; v < points_.size(); ++v) {
+        const uint32_t root = rootOf[v];
+        if (root != v && errors_[v] < errors_[best[root]]) {
+            best[root] = v;
+        }
+    }
+    long long moved = 0;
+    for (uint32_t v = 0; v < points_.size(); ++v) {
+        const Point2d& value = points_[best[rootOf[v]]];
+        if (points_[v] != value) {
+            points_[v] = value;
+            ++moved;
+        }
+    }
+    // each ring closed again on its first vertex
+    for (size_t r = 0; r < ringEnd_.size(); ++r) {
+        const size_t first = r == 0 ? 0 : ringEnd_[r - 1];
+        if (ringEnd_[r] > first + 1) {
+            points_[ringEnd_[r] - 1] = points_[first];
+        }
+    }
+    return moved;
+}
+
+}  // namespace varq
