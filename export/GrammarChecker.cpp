@@ -102,7 +102,10 @@ bool GrammarChecker::tuple() {
 
 // A tuple for the translator begins at its ":-", as the tuple reader reads it
 // from the token stream: numbered from 1, placed at the line of the ":-".
-void GrammarChecker::startTuple() { tuple_.start(++tupleCount_, tokenLines_); }
+void GrammarChecker::startTuple() {
+    tuple_.start(++tupleCount_, tokenLines_);
+    tuple_.stagedLine = tokenLine();
+}
 
 bool GrammarChecker::head() {
     return match(TokenCode::IDENTIFIER) && match(TokenCode::OPEN_PARAN) && argumentList() &&

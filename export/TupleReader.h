@@ -17,6 +17,7 @@ struct Tuple {
     std::vector<BoundaryLine> halfPlanes;
     long long ordinal = 0;        // the tuple's number in the file, from 1
     long long firstTokenLine = 0; // line of second.imd holding its first token
+    long long stagedLine = 0;     // line of first.imd where it begins (0 when not known)
     bool wellFormed = true;       // false when a half-plane does not have its four tokens
     bool idIsInteger = true;      // false when the id's value holds no digits (it reads as 0)
     PreparedSlot prepared;        // its triangle as prepareTuple worked it out, once it has
@@ -29,6 +30,7 @@ struct Tuple {
         halfPlanes.clear();
         ordinal = number;
         firstTokenLine = tokenLine;
+        stagedLine = 0;
         wellFormed = true;
         idIsInteger = true;
         prepared.release();

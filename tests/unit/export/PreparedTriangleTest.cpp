@@ -40,17 +40,23 @@ TEST(PreparedTriangleTest, JudgesEachTupleAsTheTranslationWould) {
     };
     const Case cases[] = {
         {"a triangle", kRightTriangle, true, Verdict::Usable},
-        {"two half-planes", {{1, 0, 0, 1}, {0, 1, 0, 1}}, true, Verdict::Malformed},
-        {"four half-planes",
+        {"two half-planes", {{1, 0, 0, 1}, {0, 1, 0, 1}}, true, Verdict::Unbounded},
+        {"four half-planes, one redundant",
          {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, -1}, {1, 1, 9, -1}},
          true,
-         Verdict::Malformed},
+         Verdict::Cell},
+        {"a square", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}}, true, Verdict::Cell},
+        {"a square's side", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}, {0, 1, 0, -1}}, true,
+         Verdict::FlatCell},
+        {"a triangle, one relation turned", {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, 1}}, true, Verdict::Unbounded},
+        {"a triangle, every relation turned", {{1, 0, 0, -1}, {0, 1, 0, -1}, {1, 1, 4, 1}}, true, Verdict::Empty},
+        {"no half-planes", {}, true, Verdict::Malformed},
         {"a half-plane without its four terms", kRightTriangle, false, Verdict::Malformed},
         {"a term beyond a double",
          {{1, 0, 0, 1}, {0, 1, huge, 1}, {1, 1, 4, -1}},
          true,
          Verdict::BeyondRange},
-        {"parallel lines", {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}}, true, Verdict::Parallel},
+        {"parallel lines", {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}}, true, Verdict::Unbounded},
         // corners that lines agreeing to 13 digits cannot place
         {"a sliver",
          {{1, -1, 0, 1}, {1.0000000000001, -1, 1e-13, -1}, {0, -1, -2, 1}},
@@ -62,8 +68,8 @@ TEST(PreparedTriangleTest, JudgesEachTupleAsTheTranslationWould) {
         {"2y >= 4 and y <= 1", {{0, 2, 4, 1}, {0, 1, 1, -1}}, true, Verdict::Empty},
         {"x >= 5 and x <= 4 beside a third line", {{1, 0, 5, 1}, {1, 0, 4, -1}, {0, 1, 0, 1}}, true,
          Verdict::Empty},
-        {"a band between parallel lines", {{0, -1, 0, 1}, {0, -1, 1, -1}}, true, Verdict::Malformed},
-        {"parallel half-planes facing one way", {{0, -1, 1, 1}, {0, -1, 0, 1}}, true, Verdict::Malformed},
+        {"a band between parallel lines", {{0, -1, 0, 1}, {0, -1, 1, -1}}, true, Verdict::Unbounded},
+        {"parallel half-planes facing one way", {{0, -1, 1, 1}, {0, -1, 0, 1}}, true, Verdict::Unbounded},
         // lines a rounding apart, as the two long sides of a very thin triangle
         {"half-planes that miss by a rounding",
          {{1, -1, 1e-13, 1}, {1, -1, 0, -1}, {0, -1, -2, 1}},
@@ -126,7 +132,7 @@ TEST(PreparedTriangleTest, ACopiedTupleKeepsItsOwnPreparation) {
 TEST(PreparedTriangleTest, QueuedTuplesTranslateAlikePreparedOrNot) {
     const std::vector<std::vector<BoundaryLine>> tuples = {
         kRightTriangle,
-        {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}},               // parallel: skipped
+        {{1, -1, 0, 1}, {1.0000000000001, -1, 1e-13, -1}, {0, -1, -2, 1}},  // a sliver: skipped
         {kRightTriangle[1], kRightTriangle[2], kRightTriangle[0]},  // a duplicate: skipped
         {{1, 0, 4, -1}, {0, 1, 4, -1}, {1, 1, 4, 1}},               // the square's other half
     };
