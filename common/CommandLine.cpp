@@ -7,7 +7,6 @@
 
 #include <cerrno>
 
-#include "ProgressMeter.h"
 #include "VarqError.h"
 
 namespace varq {
@@ -154,11 +153,7 @@ int answerWithoutRunning(const ProgramInfo& program, const CommandLine& line) {
     return std::cout ? 0 : 1;
 }
 
-RunStreams::RunStreams(bool quiet) : quiet_(quiet), nowhere_(&discard_) {
-    if (quiet_) {
-        ProgressMeter::silence();
-    }
-}
+RunStreams::RunStreams(bool quiet) : quiet_(quiet), nowhere_(&discard_) {}
 
 void warnIgnoredArguments(const ProgramInfo& program, const CommandLine& line, std::ostream& diagnostics) {
     for (const std::string& argument : line.ignored) {

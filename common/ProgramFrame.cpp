@@ -47,7 +47,8 @@ int runProgram(const ProgramInfo& program, const std::vector<std::string>& argum
     installInterruptCleanup();
     try {
         checkWorkFolder(line);
-        const RunRequest request{line.operands[0], line.operands[1], workFolderOf(line), line.svgPath};
+        const RunRequest request{line.operands[0], line.operands[1], workFolderOf(line), line.svgPath,
+                                 terminalProgress(line.quiet)};
         return run(request, streams.progress(), messages.stream());
     } catch (const VarqError& error) {
         return reportFailure(error.what(), error.exitStatus(), errors.stream());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ProgressMeter.h"
 
 namespace varq {
 
@@ -15,6 +16,7 @@ struct RunRequest {
     std::string output;      // the second
     std::string workFolder;  // "" or a folder name ending in '/'
     std::string svgPath;     // "" for no picture
+    ProgressReport showProgress;  // the progress display of the long passes (empty in a quiet run)
 };
 
 // A program's run: returns its exit status, or throws (VarqError and the

@@ -1,18 +1,30 @@
 #pragma once
 
-#include <chrono>
-#include <cstdio>
+#include <functional>
 
 namespace varq {
 
-// Progress of a long pass in GDAL's style, "0...10...20...30...40...50...60...70...80...90...100 - done.",
-// written to standard error only when standard error is a terminal, and only
-// once the pass has run for about a second. Nothing reaches standard output
-// or a redirected standard error.
+// One report of a long pass's progress: its label, the work done so far and
+// its total (records, bytes), and whether the pass has ended.
+struct ProgressStep {
+    const char* label;
+    unsigned long long done;
+    unsigned long long total;
+    bool finished;
+};
+
+// How a run shows the progress of its long passes; given by the program's
+// driver (empty: nothing is shown). Library code reports through it and
+// prints nothing of its own.
+using ProgressReport = std::function<void(const ProgressStep& step)>;
+
+// Follows a long pass for a ProgressReport: reports its start, then every
+// so many updates, and its end once.
 class ProgressMeter {
 public:
-    // `total`: the amount of work (records, bytes); `label` starts the line.
-    ProgressMeter(const char* label, unsigned long long total);
+    // `total`: the amount of work (records, bytes); `label` names the pass.
+    // Nothing is reported when `report` is empty or `total` is 0.
+    ProgressMeter(const char* label, unsigned long long total, const ProgressReport& report);
     ~ProgressMeter();
     ProgressMeter(const ProgressMeter&) = delete;
     ProgressMeter& operator=(const ProgressMeter&) = delete;
@@ -20,25 +32,26 @@ public:
     // Work done so far; cheap enough to call for every record.
     void update(unsigned long long done) {
         if (enabled_ && ++calls_ % kCallsPerLook == 0) {
-            show(done);
+            report_({label_, done, total_, false});
         }
     }
-    // Ends the line if anything was shown.
+    // Reports the end of the pass; calling it again does nothing more.
     void finish();
-    // No meter is shown from now on (a quiet run).
-    static void silence();
 
 private:
     static constexpr unsigned kCallsPerLook = 256;
-    void show(unsigned long long done);
 
     const char* label_;
     unsigned long long total_;
+    ProgressReport report_;
     bool enabled_;
-    bool started_ = false;
-    int shownTenths_ = -1;
     unsigned calls_ = 0;
-    std::chrono::steady_clock::time_point begin_;
 };
+
+// The driver's progress display in GDAL's style,
+// "0...10...20...30...40...50...60...70...80...90...100 - done.", on standard
+// error only when standard error is a terminal, and only once a pass has run
+// for about a second; empty (nothing shown) for a quiet run.
+ProgressReport terminalProgress(bool quiet);
 
 }  // namespace varq

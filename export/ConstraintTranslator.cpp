@@ -12,10 +12,8 @@
 #include "NumberFormat.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
-#include "ProgressMeter.h"
 #include "TextLineReader.h"
-#include "TupleQueue.h"
-#include "TupleReader.h"
+#include "Tuple.h"
 #include "ValueLines.h"
 #include "VarqError.h"
 
@@ -65,30 +63,7 @@ void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const s
     out += values;
 }
 
-TranslationSummary ConstraintTranslator::translate() {
-    TupleReader tuples(tokenStreamName);
-    ProgressMeter meter("Translating", tuples.file().fileSize());
-    return translateTuples(tuples, meter);
-}
-
-TranslationSummary ConstraintTranslator::translate(TupleQueue& tuples) {
-    // the checking pass's progress is the run's: no meter of its own
-    ProgressMeter meter("Translating", 0);
-    return translateTuples(tuples, meter);
-}
-
-namespace {
-
-// How far the translation has read, for its progress meter.
-unsigned long long bytesRead(const TupleReader& tuples) { return tuples.file().bytesRead(); }
-unsigned long long bytesRead(const TupleQueue&) { return 0; }
-bool truncated(const TupleReader& tuples) { return tuples.truncated(); }
-bool truncated(const TupleQueue&) { return false; }
-
-}  // namespace
-
-template <typename TupleSource>
-TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, ProgressMeter& meter) {
+TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     summary_ = TranslationSummary();
     triangles_.clear();
     measures_.clear();
@@ -99,7 +74,6 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
-        meter.update(bytesRead(tuples));
         if (!tuple.idIsInteger) {
             // objects are told apart by their ids: such tuples join the object of id 0
             warn(kMalformedTuple,
@@ -114,17 +88,12 @@ TranslationSummary ConstraintTranslator::translateTuples(TupleSource& tuples, Pr
         }
         addTuple(tuple, tokenStreamName);
     }
-    if (truncated(tuples)) {
-        ++summary_.skippedTuples;
-        warn(kMalformedTuple, tokenStreamName + ": the last tuple breaks off at the end of the file; skipped");
-    }
     finishGroup(values, output);
     output.close();
     // the largest object's working storage goes before the shapefile is built
     std::vector<Triangle>().swap(triangles_);
     std::vector<TriangleMeasures>().swap(measures_);
     assembler_ = PolygonAssembler();
-    meter.finish();
     progress_ << "Translation Done .....\n" << std::flush;
     progress_ << "Creating Intermidiate File for Final Output...\n" << std::flush;
     // values are paired with objects by order: one line each, or nothing is written
@@ -159,11 +128,7 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
         case Verdict::Malformed: {
             ++summary_.skippedTuples;
             std::string message = describeTuple(tuple, tokenFile) + ": ";
-            if (tuple.wellFormed) {
-                message += "no half-planes; skipped";
-            } else {
-                message += "a half-plane without its four terms; skipped";
-            }
+            message += "no half-planes; skipped";
             warn(kMalformedTuple, message);
             return;
         }

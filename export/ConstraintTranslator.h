@@ -16,11 +16,8 @@ namespace varq {
 class ByteChannel;
 class LayerPicture;
 class OutputFile;
-class TextLineReader;
 struct Tuple;
-class ProgressMeter;
-class TupleQueue;
-class TupleReader;
+class TupleSource;
 class ValueLines;
 
 // Figures of one translation, for the run's closing summary.
@@ -55,21 +52,22 @@ private:
     long long id_;
 };
 
-// Reads the token stream file second.imd and the value lines of def.imd,
-// solves every tuple's triangle, merges each object's triangles into rings and
-// writes one line per object to output.eff.imd (all in the current folder).
-// Progress lines go to `progress` (standard output), warnings to `diagnostics`
-// (standard error). Throws VarqError on a file that cannot be read or written,
-// and on value lines that cannot be paired with the objects (see ValueLines).
+// Takes the checked tuples and the value lines of def.imd, solves every
+// tuple's triangle (unless it comes prepared), merges each object's triangles
+// into rings and writes one line per object to output.eff.imd (all in the
+// current folder). Progress lines go to `progress` (standard output),
+// warnings to `diagnostics` (standard error). Throws VarqError on a file that
+// cannot be read or written, and on value lines that cannot be paired with the
+// objects (see ValueLines).
 class ConstraintTranslator {
 public:
     ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics);
-    TranslationSummary translate();
-    // The same, taking the tuples from `tuples` as the checking pass sends
-    // them (a ChannelCancelled from it ends the translation).
-    TranslationSummary translate(TupleQueue& tuples);
+    // Translates the tuples of `tuples` as the checking pass hands them on
+    // (a ChannelCancelled from it ends the translation).
+    TranslationSummary translate(TupleSource& tuples);
 
     // The files, fixed for a run; tests may point them elsewhere.
+    // The token stream the tuples were read into, to name in messages.
     std::string tokenStreamName = "second.imd";
     std::string valueFileName = "def.imd";
     // The value file it is a copy of, to name in messages (the value file itself when empty).
@@ -86,8 +84,6 @@ public:
     LayerPicture* picture = nullptr;
 
 private:
-    template <typename TupleSource>
-    TranslationSummary translateTuples(TupleSource& tuples, ProgressMeter& meter);
     // The triangles of the object being collected, by their keys: an open
     // addressing hash set of their numbers, emptied in the time it took to
     // fill it. Triangle k of the set is triangle k of the object.

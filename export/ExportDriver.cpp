@@ -1,12 +1,10 @@
 #include "ExportDriver.h"
 
-#include <exception>
-
 #include "ByteChannel.h"
 #include "CommandLine.h"
 #include "CompanionFiles.h"
 #include "ConstraintTranslator.h"
-#include "DeferredOutput.h"
+#include "ExportPipeline.h"
 #include "FileCopy.h"
 #include "FileRewrite.h"
 #include "FileSetWriter.h"
@@ -15,7 +13,7 @@
 #include "InputOutputCheck.h"
 #include "InputStager.h"
 #include "LayerPicture.h"
-#include "PassThread.h"
+#include "PreparingSink.h"
 #include "ProgramFrame.h"
 #include "RunLock.h"
 #include "ShapefileWriter.h"
@@ -40,6 +38,17 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
         place += std::to_string(line) + ":";
     }
     return place + " " + checker.failure();
+}
+
+// "counties.txt:12: tuple 5 (id 3, ...): its half-planes leave its cell without bound ..."
+std::string describeUnboundedCell(const std::string& mainFileName, const InputStager& stager,
+                                  const UnboundedCellError& error) {
+    const long long line = error.stagedLine() > 0 ? stager.mainFileLine(error.stagedLine()) : 0;
+    std::string place = mainFileName + ":";
+    if (line > 0) {
+        place += std::to_string(line) + ":";
+    }
+    return place + " " + error.what();
 }
 
 // The run's closing line on standard error: the objects read, the records
@@ -103,107 +112,82 @@ void leaveOutDerivedCompanions(const std::string& outputBase, FileSetWriter& out
     }
 }
 
-// What the passes that run side by side left behind: each one's messages, and
-// what went wrong.
-struct SideBySidePasses {
-    DeferredOutput stagingOutput;
-    DeferredOutput checkingOutput;
-    DeferredOutput translationOutput;
-    DeferredOutput shapeOutput;
-    std::exception_ptr stagingFailure;
-    std::exception_ptr checkingFailure;
-    std::exception_ptr translationFailure;
-    std::exception_ptr shapeFailure;
-    bool checkerInitializationFailed = false;
-    bool valid = false;
-    bool translationCancelled = false;
-    std::string checkFailure;  // where a failed check stopped, for standard error
+// What the passes that run side by side leave for the run's closing summary.
+struct SideBySideResult {
     WarningCounts stagingWarnings;
     TranslationSummary summary;
 };
 
+// Thrown by the checking pass when the staged main file fails the check; the
+// place is described once staging has ended.
+struct FailedCheck {};
+
 // Staging, checking, translation and the shapefile's first pass run at once,
-// each on a thread of its own (checking on this one), each handing its work
-// to the next in memory: staging sends first.imd's bytes as it writes them,
-// the checker every tuple it has checked (read as the translation would read
-// it from second.imd), the translation output.eff.imd's bytes. The files come
-// out as if the passes ran one after another; the translation of a file that
-// fails the check, and the shapes made from it, are dropped.
+// each on a thread of its own, each handing its work to the next in memory:
+// staging sends first.imd's bytes as it writes them, the checker every tuple
+// it has checked, the translation output.eff.imd's bytes. The files come out
+// as if the passes ran one after another; the translation of a file that
+// fails the check, and the shapes made from it, are dropped. Each pass's
+// messages are shown as it ends, in pass order.
 void runSideBySide(const std::string& mainFileName, const std::string& workFolder,
-                   const DeferredWorkingFile& polygonLineFile, ShapefileBuilder& shapefile, LayerPicture* picture,
-                   SideBySidePasses& run) {
-    InputStager stager(run.stagingOutput.progress(), run.stagingOutput.diagnostics(), workFolder);
-    GrammarChecker checker(run.checkingOutput.progress(), workFolder + "first.imd", workFolder + "second.imd");
-    ConstraintTranslator translator(run.translationOutput.progress(), run.translationOutput.diagnostics());
+                   DeferredWorkingFile& polygonLineFile, ShapefileBuilder& shapefile, LayerPicture* picture,
+                   const ProgressReport& showProgress, SideBySideResult& result, std::ostream& progress,
+                   std::ostream& diagnostics) {
+    ExportPipeline pipeline;
+    auto& stagedMainFile = pipeline.addLink<ByteChannel>();
+    auto& tuples = pipeline.addLink<TupleQueue>();
+    auto& polygonLines = pipeline.addLink<ByteChannel>();
+    ExportPipeline::Pass& staging = pipeline.addPass(nullptr, &stagedMainFile);
+    ExportPipeline::Pass& checking = pipeline.addPass(&stagedMainFile, &tuples);
+    ExportPipeline::Pass& translation = pipeline.addPass(&tuples, &polygonLines);
+    ExportPipeline::Pass& shapes = pipeline.addPass(&polygonLines, nullptr);
+
+    InputStager stager(staging.progress(), staging.diagnostics(), workFolder, showProgress);
+    // every checked tuple's triangle is prepared on the checker's thread
+    PreparingSink preparedTuples(tuples.queue);
+    GrammarChecker checker(checking.progress(), preparedTuples, workFolder + "first.imd",
+                           workFolder + "second.imd");
+    ConstraintTranslator translator(translation.progress(), translation.diagnostics());
     translator.tokenStreamName = workFolder + "second.imd";
     translator.valueFileName = workFolder + "def.imd";
     translator.outputName = workFolder + "output.eff.imd";
     // written aside, in place only once the check has passed
     translator.writingName = polygonLineFile.writingPath();
-    // inputs open and def.imd written before any other pass starts
-    stager.open(mainFileName);
-
-    ByteChannel stagedMainFile;
-    TupleQueue tuples;
-    ByteChannel polygonLines;
-    translator.outputCopy = &polygonLines;
+    translator.outputCopy = &polygonLines.queue;
     translator.valueSourceName = companionPath(mainFileName, ".def");
     translator.picture = picture;
-    PassThread staging;
-    PassThread translation;
-    PassThread shapes;
-    // a pass that cannot start (no thread to be had) fails the run like the
-    // check would: every channel is let go, so no pass waits for another
+    // inputs open and def.imd written before any pass starts
+    stager.open(mainFileName);
+
+    staging.work = [&] { stager.stageMainFile(&stagedMainFile.queue); };
+    checking.work = [&] {
+        try {
+            checker.initialize(stagedMainFile.queue);
+        } catch (...) {
+            checking.progress() << "Parser Initialization Failed" << std::endl;
+            throw;
+        }
+        if (!checker.check()) {
+            throw FailedCheck();
+        }
+    };
+    translation.work = [&] {
+        result.summary = translator.translate(tuples.queue);
+        // the translation ends well only once the check has passed
+        polygonLineFile.putInPlace();
+    };
+    shapes.work = [&] {
+        TextLineReader lines(translator.outputName, polygonLines.queue);
+        shapefile.readLines(lines, shapes.progress());
+    };
     try {
-        staging.start([&] { stager.stageMainFile(&stagedMainFile); });
-        translation.start([&] {
-            try {
-                run.summary = translator.translate(tuples);
-                polygonLines.finish();
-            } catch (const ChannelCancelled&) {
-                run.translationCancelled = true;
-                polygonLines.cancel();
-            } catch (...) {
-                tuples.stopReceiving();
-                polygonLines.cancel();
-                throw;
-            }
-        });
-        shapes.start([&] {
-            try {
-                TextLineReader lines(translator.outputName, polygonLines);
-                shapefile.readLines(lines, run.shapeOutput.progress());
-            } catch (const ChannelCancelled&) {
-                // the translation stopped: its failure, if any, is the one reported
-            } catch (...) {
-                polygonLines.stopReceiving();
-                throw;
-            }
-            // the lines after the one that ends the data are not needed
-            polygonLines.stopReceiving();
-        });
-        run.checkerInitializationFailed = true;
-        checker.initialize(stagedMainFile, tuples);
-        run.checkerInitializationFailed = false;
-        run.valid = checker.check();
-    } catch (...) {
-        run.checkingFailure = std::current_exception();
-        stagedMainFile.stopReceiving();
-        polygonLines.stopReceiving();
+        pipeline.run(progress, diagnostics);
+    } catch (const FailedCheck&) {
+        throw VarqError(describeCheckFailure(mainFileName, stager, checker));
+    } catch (const UnboundedCellError& error) {
+        throw VarqError(describeUnboundedCell(mainFileName, stager, error));
     }
-    if (run.valid) {
-        tuples.finish();
-    } else {
-        tuples.cancel();
-    }
-    run.stagingFailure = staging.join();
-    run.translationFailure = translation.join();
-    run.shapeFailure = shapes.join();
-    run.stagingWarnings = stager.warnings();
-    // a check that ran to its end and failed (any earlier failure is a checkingFailure)
-    if (!run.valid && !run.checkingFailure && !run.stagingFailure) {
-        run.checkFailure = describeCheckFailure(mainFileName, stager, checker);
-    }
+    result.stagingWarnings = stager.warnings();
 }
 
 // The passes of one export. The messages of each pass come out in the order
@@ -213,7 +197,8 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
 // in place together at the end, and output.eff.imd once the check has passed
 // (a file that fails it leaves the earlier run's in place).
 int exportFileSet(const std::string& mainFileName, const std::string& outputName, const std::string& workFolder,
-                  const std::string& svgPath, std::ostream& progress, std::ostream& diagnostics) {
+                  const std::string& svgPath, const ProgressReport& showProgress, std::ostream& progress,
+                  std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqexport", diagnostics);
     FileSetWriter outputs;
     InputOutputCheck check;
@@ -228,35 +213,11 @@ int exportFileSet(const std::string& mainFileName, const std::string& outputName
     }
     checkRunFiles(mainFileName, workFolder, shapefileSetName(outputName), check);
 
-    SideBySidePasses run;
+    SideBySideResult run;
     shapefile.useFieldDefinitions(companionPath(mainFileName, ".fields"));
     DeferredWorkingFile polygonLineFile(workFolder + "output.eff.imd");
-    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, svgPath.empty() ? nullptr : &picture, run);
-    run.stagingOutput.replay(progress, diagnostics);
-    if (run.stagingFailure) {
-        std::rethrow_exception(run.stagingFailure);
-    }
-    run.checkingOutput.replay(progress, diagnostics);
-    if (run.checkerInitializationFailed) {
-        progress << "Parser Initialization Failed" << std::endl;
-    }
-    if (run.checkingFailure) {
-        std::rethrow_exception(run.checkingFailure);
-    }
-    if (!run.valid) {
-        throw VarqError(run.checkFailure);
-    }
-    if (!run.translationFailure) {
-        polygonLineFile.putInPlace();
-    }
-    run.translationOutput.replay(progress, diagnostics);
-    if (run.translationFailure) {
-        std::rethrow_exception(run.translationFailure);
-    }
-    run.shapeOutput.replay(progress, diagnostics);
-    if (run.shapeFailure) {
-        std::rethrow_exception(run.shapeFailure);
-    }
+    runSideBySide(mainFileName, workFolder, polygonLineFile, shapefile, svgPath.empty() ? nullptr : &picture,
+                  showProgress, run, progress, diagnostics);
     shapefile.finish(progress, diagnostics);
     copyCompanions(companions, outputs);
     if (!svgPath.empty()) {
@@ -277,7 +238,7 @@ int runExport(const std::vector<std::string>& arguments) {
     return runProgram(kProgram, arguments, "output name", "has no name for the files of the shapefile set",
                       [](const RunRequest& request, std::ostream& progress, std::ostream& diagnostics) {
                           return exportFileSet(request.input, request.output, request.workFolder,
-                                               request.svgPath, progress, diagnostics);
+                                               request.svgPath, request.showProgress, progress, diagnostics);
                       });
 }
 

@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "NumberFormat.h"
-#include "TupleQueue.h"
 
 namespace varq {
 
@@ -31,20 +30,20 @@ char otherVariable(char variable) { return variable == 'x' ? 'y' : 'x'; }
 
 }  // namespace
 
-GrammarChecker::GrammarChecker(std::ostream& progress, std::string inputPath, std::string outputPath)
-    : TokenScanner(std::move(inputPath), std::move(outputPath)), progress_(progress) {}
-
-void GrammarChecker::initialize() {
+GrammarChecker::GrammarChecker(std::ostream& progress, TupleSink& tuples, std::string inputPath,
+                               std::string outputPath)
+    : progress_(progress), scanner_(std::move(inputPath), std::move(outputPath)), tuples_(tuples) {
     // the words of the half-planes are read to check their form
-    keepTokenText();
-    open();
+    scanner_.keepTokenText();
+}
+
+void GrammarChecker::initialize(ByteChannel& input) {
+    scanner_.open(input);
     advance();
 }
 
-void GrammarChecker::initialize(ByteChannel& input, TupleQueue& tuples) {
-    keepTokenText();
-    tuples_ = &tuples;
-    open(input);
+void GrammarChecker::initialize() {
+    scanner_.open();
     advance();
 }
 
@@ -52,18 +51,18 @@ bool GrammarChecker::check() {
     progress_ << "Parsing the VARQ Format File ...." << std::endl;
     const bool valid = program();
     if (!valid && !refused_) {
-        failedToken_ = describeToken();
-        failedLine_ = tokenLine();
+        failedToken_ = scanner_.describeToken();
+        failedLine_ = scanner_.tokenLine();
         failure_ = "unexpected " + failedToken_;
     }
     // the token stream file is complete before anyone reads it
-    close();
+    scanner_.close();
     progress_ << (valid ? "Parsing Done : Valid VARQ File ..." : "Invaild VARQ File ") << std::endl;
     return valid;
 }
 
 void GrammarChecker::advance() {
-    currentToken_ = nextToken();
+    currentToken_ = scanner_.nextToken();
     if (currentToken_ != TokenCode::FAILED) {
         ++tokenLines_;
     }
@@ -93,18 +92,16 @@ bool GrammarChecker::tuple() {
         head() &&
         matchReading(currentToken_ == TokenCode::COLON_DASH, [this](std::string_view) { startTuple(); }) &&
         body() && (match(TokenCode::PERIOD) || refuseTupleEnd());
-    if (matched && tuples_ != nullptr) {
-        prepareTuple(tuple_);
-        tuples_->push(tuple_);
+    if (matched) {
+        tuples_.push(tuple_);
     }
     return matched;
 }
 
-// A tuple for the translator begins at its ":-", as the tuple reader reads it
-// from the token stream: numbered from 1, placed at the line of the ":-".
+// A tuple begins at its ":-": numbered from 1, placed at the line of the ":-".
 void GrammarChecker::startTuple() {
     tuple_.start(++tupleCount_, tokenLines_);
-    tuple_.stagedLine = tokenLine();
+    tuple_.stagedLine = scanner_.tokenLine();
 }
 
 bool GrammarChecker::head() {
@@ -149,17 +146,17 @@ bool GrammarChecker::halfPlaneList() {
 
 // the numbers of a token are read sixteen bytes at a time where its storage allows
 Term GrammarChecker::readTermOf(std::string_view text) const {
-    return tokenTextPadded() ? readTermPadded(text) : readTerm(text);
+    return scanner_.tokenTextPadded() ? readTermPadded(text) : readTerm(text);
 }
 
 double GrammarChecker::readBoundOf(std::string_view text, bool& plain) const {
-    return tokenTextPadded() ? readBoundPadded(text, plain) : readBound(text, plain);
+    return scanner_.tokenTextPadded() ? readBoundPadded(text, plain) : readBound(text, plain);
 }
 
 // Notes the current token as the place of the failure; returns false.
 bool GrammarChecker::refuse(const std::string& what) {
-    failedToken_ = describeToken();
-    failedLine_ = tokenLine();
+    failedToken_ = scanner_.describeToken();
+    failedLine_ = scanner_.tokenLine();
     failure_ = what;
     refused_ = true;
     return false;
@@ -184,9 +181,9 @@ bool GrammarChecker::takeTerm(char variable, Term& term) {
     if (currentToken_ != TokenCode::IDENTIFIER) {
         return false;
     }
-    term = readTermOf(tokenText());
+    term = readTermOf(scanner_.tokenText());
     if (!term.plain || (variable != 0 && termVariable(term) != variable)) {
-        return refuse("malformed term " + describeToken() + ": not a plain decimal number followed by " +
+        return refuse("malformed term " + scanner_.describeToken() + ": not a plain decimal number followed by " +
                       std::string(1, variable != 0 ? variable : 'x'));
     }
     advance();
@@ -199,18 +196,18 @@ bool GrammarChecker::takeBound(double& bound) {
     if (currentToken_ != TokenCode::IDENTIFIER) {
         return false;
     }
-    const std::string_view text = tokenText();
+    const std::string_view text = scanner_.tokenText();
     bool plain = false;
     bound = readBoundOf(text, plain);
     if (!plain) {
-        return refuse("malformed bound " + describeToken() +
+        return refuse("malformed bound " + scanner_.describeToken() +
                       (tookInTupleEnd(text) ? std::string(" (") + kTupleEndRule + ")"
                                             : std::string(": not a plain decimal number")));
     }
     boundWithPoint_.clear();
     if (text.back() == '.') {
-        boundWithPoint_ = describeToken();
-        boundWithPointLine_ = tokenLine();
+        boundWithPoint_ = scanner_.describeToken();
+        boundWithPointLine_ = scanner_.tokenLine();
     }
     advance();
     return true;
@@ -219,15 +216,16 @@ bool GrammarChecker::takeBound(double& bound) {
 // The usual half-plane: its four tokens and the one after them already cut
 // into a batch, taken at once and read as halfPlane reads them.
 bool GrammarChecker::batchedHalfPlane() {
-    if (currentToken_ != TokenCode::IDENTIFIER || !tokenTextPadded() || tokensCutAhead() < 4 ||
-        codeAhead(1) != TokenCode::IDENTIFIER ||
-        (codeAhead(2) != TokenCode::GREATER_EQUAL && codeAhead(2) != TokenCode::LESS_EQUAL) ||
-        codeAhead(3) != TokenCode::IDENTIFIER) {
+    const TokenScanner& s = scanner_;
+    if (currentToken_ != TokenCode::IDENTIFIER || !s.tokenTextPadded() || s.tokensCutAhead() < 4 ||
+        s.codeAhead(1) != TokenCode::IDENTIFIER ||
+        (s.codeAhead(2) != TokenCode::GREATER_EQUAL && s.codeAhead(2) != TokenCode::LESS_EQUAL) ||
+        s.codeAhead(3) != TokenCode::IDENTIFIER) {
         return false;
     }
-    const Term xTerm = readTermPadded(tokenText());
-    const Term yTerm = readTermPadded(textAhead(1));
-    const std::string_view boundText = textAhead(3);
+    const Term xTerm = readTermPadded(scanner_.tokenText());
+    const Term yTerm = readTermPadded(s.textAhead(1));
+    const std::string_view boundText = s.textAhead(3);
     bool plainBound = false;
     const double bound = readBoundPadded(boundText, plainBound);
     // anything out of the ordinary is taken one token at a time, which tells what is wrong
@@ -235,15 +233,13 @@ bool GrammarChecker::batchedHalfPlane() {
         boundText.back() == '.') {
         return false;
     }
-    if (tuples_ != nullptr) {
-        const int relation = codeAhead(2) == TokenCode::GREATER_EQUAL ? 1 : -1;
-        tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
-    }
+    const int relation = s.codeAhead(2) == TokenCode::GREATER_EQUAL ? 1 : -1;
+    tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     if (!boundWithPoint_.empty()) {
         boundWithPoint_.clear();
     }
     // none of the four tokens taken failed
-    currentToken_ = takeTokensCut(4);
+    currentToken_ = scanner_.takeTokensCut(4);
     tokenLines_ += 4;
     return true;
 }
@@ -261,7 +257,7 @@ bool GrammarChecker::halfPlane() {
         matchReading(currentToken_ == TokenCode::GREATER_EQUAL || currentToken_ == TokenCode::LESS_EQUAL,
                      [&](std::string_view text) { relation = readRelation(text); }) &&
         takeBound(bound);
-    if (matched && tuples_ != nullptr) {
+    if (matched) {
         tuple_.halfPlanes.push_back(halfPlaneOf(xTerm, yTerm, relation, bound));
     }
     return matched;

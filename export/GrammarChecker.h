@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "TokenScanner.h"
-#include "TupleReader.h"
+#include "Tuple.h"
 
 namespace varq {
 
-class TupleQueue;
+class ByteChannel;
 
 // Decides whether the staged main file is a valid sequence of tuples, pulling
 // tokens from the scanner (which writes them to the token stream file) with
@@ -33,19 +33,21 @@ class TupleQueue;
 // The words of a half-plane must be what they stand for: its two terms a
 // plain decimal number (or none) followed by the variable, x then y (or y
 // then x), its bound a plain decimal number (see Term and readBound).
-class GrammarChecker : public TokenScanner {
+//
+// Every tuple, once checked, goes to the sink, numbered from 1 and placed at
+// the line of its ":-" in the token stream. The tokens come from a
+// TokenScanner, which writes the token stream file.
+class GrammarChecker {
 public:
-    explicit GrammarChecker(std::ostream& progress, std::string inputPath = "first.imd",
-                            std::string outputPath = "second.imd");
+    GrammarChecker(std::ostream& progress, TupleSink& tuples, std::string inputPath = "first.imd",
+                   std::string outputPath = "second.imd");
 
-    // Opens the scanner's files and fetches the first token; throws VarqError
-    // naming the file that cannot be opened or created.
+    // Reads the staged main file from `input` as the staging pass sends it:
+    // creates the token stream file and fetches the first token. Throws
+    // VarqError naming the file that cannot be created.
+    void initialize(ByteChannel& input);
+    // The same, reading the staged main file from its file.
     void initialize();
-    // The same, reading the staged main file from `input` as the staging pass
-    // sends it, and sending every tuple, once checked, to `tuples` as the
-    // tuple reader would read it from the token stream (the checker does not
-    // finish or cancel the queue).
-    void initialize(ByteChannel& input, TupleQueue& tuples);
     // Prints "Parsing the VARQ Format File ....", checks the whole input, and
     // prints "Parsing Done : Valid VARQ File ..." (true) or "Invaild VARQ File "
     // (false). The token stream file is complete and closed when it returns.
@@ -58,18 +60,18 @@ public:
     long long failedLine() const { return failedLine_; }
     const std::string& failure() const { return failure_; }
 
+    // The scanner, to read its tokens one character at a time (before initialize).
+    TokenScanner& scanner() { return scanner_; }
+
 private:
     void advance();
-    // Matches the current token when `accepted`; when tuples are handed on,
-    // gives its text to `read` first (the text holds until the next token).
+    // Matches the current token when `accepted`, giving its text to `read` first (the text holds until the next token).
     template <typename Read>
     bool matchReading(bool accepted, Read read) {
         if (!accepted) {
             return false;
         }
-        if (tuples_ != nullptr) {
-            read(tokenText());
-        }
+        read(scanner_.tokenText());
         advance();
         return true;
     }
@@ -93,6 +95,8 @@ private:
     double readBoundOf(std::string_view text, bool& plain) const;
 
     std::ostream& progress_;
+    TokenScanner scanner_;
+    TupleSink& tuples_;
     TokenCode currentToken_ = TokenCode::END_OF_FILE;
     std::string failedToken_;
     long long failedLine_ = 0;
@@ -103,7 +107,6 @@ private:
     std::string boundWithPoint_;
     long long boundWithPointLine_ = 0;
     long long tokenLines_ = 0;  // lines of the token stream written so far
-    TupleQueue* tuples_ = nullptr;
     Tuple tuple_;  // the tuple being checked, for tuples_
     long long tupleCount_ = 0;
 };

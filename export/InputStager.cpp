@@ -32,8 +32,10 @@ const char* const kNoFieldNames = "file set without field names";
 const std::array<const char*, 5> kWorkingFiles = {"first.imd", "def.imd", "DBF$$$.fld", "second.imd",
                                                    "output.eff.imd"};
 
-InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder)
-    : progress_(progress), warnings_(diagnostics), workFolder_(std::move(workFolder)) {}
+InputStager::InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder,
+                         ProgressReport showProgress)
+    : progress_(progress), showProgress_(std::move(showProgress)), warnings_(diagnostics),
+      workFolder_(std::move(workFolder)) {}
 
 bool InputStager::keepLine(std::string& line) {
     if (isDroppedLine(line)) {
@@ -97,19 +99,9 @@ void InputStager::open(const std::string& mainFileName) {
 }
 
 void InputStager::stageMainFile(ByteChannel* copy) {
-    try {
-        stagedMainFile_->copyTo(copy);
-        filterMainFile(*mainFile_, *stagedMainFile_);
-        stagedMainFile_->close();
-    } catch (...) {
-        if (copy != nullptr) {
-            copy->cancel();
-        }
-        throw;
-    }
-    if (copy != nullptr) {
-        copy->finish();
-    }
+    stagedMainFile_->copyTo(copy);
+    filterMainFile(*mainFile_, *stagedMainFile_);
+    stagedMainFile_->close();
     mainFile_.reset();
     stagedMainFile_.reset();
     progress_ << "Initial File Processing Done..." << std::endl;
@@ -128,8 +120,7 @@ void InputStager::copyValueFile(TextLineReader& valueFile) {
 }
 
 void InputStager::filterMainFile(TextLineReader& mainFile, OutputFile& staged) {
-    // the meter follows the whole export: the later passes keep close behind this one
-    ProgressMeter meter("Exporting", mainFile.fileSize());
+    ProgressMeter meter("Exporting", mainFile.fileSize(), showProgress_);
     // the whole lines of each read of the buffer in one go; a line across two
     // reads, and a last line without a line feed, alone
     std::string_view line;

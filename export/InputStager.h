@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Diagnostics.h"
+#include "ProgressMeter.h"
 #include "StagingFilter.h"
 
 namespace varq {
@@ -30,7 +31,10 @@ extern const std::array<const char*, 5> kWorkingFiles;
 // whole.
 class InputStager {
 public:
-    InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder = "");
+    // The progress of the main file's staging goes to `showProgress`, which
+    // follows the whole export: the later passes keep close behind this one.
+    InputStager(std::ostream& progress, std::ostream& diagnostics, std::string workFolder = "",
+                ProgressReport showProgress = ProgressReport());
     ~InputStager();
 
     // Stages the file set of `mainFileName`. The main file and <base>.def are
@@ -44,7 +48,7 @@ public:
     // opens both inputs, writes def.imd and creates first.imd (on the calling
     // thread, so a failure comes before any other pass starts);
     // stageMainFile() writes first.imd, sending its bytes also through `copy`
-    // when given (finished at the end, cancelled on a failure), then DBF$$$.fld.
+    // when given (its sender's end is the pipeline's to pass on), then DBF$$$.fld.
     void open(const std::string& mainFileName);
     void stageMainFile(ByteChannel* copy);
 
@@ -73,6 +77,7 @@ private:
     void stageFieldList(const std::string& infoPath);
 
     std::ostream& progress_;
+    ProgressReport showProgress_;
     Diagnostics warnings_;
     std::string workFolder_;
     std::string mainFileName_;

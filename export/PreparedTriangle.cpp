@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "TupleReader.h"
+#include "Tuple.h"
 
 namespace varq {
 
@@ -124,13 +124,13 @@ Verdict judgeCell(const Tuple& tuple, PreparedTriangle& prepared) {
 Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     prepared.relationsDisagree = false;
     // the pairs of a tuple of a handful of half-planes are few
-    if (tuple.wellFormed && tuple.halfPlanes.size() <= kPairedHalfPlanes && admitsNoPoint(tuple)) {
+    if (tuple.halfPlanes.size() <= kPairedHalfPlanes && admitsNoPoint(tuple)) {
         return Verdict::Empty;
     }
-    if (tuple.wellFormed && readCellShape(tuple.halfPlanes, prepared.cell)) {
+    if (readCellShape(tuple.halfPlanes, prepared.cell)) {
         return Verdict::PointOrSegment;
     }
-    if (!tuple.wellFormed || tuple.halfPlanes.empty()) {
+    if (tuple.halfPlanes.empty()) {
         return Verdict::Malformed;
     }
     for (const BoundaryLine& line : tuple.halfPlanes) {
@@ -167,28 +167,6 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
 }
 
 }  // namespace
-
-PreparedSlot& PreparedSlot::operator=(const PreparedSlot& other) {
-    if (this != &other) {
-        ready_ = other.ready_;
-        if (other.value_ == nullptr) {
-            value_.reset();
-        } else if (value_ == nullptr) {
-            value_ = std::make_unique<PreparedTriangle>(*other.value_);
-        } else {
-            *value_ = *other.value_;
-        }
-    }
-    return *this;
-}
-
-PreparedTriangle& PreparedSlot::fill() {
-    if (value_ == nullptr) {
-        value_ = std::make_unique<PreparedTriangle>();
-    }
-    ready_ = true;
-    return *value_;
-}
 
 void prepareTuple(Tuple& tuple) {
     PreparedTriangle& prepared = tuple.prepared.fill();

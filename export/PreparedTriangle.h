@@ -7,10 +7,9 @@
 #include "CellShape.h"
 #include "ConvexCell.h"
 #include "PolygonAssembler.h"
+#include "Tuple.h"
 
 namespace varq {
-
-struct Tuple;
 
 // The three lines of a triangle, a, b, c each, in a fixed order: the same
 // triangle written with its half-planes in another order has the same key.
@@ -48,34 +47,8 @@ struct PreparedTriangle {
     uint64_t keyHash = 0;
 };
 
-// A tuple's prepared triangle. It lives on the heap, so that handing a tuple
-// over from thread to thread moves a pointer, and its storage stays with the
-// tuple's from use to use; a copy is a copy of the contents.
-class PreparedSlot {
-public:
-    PreparedSlot() = default;
-    PreparedSlot(const PreparedSlot& other) { *this = other; }
-    PreparedSlot(PreparedSlot&& other) noexcept = default;
-    PreparedSlot& operator=(const PreparedSlot& other);
-    PreparedSlot& operator=(PreparedSlot&& other) noexcept = default;
-    ~PreparedSlot() = default;
-
-    // whether it holds the preparation of the tuple's present contents
-    bool ready() const { return ready_; }
-    const PreparedTriangle& get() const { return *value_; }
-    // marks it ready and gives its storage to fill
-    PreparedTriangle& fill();
-    // the tuple's contents are about to change
-    void release() { ready_ = false; }
-
-private:
-    std::unique_ptr<PreparedTriangle> value_;
-    bool ready_ = false;
-};
-
 // Prepares the tuple's triangle (tuple.prepared): the work that depends on the
-// tuple alone, done by whoever has the tuple first (the checking pass, before
-// it queues the tuple for the translation).
+// tuple alone, done by whoever has the tuple first.
 void prepareTuple(Tuple& tuple);
 
 }  // namespace varq

@@ -694,17 +694,4 @@ void ShapefileBuilder::writeAttributes(const std::vector<std::string_view>& valu
     }
 }
 
-void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
-                    std::ostream& progress, std::ostream& diagnostics) {
-    buildShapefile(polygonLineFileName, outputName, "DBF$$$.fld", progress, diagnostics);
-}
-
-void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
-                    const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics) {
-    ShapefileBuilder builder(polygonLineFileName, outputName, fieldListName);
-    TextLineReader lines(polygonLineFileName);
-    builder.readLines(lines, progress);
-    builder.finish(progress, diagnostics);
-}
-
 }  // namespace varq

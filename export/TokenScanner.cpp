@@ -237,10 +237,8 @@ void TokenScanner::close() {
         output_->close();
     }
     input_.reset();
-    if (inputChannel_ != nullptr) {
-        inputChannel_->stopReceiving();
-        inputChannel_ = nullptr;
-    }
+    // a channel's sender is let go by the pipeline when the checking pass ends
+    inputChannel_ = nullptr;
 }
 
 bool TokenScanner::refillInput() {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "BlockQueue.h"
-#include "TupleReader.h"
+#include "Tuple.h"
 
 namespace varq {
 
@@ -12,13 +12,13 @@ namespace varq {
 // pass that solves them (the translator), on another thread, in batches. At
 // most a few batches wait, so a fast sender waits for a slow receiver and
 // memory stays bounded; a tuple's storage goes back to the sender for reuse.
-class TupleQueue {
+class TupleQueue : public TupleSink, public TupleSource {
 public:
     TupleQueue();
 
     // Sender: queues the tuple (swapped out of `tuple`, which gets a used
     // tuple's storage back). Once the receiver has stopped, tuples are dropped.
-    void push(Tuple& tuple);
+    void push(Tuple& tuple) override;
     // Sender: no more tuples; the receiver reads the queued ones, then the end.
     void finish();
     // Sender: gave up; the receiver's next call throws ChannelCancelled.
@@ -26,7 +26,7 @@ public:
 
     // Receiver: the next tuple; false at the end. Throws ChannelCancelled
     // when the sender gave up.
-    bool next(Tuple& tuple);
+    bool next(Tuple& tuple) override;
     // Receiver: takes no more tuples; the sender goes on without waiting.
     void stopReceiving() { batches_.stopReceiving(); }
 

@@ -153,8 +153,9 @@ class ObjectPass {
 public:
     ObjectPass(const std::string& effPath, const std::string& scratchPath, OutputFile& mainFile,
                CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary, LayerKind kind,
-               LayerPicture* picture)
-        : kind_(kind),
+               LayerPicture* picture, const ProgressReport& showProgress)
+        : showProgress_(showProgress),
+          kind_(kind),
           effPath_(effPath),
           scratchPath_(scratchPath),
           mainFile_(mainFile),
@@ -165,7 +166,7 @@ public:
 
     void run() {
         TextLineReader scratch(scratchPath_);
-        ProgressMeter meter("Writing tuples", scratch.fileSize());
+        ProgressMeter meter("Writing tuples", scratch.fileSize(), showProgress_);
         std::string line;
         while (scratch.readLine(line)) {
             if (holdsObject(line)) {
@@ -367,6 +368,7 @@ private:
         }
     }
 
+    const ProgressReport& showProgress_;
     LayerKind kind_;
     const std::string& effPath_;
     const std::string& scratchPath_;
@@ -420,7 +422,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     mainFile.write("begin%VARQ%\n");
     companions.writeFirstDescriptionLine();
     Diagnostics warnings(diagnostics_, kProgramName);
-    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, kind, picture).run();
+    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, kind, picture, showProgress).run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();

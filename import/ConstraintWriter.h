@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressMeter.h"
+
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -55,6 +57,8 @@ public:
     // (a file of the set) before the set is put in place.
     LayerPicture* picture = nullptr;
     std::string pictureWriting;
+    // The progress display of the pass over the objects (none when empty).
+    ProgressReport showProgress;
 
 private:
     std::ostream& progress_;

@@ -84,7 +84,8 @@ void checkRunFiles(const std::string& shapefile, const std::string& outputName, 
 // and the coordinate system and encoding carried along are put in place
 // together at the end.
 int importShapefile(const std::string& shapefile, const std::string& outputName, const std::string& workFolder,
-                    const std::string& svgPath, std::ostream& progress, std::ostream& diagnostics) {
+                    const std::string& svgPath, const ProgressReport& showProgress, std::ostream& progress,
+                    std::ostream& diagnostics) {
     RunLock lock(workFolder, "varqimport", diagnostics);
     // every derived file sits beside the main file and is named from its stem
     const std::string effPath = companionPath(outputName, ".eff");
@@ -100,11 +101,12 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     }
     checkRunFiles(shapefile, outputName, workFolder, check);
 
-    const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics);
+    const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics, showProgress);
     copyFieldList(effPath + ".fld", workFolder + kFieldListName);
     copyCompanions(companions, outputs);
     writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
     ConstraintWriter writer(progress, diagnostics, workFolder);
+    writer.showProgress = showProgress;
     LayerPicture picture;
     if (!svgPath.empty()) {
         writer.picture = &picture;
@@ -122,7 +124,7 @@ int runImport(const std::vector<std::string>& arguments) {
     return runProgram(kProgram, arguments, "output main file", "has no name to derive the companions' names from",
                       [](const RunRequest& request, std::ostream& progress, std::ostream& diagnostics) {
                           return importShapefile(request.input, request.output, request.workFolder,
-                                                 request.svgPath, progress, diagnostics);
+                                                 request.svgPath, request.showProgress, progress, diagnostics);
                       });
 }
 

@@ -89,8 +89,9 @@ std::string plural(long long count, const char* one, const char* many) {
 class Dump {
 public:
     Dump(const std::string& shapefile, SHPHandle shapes, DBFHandle table, OutputFile& eff, OutputFile& fields,
-         std::ostream& diagnostics)
-        : shapefile_(shapefile),
+         std::ostream& diagnostics, const ProgressReport& showProgress)
+        : showProgress_(showProgress),
+          shapefile_(shapefile),
           shapes_(shapes),
           table_(table),
           eff_(eff),
@@ -105,7 +106,7 @@ public:
     DumpSummary run() {
         summary_.records = shapes_->nRecords;
         warnOnRecordCounts();
-        ProgressMeter meter("Reading shapefile", static_cast<unsigned long long>(shapes_->nRecords));
+        ProgressMeter meter("Reading shapefile", static_cast<unsigned long long>(shapes_->nRecords), showProgress_);
         for (int record = 0; record < shapes_->nRecords; ++record) {
             writeRecord(record);
             meter.update(static_cast<unsigned long long>(record) + 1);
@@ -261,6 +262,7 @@ private:
         }
     }
 
+    const ProgressReport& showProgress_;
     const std::string& shapefile_;
     SHPHandle shapes_;
     DBFHandle table_;
@@ -349,7 +351,7 @@ void printTiming(std::ostream& progress, unsigned long long bytes, double second
 }  // namespace
 
 DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,
-                          std::ostream& diagnostics) {
+                          std::ostream& diagnostics, const ProgressReport& showProgress) {
     SAHooks hooks = libraryHooks();
     const ShapeHandle shapes = openShapes(shapefile, hooks, progress);
     const TableHandle table = openTable(shapefile, hooks, progress);
@@ -358,7 +360,7 @@ DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPa
     const std::unique_ptr<OutputFile> fields = createOutput(fieldListPath, "'\n", progress);
 
     const auto start = std::chrono::steady_clock::now();
-    DumpSummary summary = Dump(shapefile, shapes.get(), table.get(), *eff, *fields, diagnostics).run();
+    DumpSummary summary = Dump(shapefile, shapes.get(), table.get(), *eff, *fields, diagnostics, showProgress).run();
     const auto end = std::chrono::steady_clock::now();
 
     // both files are complete on disk before the run reports success

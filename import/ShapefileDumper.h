@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressMeter.h"
+
 #include <iosfwd>
 #include <string>
 
@@ -32,9 +34,10 @@ struct DumpSummary {
 // without a line break. Values are the texts the table stores, blanks
 // trimmed. The timing line and the failure messages of opening and creating
 // files go to `progress` (standard output);
-// warnings go to `diagnostics`. Throws VarqError on failure; a layer of
-// another type (a multipatch) is refused before any output file is created.
+// warnings go to `diagnostics`, the progress of the record loop to
+// `showProgress`. Throws VarqError on failure; a layer of another type (a
+// multipatch) is refused before any output file is created.
 DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPath, std::ostream& progress,
-                          std::ostream& diagnostics);
+                          std::ostream& diagnostics, const ProgressReport& showProgress = ProgressReport());
 
 }  // namespace varq

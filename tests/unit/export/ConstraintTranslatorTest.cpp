@@ -25,7 +25,8 @@ struct Translation {
 
 Translation translateTuples(const ScratchFolder& folder, const std::vector<TupleText>& tuples,
                             const std::string& values) {
-    testing::writeFile(folder.file("second.imd"), testing::tokenStream(tuples));
+    testing::TupleList checked;
+    testing::checkStaged(folder, testing::stagedText(tuples), checked);
     testing::writeFile(folder.file("def.imd"), values);
     std::ostringstream progress;
     std::ostringstream diagnostics;
@@ -34,7 +35,7 @@ Translation translateTuples(const ScratchFolder& folder, const std::vector<Tuple
     translator.valueFileName = folder.file("def.imd");
     translator.outputName = folder.file("output.eff.imd");
     Translation result;
-    result.summary = translator.translate();
+    result.summary = translator.translate(checked);
     result.output = testing::readFile(folder.file("output.eff.imd"));
     result.progress = progress.str();
     result.diagnostics = diagnostics.str();
@@ -212,7 +213,18 @@ TEST(Translate, RefusesACellWithoutBound) {
         ScratchFolder folder;
         TupleText first = kOneTriangle;
         first.id = 1;
-        testing::writeFile(folder.file("second.imd"), testing::tokenStream({first, c.tuple}));
+        const std::string staged = testing::stagedText({first, c.tuple});
+        // the line of first.imd where the second tuple's ":-" stands
+        long long line = 0;
+        for (size_t at = 0, seen = 0, number = 1; at < staged.size(); ++at) {
+            if (staged.compare(at, 2, ":-") == 0 && ++seen == 2) {
+                line = static_cast<long long>(number);
+                break;
+            }
+            number += staged[at] == '\n' ? 1 : 0;
+        }
+        testing::TupleList checked;
+        testing::checkStaged(folder, staged, checked);
         testing::writeFile(folder.file("def.imd"), "one;\nthree.\n");
         std::ostringstream progress, diagnostics;
         ConstraintTranslator translator(progress, diagnostics);
@@ -220,10 +232,11 @@ TEST(Translate, RefusesACellWithoutBound) {
         translator.valueFileName = folder.file("def.imd");
         translator.outputName = folder.file("output.eff.imd");
         try {
-            translator.translate();
+            translator.translate(checked);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const UnboundedCellError& error) {
             EXPECT_EQ(3, error.id()) << c.name;
+            EXPECT_EQ(line, error.stagedLine()) << c.name;
             EXPECT_NE(std::string(error.what()).find("tuple 2 (id 3"), std::string::npos) << error.what();
             EXPECT_NE(std::string(error.what()).find("without bound"), std::string::npos) << error.what();
         }
@@ -320,7 +333,8 @@ TEST(Translate, ReadsTheTupleOfTheEmptySetAsAnObjectWithoutGeometry) {
 // The message of a translation that must fail, its value file named "set.def".
 std::string translationFailure(const ScratchFolder& folder, const std::vector<TupleText>& tuples,
                                const std::string& values) {
-    testing::writeFile(folder.file("second.imd"), testing::tokenStream(tuples));
+    testing::TupleList checked;
+    testing::checkStaged(folder, testing::stagedText(tuples), checked);
     testing::writeFile(folder.file("def.imd"), values);
     std::ostringstream progress, diagnostics;
     ConstraintTranslator translator(progress, diagnostics);
@@ -329,7 +343,7 @@ std::string translationFailure(const ScratchFolder& folder, const std::vector<Tu
     translator.valueSourceName = "set.def";
     translator.outputName = folder.file("output.eff.imd");
     try {
-        translator.translate();
+        translator.translate(checked);
     } catch (const VarqError& error) {
         return error.what();
     }
@@ -393,9 +407,11 @@ TEST(Translate, NamesAFileThatCannotBeOpened) {
     ScratchFolder folder;
     std::ostringstream progress, diagnostics;
     ConstraintTranslator translator(progress, diagnostics);
-    translator.tokenStreamName = folder.file("missing.imd");
+    translator.valueFileName = folder.file("missing.imd");
+    translator.outputName = folder.file("output.eff.imd");
+    testing::TupleList none;
     try {
-        translator.translate();
+        translator.translate(none);
         FAIL() << "no error";
     } catch (const VarqError& error) {
         EXPECT_NE(std::string(error.what()).find("missing.imd"), std::string::npos);

@@ -9,8 +9,7 @@
 #include "ByteChannel.h"
 #include "GrammarChecker.h"
 #include "ScratchFolder.h"
-#include "TupleQueue.h"
-#include "TupleReader.h"
+#include "Tuple.h"
 
 namespace varq {
 namespace {
@@ -18,8 +17,15 @@ namespace {
 const char* const kTuple = "R(a) :- id = 1, 1x - y >= 0;\n";
 const std::string kEnd("\0\n", 2);
 
+// The tuples the checker hands on, in order.
+struct TupleList : TupleSink {
+    std::vector<Tuple> tuples;
+    void push(Tuple& tuple) override { tuples.push_back(tuple); }
+};
+
 struct CheckResult {
     bool valid = false;
+    std::vector<Tuple> tuples;
     std::string messages;
     std::string stream;
     long long failedLine = 0;
@@ -33,10 +39,11 @@ CheckResult check(const std::string& staged, bool batches = true) {
     folder.write("first.imd", staged);
     CheckResult result;
     std::ostringstream progress;
+    TupleList tuples;
     {
-        GrammarChecker checker(progress, folder.file("first.imd"), folder.file("second.imd"));
+        GrammarChecker checker(progress, tuples, folder.file("first.imd"), folder.file("second.imd"));
         if (!batches) {
-            checker.readTokensSingly();
+            checker.scanner().readTokensSingly();
         }
         checker.initialize();
         result.valid = checker.check();
@@ -47,6 +54,7 @@ CheckResult check(const std::string& staged, bool batches = true) {
         result.stream = folder.read("second.imd");
     }
     result.messages = progress.str();
+    result.tuples = std::move(tuples.tuples);
     return result;
 }
 
@@ -238,13 +246,27 @@ TEST(GrammarCheckerTest, BatchesFailWhereReadingOneTokenAtATimeFails) {
     EXPECT_EQ(batched.stream, single.stream);
 }
 
-// The tuples the checker hands to the translation are the tuples the tuple
-// reader reads back from the token stream it wrote, field for field, whatever
-// the layout of the input (words across white space and lines, a y term
-// first, ids that are no integers, half-plane counts other than three, and
-// more tuples than one batch holds). The staged file reaches the checker in
-// small blocks, so tokens also cross block boundaries.
-TEST(GrammarCheckerTest, TuplesHandedOverAreTheTuplesReadBackFromTheTokenStream) {
+void expectSameTuple(const Tuple& got, const Tuple& expected, size_t count) {
+    EXPECT_EQ(got.id, expected.id) << "tuple " << count;
+    EXPECT_EQ(got.idIsInteger, expected.idIsInteger) << "tuple " << count;
+    EXPECT_EQ(got.ordinal, expected.ordinal) << "tuple " << count;
+    EXPECT_EQ(got.firstTokenLine, expected.firstTokenLine) << "tuple " << count;
+    ASSERT_EQ(got.halfPlanes.size(), expected.halfPlanes.size()) << "tuple " << count;
+    for (size_t m = 0; m < got.halfPlanes.size(); ++m) {
+        EXPECT_EQ(got.halfPlanes[m].a, expected.halfPlanes[m].a) << "tuple " << count;
+        EXPECT_EQ(got.halfPlanes[m].b, expected.halfPlanes[m].b) << "tuple " << count;
+        EXPECT_EQ(got.halfPlanes[m].c, expected.halfPlanes[m].c) << "tuple " << count;
+        EXPECT_EQ(got.halfPlanes[m].side, expected.halfPlanes[m].side) << "tuple " << count;
+    }
+}
+
+// The tuples the checker hands on are the same whether it reads the staged
+// file from the staging pass's channel in small blocks (tokens across block
+// boundaries, cut in batches) or from its file one character at a time,
+// whatever the layout of the input (words across white space and lines, a y
+// term first, ids that are no integers, half-plane counts other than three,
+// and more tuples than one batch holds); the first ones are as written.
+TEST(GrammarCheckerTest, TuplesHandedOnAreTheSameFromTheChannelAndReadSingly) {
     std::string staged =
         "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n"
         "R('a b', x) :- id = 1 2, - y + 2x >= 1000., 0x - y <= -0, 4 . 5x-y>=7;\n"
@@ -256,51 +278,46 @@ TEST(GrammarCheckerTest, TuplesHandedOverAreTheTuplesReadBackFromTheTokenStream)
     }
     ScratchFolder folder;
     std::ostringstream progress;
-    std::vector<Tuple> handedOver;
+    TupleList handedOn;
     {
         ByteChannel input(2);
-        TupleQueue tuples;
         std::thread sender([&] {
             for (size_t at = 0; at < staged.size(); at += 777) {
                 input.send(staged.data() + at, std::min<size_t>(777, staged.size() - at));
             }
             input.finish();
         });
-        std::thread receiver([&] {
-            Tuple tuple;
-            while (tuples.next(tuple)) {
-                handedOver.push_back(tuple);
-            }
-        });
-        GrammarChecker checker(progress, folder.file("first.imd"), folder.file("second.imd"));
-        checker.initialize(input, tuples);
+        GrammarChecker checker(progress, handedOn, folder.file("first.imd"), folder.file("second.imd"));
+        checker.initialize(input);
         EXPECT_TRUE(checker.check());
-        tuples.finish();
         sender.join();
-        receiver.join();
     }
-    TupleReader reader(folder.file("second.imd"));
-    Tuple expected;
-    size_t count = 0;
-    while (reader.next(expected)) {
-        ASSERT_LT(count, handedOver.size());
-        const Tuple& got = handedOver[count++];
-        EXPECT_EQ(got.id, expected.id);
-        EXPECT_EQ(got.idIsInteger, expected.idIsInteger);
-        EXPECT_EQ(got.ordinal, expected.ordinal);
-        EXPECT_EQ(got.firstTokenLine, expected.firstTokenLine);
-        EXPECT_EQ(got.wellFormed, expected.wellFormed);
-        ASSERT_EQ(got.halfPlanes.size(), expected.halfPlanes.size()) << "tuple " << count;
-        for (size_t m = 0; m < got.halfPlanes.size(); ++m) {
-            EXPECT_EQ(got.halfPlanes[m].a, expected.halfPlanes[m].a);
-            EXPECT_EQ(got.halfPlanes[m].b, expected.halfPlanes[m].b);
-            EXPECT_EQ(got.halfPlanes[m].c, expected.halfPlanes[m].c);
-            EXPECT_EQ(got.halfPlanes[m].side, expected.halfPlanes[m].side);
-        }
+    const CheckResult single = check(staged, false);
+    ASSERT_TRUE(single.valid);
+    ASSERT_EQ(handedOn.tuples.size(), 2504u);
+    ASSERT_EQ(single.tuples.size(), handedOn.tuples.size());
+    for (size_t k = 0; k < single.tuples.size(); ++k) {
+        expectSameTuple(handedOn.tuples[k], single.tuples[k], k);
     }
-    EXPECT_FALSE(reader.truncated());
-    EXPECT_EQ(count, handedOver.size());
-    EXPECT_EQ(count, 2504u);
+    const std::vector<Tuple>& tuples = handedOn.tuples;
+    // 1.5x - y >= 2.25 on the line of the first ":-" (the ninth token)
+    EXPECT_EQ(tuples[0].id, 3);
+    EXPECT_EQ(tuples[0].ordinal, 1);
+    EXPECT_EQ(tuples[0].firstTokenLine, 9);
+    EXPECT_EQ(tuples[0].halfPlanes[0].a, 1.5);
+    EXPECT_EQ(tuples[0].halfPlanes[0].b, -1.0);
+    EXPECT_EQ(tuples[0].halfPlanes[0].c, 2.25);
+    EXPECT_EQ(tuples[0].halfPlanes[0].side, 1);
+    // "- y + 2x >= 1000." turned around, "4 . 5x-y>=7" read across its blanks
+    EXPECT_EQ(tuples[1].id, 12);
+    EXPECT_EQ(tuples[1].halfPlanes[0].a, 2.0);
+    EXPECT_EQ(tuples[1].halfPlanes[0].b, -1.0);
+    EXPECT_EQ(tuples[1].halfPlanes[0].c, 1000.0);
+    EXPECT_EQ(tuples[1].halfPlanes[2].a, 4.5);
+    EXPECT_EQ(tuples[1].halfPlanes[2].side, 1);
+    EXPECT_FALSE(tuples[2].idIsInteger);
+    EXPECT_EQ(tuples[3].halfPlanes.size(), 4u);
+    EXPECT_EQ(tuples[3].halfPlanes[3].side, -1);
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ struct Staging {
     std::ostringstream diagnostics;
     InputStager stager{progress, diagnostics, folder.path()};
 
-    void stage(const std::string& mainName) { stager.stage(folder.file(mainName), "out"); }
+    void stage(const std::string& mainName) {
+        stager.open(folder.file(mainName));
+        stager.stageMainFile(nullptr);
+    }
 };
 
 TEST(InputStagerTest, FiltersTheMainFileLineByLine) {

@@ -9,7 +9,7 @@
 #include "PreparedTriangle.h"
 #include "ScratchFolder.h"
 #include "TupleQueue.h"
-#include "TupleReader.h"
+#include "Tuple.h"
 
 namespace varq {
 namespace {
@@ -35,51 +35,41 @@ TEST(PreparedTriangleTest, JudgesEachTupleAsTheTranslationWould) {
     struct Case {
         const char* name;
         std::vector<BoundaryLine> halfPlanes;
-        bool wellFormed;
         Verdict verdict;
     };
     const Case cases[] = {
-        {"a triangle", kRightTriangle, true, Verdict::Usable},
-        {"two half-planes", {{1, 0, 0, 1}, {0, 1, 0, 1}}, true, Verdict::Unbounded},
+        {"a triangle", kRightTriangle, Verdict::Usable},
+        {"two half-planes", {{1, 0, 0, 1}, {0, 1, 0, 1}}, Verdict::Unbounded},
         {"four half-planes, one redundant",
          {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, -1}, {1, 1, 9, -1}},
-         true,
          Verdict::Cell},
-        {"a square", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}}, true, Verdict::Cell},
-        {"a square's side", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}, {0, 1, 0, -1}}, true,
+        {"a square", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}}, Verdict::Cell},
+        {"a square's side", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}, {0, 1, 0, -1}},
          Verdict::FlatCell},
-        {"a triangle, one relation turned", {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, 1}}, true, Verdict::Unbounded},
-        {"a triangle, every relation turned", {{1, 0, 0, -1}, {0, 1, 0, -1}, {1, 1, 4, 1}}, true, Verdict::Empty},
-        {"no half-planes", {}, true, Verdict::Malformed},
-        {"a half-plane without its four terms", kRightTriangle, false, Verdict::Malformed},
+        {"a triangle, one relation turned", {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, 1}}, Verdict::Unbounded},
+        {"a triangle, every relation turned", {{1, 0, 0, -1}, {0, 1, 0, -1}, {1, 1, 4, 1}}, Verdict::Empty},
+        {"no half-planes", {}, Verdict::Malformed},
         {"a term beyond a double",
          {{1, 0, 0, 1}, {0, 1, huge, 1}, {1, 1, 4, -1}},
-         true,
          Verdict::BeyondRange},
-        {"parallel lines", {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}}, true, Verdict::Unbounded},
+        {"parallel lines", {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}}, Verdict::Unbounded},
         // corners that lines agreeing to 13 digits cannot place
         {"a sliver",
-         {{1, -1, 0, 1}, {1.0000000000001, -1, 1e-13, -1}, {0, -1, -2, 1}},
-         true,
-         Verdict::Unplaceable},
+         {{1, -1, 0, 1}, {1.0000000000001, -1, 1e-13, -1}, {0, -1, -2, 1}}, Verdict::Unplaceable},
         // 0x - y >= 1, 0x - y <= 0: the tuple of an object without area
-        {"the empty set", {{0, -1, 1, 1}, {0, -1, 0, -1}}, true, Verdict::Empty},
-        {"the empty set, its half-planes swapped", {{0, -1, 0, -1}, {0, -1, 1, 1}}, true, Verdict::Empty},
-        {"2y >= 4 and y <= 1", {{0, 2, 4, 1}, {0, 1, 1, -1}}, true, Verdict::Empty},
-        {"x >= 5 and x <= 4 beside a third line", {{1, 0, 5, 1}, {1, 0, 4, -1}, {0, 1, 0, 1}}, true,
+        {"the empty set", {{0, -1, 1, 1}, {0, -1, 0, -1}}, Verdict::Empty},
+        {"the empty set, its half-planes swapped", {{0, -1, 0, -1}, {0, -1, 1, 1}}, Verdict::Empty},
+        {"2y >= 4 and y <= 1", {{0, 2, 4, 1}, {0, 1, 1, -1}}, Verdict::Empty},
+        {"x >= 5 and x <= 4 beside a third line", {{1, 0, 5, 1}, {1, 0, 4, -1}, {0, 1, 0, 1}},
          Verdict::Empty},
-        {"a band between parallel lines", {{0, -1, 0, 1}, {0, -1, 1, -1}}, true, Verdict::Unbounded},
-        {"parallel half-planes facing one way", {{0, -1, 1, 1}, {0, -1, 0, 1}}, true, Verdict::Unbounded},
+        {"a band between parallel lines", {{0, -1, 0, 1}, {0, -1, 1, -1}}, Verdict::Unbounded},
+        {"parallel half-planes facing one way", {{0, -1, 1, 1}, {0, -1, 0, 1}}, Verdict::Unbounded},
         // lines a rounding apart, as the two long sides of a very thin triangle
         {"half-planes that miss by a rounding",
-         {{1, -1, 1e-13, 1}, {1, -1, 0, -1}, {0, -1, -2, 1}},
-         true,
-         Verdict::Parallel},
-        {"the empty set, not well formed", {{0, -1, 1, 1}, {0, -1, 0, -1}}, false, Verdict::Malformed},
+         {{1, -1, 1e-13, 1}, {1, -1, 0, -1}, {0, -1, -2, 1}}, Verdict::Parallel},
     };
     for (const Case& c : cases) {
         Tuple tuple = tupleOf(c.halfPlanes);
-        tuple.wellFormed = c.wellFormed;
         prepareTuple(tuple);
         ASSERT_TRUE(tuple.prepared.ready()) << c.name;
         EXPECT_EQ(tuple.prepared.get().verdict, c.verdict) << c.name;

@@ -19,6 +19,16 @@ namespace {
 
 using testing::ScratchFolder;
 
+// Writes the shapefile set `outputName` from the polygon line file, the way
+// the export's last passes do, reading the lines from the file.
+void buildShapefile(const std::string& polygonLineFileName, const std::string& outputName,
+                    const std::string& fieldListName, std::ostream& progress, std::ostream& diagnostics) {
+    ShapefileBuilder builder(polygonLineFileName, outputName, fieldListName);
+    TextLineReader lines(polygonLineFileName);
+    builder.readLines(lines, progress);
+    builder.finish(progress, diagnostics);
+}
+
 struct Build {
     std::string progress;
     std::string diagnostics;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers for the translator's tests: token stream files written as the
-// scanner writes them, from tuples given as half-plane texts or as triangles.
+// Helpers for the translator's tests: staged main files written from tuples
+// given as half-plane texts or as triangles, and checked into tuples as the
+// checking pass hands them to the translation.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "GrammarChecker.h"
 #include "NumberFormat.h"
+#include "PreparingSink.h"
 #include "ScratchFolder.h"
 #include "Point2d.h"
 
@@ -38,26 +41,51 @@ struct TupleText {
     std::vector<std::vector<std::string>> halfPlanes;
 };
 
-// The token stream of tuples "County(id,x,y) :- id = N, <half-planes>;", with
-// the two end-of-file lines of a file that checked.
-inline std::string tokenStream(const std::vector<TupleText>& tuples) {
+// The staged main file (first.imd) of tuples "County(id,x,y) :- id = N, <half-planes>;".
+inline std::string stagedText(const std::vector<TupleText>& tuples) {
     std::string text;
-    auto token = [&](const std::string& t) { text += t + "\n"; };
     for (const TupleText& tuple : tuples) {
-        for (const char* t : {"County", "(", "id", ",", "x", ",", "y", ")", ":-", "id", "="}) {
-            token(t);
-        }
-        token(std::to_string(tuple.id));
-        token(",");
-        for (size_t i = 0; i < tuple.halfPlanes.size(); ++i) {
-            for (const std::string& t : tuple.halfPlanes[i]) {
-                token(t);
+        text += "County(id,x,y) :- id = " + std::to_string(tuple.id);
+        for (const std::vector<std::string>& halfPlane : tuple.halfPlanes) {
+            text += ",\n ";
+            for (const std::string& t : halfPlane) {
+                text += " " + t;
             }
-            token(i + 1 < tuple.halfPlanes.size() ? "," : ";");
         }
+        text += ";\n";
     }
-    text += std::string(1, '\0') + "\n" + std::string(1, '\0') + "\n";
     return text;
+}
+
+// Tuples kept in order: a sink for the checker, a source for the translation.
+class TupleList : public TupleSink, public TupleSource {
+public:
+    void push(Tuple& tuple) override { tuples_.push_back(tuple); }
+    bool next(Tuple& tuple) override {
+        if (read_ == tuples_.size()) {
+            return false;
+        }
+        tuple = tuples_[read_++];
+        return true;
+    }
+    const std::vector<Tuple>& tuples() const { return tuples_; }
+
+private:
+    std::vector<Tuple> tuples_;
+    size_t read_ = 0;
+};
+
+// Checks the staged main file `staged` (written as first.imd of `folder`,
+// its token stream second.imd) and keeps its tuples, their triangles
+// prepared, as the checking pass hands them on; fails the test when the file
+// does not pass the check.
+inline void checkStaged(const ScratchFolder& folder, const std::string& staged, TupleList& tuples) {
+    writeFile(folder.file("first.imd"), staged);
+    std::ostringstream progress;
+    PreparingSink prepared(tuples);
+    GrammarChecker checker(progress, prepared, folder.file("first.imd"), folder.file("second.imd"));
+    checker.initialize();
+    EXPECT_TRUE(checker.check()) << checker.failure();
 }
 
 // The half-plane of the edge p-q that holds `third`, as varqimport writes it:

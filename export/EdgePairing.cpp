@@ -1,0 +1,786 @@
+#include "EdgePairing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+namespace varq {
+
+namespace {
+
+// Line m of a triangle joins these two of its corners.
+constexpr int kEdgeCorners[3][2] = {{0, 2}, {0, 1}, {1, 2}};
+// Walking a triangle counter-clockwise as corner 12, 23, 13, line m runs
+// from corner kCounterClockwiseFrom[m] to corner kCounterClockwiseTo[m].
+constexpr int kCounterClockwiseFrom[3] = {2, 0, 1};
+constexpr int kCounterClockwiseTo[3] = {0, 1, 2};
+// Lines whose terms differ by less than about 2^12 units in the last place
+// count as one line in the second, tolerant pairing pass.
+constexpr int kTolerantShift = 12;
+// Lines whose terms differ by less than about 2^20 units in the last place
+// are swept together for T-junctions (each edge is checked against the line).
+constexpr int kJunctionShift = 20;
+
+// The bits of a double as an integer that orders like the value (-0 as +0).
+int64_t orderedBits(double value) {
+    if (value == 0.0) {
+        value = 0.0;
+    }
+    int64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
+}
+
+// Cells of lines compared term by term, in the order of std::array's operators.
+bool sameCell(const std::array<int64_t, 3>& x, const std::array<int64_t, 3>& y) {
+    return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+}
+
+bool cellBefore(const std::array<int64_t, 3>& x, const std::array<int64_t, 3>& y) {
+    if (x[0] != y[0]) {
+        return x[0] < y[0];
+    }
+    if (x[1] != y[1]) {
+        return x[1] < y[1];
+    }
+    return x[2] < y[2];
+}
+
+
+// The line scaled so that b is -1 (or a is 1 for a vertical line), and the
+// side of the triangle in that form.
+void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
+    if (line.b == -1.0) {
+        // the usual form, a x - y: dividing by 1 changes nothing
+        key[0] = line.a;
+        key[1] = -1.0;
+        key[2] = line.c;
+        side = line.side;
+    } else if (line.b != 0.0) {
+        key[0] = line.a / -line.b;
+        key[1] = -1.0;
+        key[2] = line.c / -line.b;
+        side = line.b < 0.0 ? line.side : -line.side;
+    } else {
+        key[0] = 1.0;
+        key[1] = 0.0;
+        key[2] = line.c / line.a;
+        side = line.a > 0.0 ? line.side : -line.side;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (key[i] == 0.0) {
+            key[i] = 0.0;
+        }
+    }
+}
+
+// The norm of a line normalised by normaliseLine into `key`, given the norm
+// of the line as written. A line written with b = +-1 keeps a as it is (up to
+// its sign) and b = -1, so its norm is the written line's; a vertical line's
+// is 1. Only other lines need a square root of their own.
+double normalisedNorm(const BoundaryLine& line, const double key[3], double writtenNorm) {
+    if (line.b == -1.0 || line.b == 1.0) {
+        return writtenNorm;
+    }
+    if (line.b == 0.0) {
+        return 1.0;
+    }
+    return std::hypot(key[0], key[1]);
+}
+
+}  // namespace
+
+void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
+    set_ = &set;
+    buildEdges(!generalPath);
+    parent_.resize(set.cornerCount());
+    std::iota(parent_.begin(), parent_.end(), 0);
+    junctionArcs_.clear();
+    // exact lines first, then lines that differ in their last digits
+    if (generalPath) {
+        pairOpenEdges(0, 0);
+    } else {
+        pairExactLines();
+    }
+    // the tolerant passes and the sweep only act where open edges of both
+    // directions share a cell; a shared cell of 2^12 units lies within a cell
+    // of 2^20 units in one of the eight grids, so one check stands for both
+    if (generalPath || oppositeEdgesShareCell(kJunctionShift)) {
+        for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
+            pairOpenEdges(kTolerantShift, offsetMask);
+        }
+        // what is left unpaired on a line holding edges of both directions may be a T-junction
+        sweepOpenEdges();
+    }
+}
+
+void EdgePairing::releaseLargeStorage() {
+    releaseIfLarge(edges_);
+    releaseIfLarge(parent_);
+    releaseIfLarge(junctionArcs_);
+}
+
+// Three edges per triangle, grouped by their lines.
+void EdgePairing::buildEdges(bool groupByLine) {
+    const size_t count = set_->triangleCount();
+    edges_.clear();
+    edges_.reserve(count * 3);
+    if (groupByLine) {
+        startLineGroups(count * 3);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3), groupByLine);
+    }
+}
+
+// A triangle's edges (edge base + m on line m), each directed so that the
+// object lies on its left. The direction comes from the triangle's corners
+// when they fix its turn beyond their error, and from the half-planes'
+// relations otherwise (a sliver's solved corners may lie on the wrong side of
+// each other).
+void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base,
+                                   bool groupByLine) {
+    const Point2d& p12 = triangle.corners[0];
+    const Point2d& p23 = triangle.corners[1];
+    const Point2d& p13 = triangle.corners[2];
+    const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
+    const LongestSide longest(p12, p23, p13);
+    const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
+    bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
+    if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
+        turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
+    }
+    const bool counterClockwise = cross > 0.0;
+    for (int m = 0; m < 3; ++m) {
+        int side = 0;
+        double key[3];
+        normaliseLine(triangle.lines[m], key, side);
+        const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+        const int p = kEdgeCorners[m][0];
+        const int q = kEdgeCorners[m][1];
+        auto position = [&](int corner) {
+            const Point2d& point = triangle.corners[corner];
+            return (point.x * key[1] - point.y * key[0]) / norm;
+        };
+        const double tp = position(p);
+        const double tq = position(q);
+        Edge edge;
+        edge.low = base + (tp <= tq ? p : q);
+        edge.high = base + (tp <= tq ? q : p);
+        edge.tLow = std::min(tp, tq);
+        if (turnIsClear || side == 0) {
+            const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
+            edge.direction = from == edge.low ? 1 : -1;
+        } else {
+            edge.direction = static_cast<int8_t>(side);
+        }
+        edges_.push_back(edge);
+        if (groupByLine) {
+            addToLineGroup(base + m, hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0)));
+        }
+    }
+}
+
+std::vector<int> EdgePairing::openEdges() const {
+    std::vector<int> open;
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (!edges_[i].paired) {
+            open.push_back(static_cast<int>(i));
+        }
+    }
+    return open;
+}
+
+// The normalised line of an edge, from the triangle's line it lies on (edge
+// k·3 + m is line m of triangle k); worked out again where needed rather
+// than kept, which keeps the edges of a large object small.
+EdgePairing::EdgeKey EdgePairing::edgeKey(int id) const {
+    EdgeKey key;
+    int side = 0;
+    normaliseLine(lineOf(id), key.data(), side);
+    return key;
+}
+
+// An edge's line with its terms cut to `shift` bits fewer, the cells offset
+// by half a cell per term as `offsetMask` says.
+EdgePairing::LineCell EdgePairing::lineCell(int id, int shift, int offsetMask) const {
+    return cellOf(edgeKey(id), shift, offsetMask);
+}
+
+uint64_t EdgePairing::hashOfCell(const LineCell& cell) {
+    uint64_t hash = 0;
+    for (int64_t term : cell) {
+        hash = (hash ^ static_cast<uint64_t>(term)) * 0x9e3779b97f4a7c15ULL;
+    }
+    return hash;
+}
+
+EdgePairing::LineCell EdgePairing::cellOf(const EdgeKey& key, int shift, int offsetMask) {
+    LineCell cell;
+    for (int i = 0; i < 3; ++i) {
+        int64_t bits = orderedBits(key[i]);
+        if (shift > 0) {
+            const int64_t offset = (offsetMask >> i) & 1 ? int64_t{1} << (shift - 1) : 0;
+            bits = (bits + offset) >> shift;
+        }
+        cell[i] = bits;
+    }
+    return cell;
+}
+
+// The edges with their line cells (see lineCell), sorted by cell. The cells
+// sit beside the edge numbers so that the sort runs through one array.
+std::vector<EdgePairing::LineEntry> EdgePairing::sortedByLine(const std::vector<int>& ids,
+                                                                        int shift, int offsetMask) const {
+    std::vector<LineEntry> entries;
+    entries.reserve(ids.size());
+    for (int id : ids) {
+        entries.push_back(LineEntry{lineCell(id, shift, offsetMask), id});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const LineEntry& x, const LineEntry& y) { return cellBefore(x.cell, y.cell); });
+    return entries;
+}
+
+// Whether two open edges of opposite directions share a line cell (terms cut
+// by `shift` bits) in one of the eight offset grids. A normalised line's
+// middle term is -1 or 0, so offsetting its cells changes no comparison; the
+// other two terms' cells, without and with their offset of half a cell, are
+// halves of the half-cells: two terms share a cell of one of the two grids
+// exactly when their half-cells are the same or neighbours. So the open
+// edges' lines go into one hash table of half-cells, and each cell is looked
+// up beside its neighbours. The table's slots carry the number of the call
+// that filled them, so a new call needs no clearing.
+bool EdgePairing::oppositeEdgesShareCell(int shift) {
+    openCells_.clear();
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (edges_[i].paired) {
+            continue;
+        }
+        const EdgeKey key = edgeKey(static_cast<int>(i));
+        openCells_.push_back(OpenCells{{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
+                                        orderedBits(key[2]) >> (shift - 1)},
+                                       static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2)});
+    }
+    if (openCells_.size() < 2) {
+        return false;
+    }
+    size_t capacity = 16;
+    while (capacity < 2 * openCells_.size()) {
+        capacity *= 2;
+    }
+    if (cellTable_.size() < capacity) {
+        cellTable_.assign(capacity, CellSlot{});
+        cellTableGrid_ = 0;
+    }
+    if (++cellTableGrid_ == 0) {
+        // the call numbers wrapped around: the slots are cleared once
+        std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
+        cellTableGrid_ = 1;
+    }
+    // the slot of a cell, or the empty slot where it would go
+    auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> CellSlot& {
+        const uint64_t hash = hashOfCell(LineCell{first, middle, last});
+        size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
+        for (;;) {
+            CellSlot& entry = cellTable_[slot];
+            if (entry.grid != cellTableGrid_) {
+                return entry;
+            }
+            const int64_t* cells = openCells_[static_cast<size_t>(entry.first)].cells;
+            if (cells[0] == first && cells[1] == middle && cells[2] == last) {
+                return entry;
+            }
+            slot = (slot + 1) & (capacity - 1);
+        }
+    };
+    bool shared = false;
+    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+        const OpenCells& open = openCells_[k];
+        CellSlot& entry = slotOf(open.cells[0], open.cells[1], open.cells[2]);
+        if (entry.grid != cellTableGrid_) {
+            entry.grid = cellTableGrid_;
+            entry.first = static_cast<int>(k);
+            entry.directions = 0;
+        }
+        entry.directions |= open.direction;
+        shared = entry.directions == 3;
+    }
+    // each cell with the neighbours after it (the others look at it from theirs); a cell
+    // holds one direction here, so a neighbour shares when it holds the other
+    constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
+        const int64_t* cells = openCells_[k].cells;
+        const CellSlot& entry = slotOf(cells[0], cells[1], cells[2]);
+        if (entry.first != static_cast<int>(k)) {
+            continue;  // the cell was looked at from its first edge
+        }
+        for (const auto& [first, last] : kNeighbours) {
+            const CellSlot& neighbour = slotOf(cells[0] + first, cells[1], cells[2] + last);
+            if (neighbour.grid == cellTableGrid_ && neighbour.directions != entry.directions) {
+                shared = true;
+                break;
+            }
+        }
+    }
+    releaseIfLarge(openCells_);
+    releaseIfLarge(cellTable_);
+    return shared;
+}
+
+// Makes ready to group `edgeCount` edges by their exact line.
+void EdgePairing::startLineGroups(size_t edgeCount) {
+    // at most three quarters full
+    size_t capacity = 16;
+    while (4 * edgeCount > 3 * capacity) {
+        capacity *= 2;
+    }
+    if (lineTable_.size() < capacity) {
+        lineTable_.assign(capacity, LineSlot{});
+        lineTableUse_ = 0;
+    }
+    lineTableMask_ = capacity - 1;
+    if (++lineTableUse_ == 0) {
+        std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
+        lineTableUse_ = 1;
+    }
+    groupFirst_.clear();
+    groupLast_.clear();
+    nextInGroup_.assign(edgeCount, -1);
+}
+
+// Puts an edge in the group of its exact line (its cell at shift 0, whose
+// hash is `hash`: see hashOfCell). A group's
+// edges are chained in edge order; a slot holds a group, whose first edge
+// gives its line when the slot's tag matches.
+void EdgePairing::addToLineGroup(int id, uint64_t hash) {
+    const uint16_t tag = static_cast<uint16_t>(hash >> 16);
+    size_t slot = static_cast<size_t>(hash >> 32) & lineTableMask_;
+    while (lineTable_[slot].use == lineTableUse_ &&
+           (lineTable_[slot].tag != tag ||
+            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id))) {
+        slot = (slot + 1) & lineTableMask_;
+    }
+    LineSlot& entry = lineTable_[slot];
+    if (entry.use != lineTableUse_) {
+        entry.use = lineTableUse_;
+        entry.tag = tag;
+        entry.group = static_cast<int>(groupFirst_.size());
+        groupFirst_.push_back(id);
+        groupLast_.push_back(id);
+    } else {
+        int& last = groupLast_[static_cast<size_t>(entry.group)];
+        nextInGroup_[static_cast<size_t>(last)] = id;
+        last = id;
+    }
+}
+
+// Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges
+// grouped by line (as buildEdges made them) instead of sorted. The order of a
+// group's edges does not change what pairWithinLine makes of them unless two
+// of its backward edges start at the same place or two of its forward edges
+// have the same tolerance (its sorts would order them as they came); an
+// object with such a group is left to pairOpenEdges, whose sort fixes that
+// order.
+void EdgePairing::pairExactLines() {
+    bool anyOrderMatters = false;
+    for (size_t group = 0; group < groupFirst_.size() && !anyOrderMatters; ++group) {
+        anyOrderMatters = !orderFree(groupFirst_[group]);
+    }
+    if (!anyOrderMatters) {
+        std::vector<int>& run = runIds_;
+        for (int first : groupFirst_) {
+            const int second = nextInGroup_[static_cast<size_t>(first)];
+            if (second < 0) {
+                continue;
+            }
+            if (nextInGroup_[static_cast<size_t>(second)] < 0) {
+                // most lines hold two edges, one triangle's on each side
+                pairTwoEdges(first, second);
+                continue;
+            }
+            run.clear();
+            for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
+                run.push_back(id);
+            }
+            pairWithinLine(run);
+        }
+    }
+    releaseIfLarge(lineTable_);
+    releaseIfLarge(groupFirst_);
+    releaseIfLarge(groupLast_);
+    releaseIfLarge(nextInGroup_);
+    releaseIfLarge(runIds_);
+    if (anyOrderMatters) {
+        pairOpenEdges(0, 0);
+    }
+}
+
+// Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
+// has: at once when their triangles wrote the line with the same terms.
+bool EdgePairing::sameLineCell(int first, int second) const {
+    const BoundaryLine& x = lineOf(first);
+    const BoundaryLine& y = lineOf(second);
+    if (sameTerms(x, y)) {
+        return true;
+    }
+    return sameCell(lineCell(first, 0, 0), lineCell(second, 0, 0));
+}
+
+// Whether pairWithinLine makes the same of a group's edges (chained from
+// `first`) in any order: true when one direction has none of them, or when
+// the backward edges' starts differ and so do the forward edges' tolerances.
+bool EdgePairing::orderFree(int first) {
+    const int second = nextInGroup_[static_cast<size_t>(first)];
+    if (second < 0 || nextInGroup_[static_cast<size_t>(second)] < 0) {
+        return true;  // one edge, or two
+    }
+    std::vector<double>& forward = forwardKeys_;
+    std::vector<double>& backward = backwardKeys_;
+    forward.clear();
+    backward.clear();
+    for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
+        const Edge& edge = edges_[static_cast<size_t>(id)];
+        if (edge.direction > 0) {
+            forward.push_back(tolerance(edge));
+        } else {
+            backward.push_back(edge.tLow);
+        }
+    }
+    if (forward.empty() || backward.empty()) {
+        return true;
+    }
+    for (std::vector<double>* keys : {&forward, &backward}) {
+        std::sort(keys->begin(), keys->end());
+        for (size_t k = 1; k < keys->size(); ++k) {
+            if (!((*keys)[k - 1] < (*keys)[k])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Pairs the open edges of every line (its terms cut as in lineCell).
+void EdgePairing::pairOpenEdges(int shift, int offsetMask) {
+    std::vector<LineEntry> lines;
+    {
+        const std::vector<int> open = openEdges();
+        if (open.size() < 2) {
+            return;
+        }
+        lines = sortedByLine(open, shift, offsetMask);
+    }
+    std::vector<int> run;
+    for (size_t i = 0; i < lines.size();) {
+        size_t j = i + 1;
+        while (j < lines.size() && sameCell(lines[j].cell, lines[i].cell)) {
+            ++j;
+        }
+        run.clear();
+        for (size_t k = i; k < j; ++k) {
+            if (!edges_[lines[k].id].paired) {
+                run.push_back(lines[k].id);
+            }
+        }
+        if (run.size() >= 2) {
+            pairWithinLine(run);
+        }
+        i = j;
+    }
+}
+
+// Sweeps the edges left open, line by line. Edges whose lines share a cell of
+// about 2^20 units in the last place in any of the eight offset grids are
+// clustered first, so that every edge of a line is swept together.
+void EdgePairing::sweepOpenEdges() {
+    std::vector<int> open = openEdges();
+    if (open.size() < 2) {
+        return;
+    }
+    std::vector<int> cluster(edges_.size());
+    std::iota(cluster.begin(), cluster.end(), 0);
+    auto root = [&](int id) {
+        while (cluster[id] != id) {
+            cluster[id] = cluster[cluster[id]];
+            id = cluster[id];
+        }
+        return id;
+    };
+    for (int offsetMask = 0; offsetMask < 8; ++offsetMask) {
+        // each sort starts from the order the last one left
+        const std::vector<LineEntry> lines = sortedByLine(open, kJunctionShift, offsetMask);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            open[i] = lines[i].id;
+        }
+        for (size_t i = 1; i < open.size(); ++i) {
+            if (sameCell(lines[i].cell, lines[i - 1].cell)) {
+                cluster[root(open[i])] = root(open[i - 1]);
+            }
+        }
+    }
+    std::sort(open.begin(), open.end(), [&](int x, int y) {
+        const int rx = root(x), ry = root(y);
+        return rx < ry || (rx == ry && x < y);
+    });
+    std::vector<int> remaining;
+    std::vector<int> members;
+    std::vector<int> rest;
+    for (size_t i = 0; i < open.size();) {
+        size_t j = i + 1;
+        while (j < open.size() && root(open[j]) == root(open[i])) {
+            ++j;
+        }
+        remaining.assign(open.begin() + static_cast<long>(i), open.begin() + static_cast<long>(j));
+        // one line at a time: the best-placed edge gives it, and the edges that lie on it within their bounds
+        while (remaining.size() >= 2) {
+            int reference = remaining.front();
+            for (int id : remaining) {
+                if (tolerance(edges_[id]) < tolerance(edges_[reference])) {
+                    reference = id;
+                }
+            }
+            members.clear();
+            rest.clear();
+            for (int id : remaining) {
+                // the reference always goes with its own line, so that what remains shrinks
+                (id == reference || liesOnLine(id, reference) ? members : rest).push_back(id);
+            }
+            resolveJunctions(members, reference);
+            remaining.swap(rest);
+        }
+        i = j;
+    }
+}
+
+bool EdgePairing::liesOnLine(int edgeId, int referenceId) const {
+    const EdgeKey key = edgeKey(referenceId);
+    const double* line = key.data();
+    const double norm = std::hypot(line[0], line[1]);
+    const Point2d& anchor = cornerPoint(edges_[referenceId].low);
+    const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
+    auto near = [&](int corner) {
+        const Point2d& p = cornerPoint(corner);
+        return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrorOf(corner) + slack;
+    };
+    return near(edges_[edgeId].low) && near(edges_[edgeId].high);
+}
+
+// Sweeps the open edges of one line: their ends, clustered along the line
+// within their error bounds, are stations; between two stations the line is
+// boundary when triangles lie on one side of it only. Used where edges do not
+// pair whole, as when a corner lies inside another triangle's edge.
+void EdgePairing::resolveJunctions(const std::vector<int>& members, int reference) {
+    bool forward = false;
+    bool backward = false;
+    for (int id : members) {
+        (edges_[id].direction > 0 ? forward : backward) = true;
+    }
+    if (!forward || !backward) {
+        return;
+    }
+    const EdgeKey key = edgeKey(reference);
+    const double* line = key.data();
+    const double norm = std::hypot(line[0], line[1]);
+    // ends in order along the line, clustered into stations
+    struct End {
+        double t;
+        int corner;
+        size_t member;
+    };
+    std::vector<End> ends;
+    for (size_t m = 0; m < members.size(); ++m) {
+        for (int corner : {edges_[members[m]].low, edges_[members[m]].high}) {
+            const Point2d& p = cornerPoint(corner);
+            ends.push_back(End{(p.x * line[1] - p.y * line[0]) / norm, corner, m});
+        }
+    }
+    std::sort(ends.begin(), ends.end(), [](const End& x, const End& y) { return x.t < y.t; });
+    std::vector<int> stationCorner;  // the best-placed corner of each station
+    std::vector<int> stationOf(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int corner = ends[i].corner;
+        if (!stationCorner.empty()) {
+            const int last = stationCorner.back();
+            const double gap = chebyshev(cornerPoint(corner), cornerPoint(last));
+            if (gap <= cornerErrorOf(corner) + cornerErrorOf(last)) {
+                stationOf[i] = static_cast<int>(stationCorner.size()) - 1;
+                if (cornerErrorOf(corner) < cornerErrorOf(last)) {
+                    stationCorner.back() = corner;
+                }
+                continue;
+            }
+        }
+        stationOf[i] = static_cast<int>(stationCorner.size());
+        stationCorner.push_back(corner);
+    }
+    // coverage of each span between stations, on the left and on the right
+    const size_t spans = stationCorner.size();
+    std::vector<int> left(spans + 1, 0);
+    std::vector<int> right(spans + 1, 0);
+    // each edge covers the spans from its lower to its higher station
+    std::vector<std::pair<int, int>> range(members.size(), {-1, -1});
+    for (size_t i = 0; i < ends.size(); ++i) {
+        auto& r = range[ends[i].member];
+        r.first = r.first < 0 ? stationOf[i] : std::min(r.first, stationOf[i]);
+        r.second = std::max(r.second, stationOf[i]);
+    }
+    for (size_t m = 0; m < members.size(); ++m) {
+        std::vector<int>& side = edges_[members[m]].direction > 0 ? left : right;
+        ++side[static_cast<size_t>(range[m].first)];
+        --side[static_cast<size_t>(range[m].second)];
+    }
+    bool cancels = false;
+    int leftCount = 0;
+    int rightCount = 0;
+    for (size_t span = 0; span + 1 < spans; ++span) {
+        leftCount += left[span];
+        rightCount += right[span];
+        left[span] = leftCount;
+        right[span] = rightCount;
+        cancels = cancels || (leftCount > 0 && rightCount > 0);
+    }
+    if (!cancels) {
+        return;
+    }
+    for (int id : members) {
+        edges_[id].paired = true;
+    }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        unite(ends[i].corner, stationCorner[stationOf[i]]);
+    }
+    for (size_t span = 0; span + 1 < spans; ++span) {
+        const int from = stationCorner[span];
+        const int to = stationCorner[span + 1];
+        if (left[span] > 0 && right[span] == 0) {
+            junctionArcs_.emplace_back(from, to);
+        } else if (right[span] > 0 && left[span] == 0) {
+            junctionArcs_.emplace_back(to, from);
+        }
+    }
+}
+
+// Pairs the edges of one line that run in opposite directions between the
+// same two vertices. The best-placed edges pair first, each with the closest
+// partner relative to the error bounds, so that a sliver's loose corners do
+// not take a partner that belongs to another edge of the line.
+void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
+    std::vector<int>& forward = forwardIds_;
+    std::vector<int>& backward = backwardIds_;
+    forward.clear();
+    backward.clear();
+    for (int id : edgeIds) {
+        (edges_[id].direction > 0 ? forward : backward).push_back(id);
+    }
+    if (forward.empty() || backward.empty()) {
+        return;
+    }
+    std::sort(backward.begin(), backward.end(),
+              [&](int x, int y) { return edges_[x].tLow < edges_[y].tLow; });
+    std::sort(forward.begin(), forward.end(),
+              [&](int x, int y) { return tolerance(edges_[x]) < tolerance(edges_[y]); });
+    double widest = 0.0;
+    for (int id : backward) {
+        widest = std::max(widest, tolerance(edges_[id]));
+    }
+    for (int id : forward) {
+        Edge& edge = edges_[id];
+        const double reach = tolerance(edge) + widest;
+        auto it = std::lower_bound(backward.begin(), backward.end(), edge.tLow - reach,
+                                   [&](int other, double t) { return edges_[other].tLow < t; });
+        int best = -1;
+        bool bestCrossed = false;
+        double bestMisfit = 0.0;
+        for (; it != backward.end() && edges_[*it].tLow <= edge.tLow + reach; ++it) {
+            const Edge& other = edges_[*it];
+            if (other.paired) {
+                continue;
+            }
+            bool crossed = false;
+            const double misfit = endpointMisfit(edge, other, crossed);
+            if (misfit <= 1.0 && (best < 0 || misfit < bestMisfit)) {
+                best = *it;
+                bestCrossed = crossed;
+                bestMisfit = misfit;
+            }
+        }
+        if (best < 0) {
+            continue;
+        }
+        Edge& other = edges_[best];
+        edge.paired = true;
+        other.paired = true;
+        unite(edge.low, bestCrossed ? other.high : other.low);
+        unite(edge.high, bestCrossed ? other.low : other.high);
+    }
+}
+
+// pairWithinLine for a line of two edges, without its lists and sorts: the
+// same tests on the same values.
+void EdgePairing::pairTwoEdges(int first, int second) {
+    const bool firstForward = edges_[first].direction > 0;
+    if (firstForward == (edges_[second].direction > 0)) {
+        return;
+    }
+    Edge& edge = edges_[firstForward ? first : second];
+    Edge& other = edges_[firstForward ? second : first];
+    const double reach = tolerance(edge) + std::max(0.0, tolerance(other));
+    if (other.tLow < edge.tLow - reach || !(other.tLow <= edge.tLow + reach) || other.paired) {
+        return;
+    }
+    bool crossed = false;
+    if (!(endpointMisfit(edge, other, crossed) <= 1.0)) {
+        return;
+    }
+    edge.paired = true;
+    other.paired = true;
+    unite(edge.low, crossed ? other.high : other.low);
+    unite(edge.high, crossed ? other.low : other.high);
+}
+
+// How far apart the ends of two edges are, as a fraction of their error
+// bounds (at most 1 when they agree); a very short edge may have its ends in
+// either order along the line, so the crossed pairing is tried too.
+double EdgePairing::endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const {
+    auto misfit = [&](int p, int q) {
+        const double bound = cornerErrorOf(p) + cornerErrorOf(q);
+        const double gap = chebyshev(cornerPoint(p), cornerPoint(q));
+        return gap == 0.0 ? 0.0 : gap / bound;
+    };
+    const double straight = std::max(misfit(first.low, second.low), misfit(first.high, second.high));
+    // edges that meet end to end have their crossed ends far apart: when one pair of them is
+    // more than twice as far off as the straight pairing (a margin beyond any rounding of the
+    // test), the crossed misfit is the larger without working it out
+    const double bound = cornerErrorOf(first.low) + cornerErrorOf(second.high);
+    if (chebyshev(cornerPoint(first.low), cornerPoint(second.high)) > 2.0 * straight * bound) {
+        crossed = false;
+        return straight;
+    }
+    const double across = std::max(misfit(first.low, second.high), misfit(first.high, second.low));
+    crossed = across < straight;
+    return std::min(straight, across);
+}
+
+int EdgePairing::find(int corner) {
+    while (parent_[corner] != corner) {
+        parent_[corner] = parent_[parent_[corner]];
+        corner = parent_[corner];
+    }
+    return corner;
+}
+
+// The root of a set is its first corner in triangle order.
+void EdgePairing::unite(int first, int second) {
+    const int a = find(first);
+    const int b = find(second);
+    if (a < b) {
+        parent_[b] = a;
+    } else if (b < a) {
+        parent_[a] = b;
+    }
+}
+
+
+}  // namespace varq

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "TriangleSet.h"
+
+namespace varq {
+
+// The first stage of assembling an object: its triangles' edges, and which of
+// them pair up as shared edges.
+//
+// Shared edges are found by topology: two triangles that share an edge write
+// the same line, each on its own side of it, so edges are keyed by their line
+// and, among the edges of one line, paired when their endpoints agree within
+// the corners' error bounds. Corners joined by shared edges are one vertex
+// (union-find). Where a corner lies inside another triangle's edge (a
+// T-junction, as left by a dropped zero-area triangle), the edges of that line
+// are swept instead: the pieces of the line covered on one side only are
+// boundary (junction arcs). Cost: hashing (exact lines) and sorting (the
+// tolerant passes) the edges, so near-linear in the number of triangles.
+//
+// The usual path groups the edges of each exact line in a hash table, pairs a
+// line of two edges without lists or sorts, and runs the tolerant passes and
+// the sweep only where open edges of both directions share a line cell. The
+// general path sorts the edges by line and always runs the tolerant passes
+// and the sweep; both pair the same edges.
+class EdgePairing {
+public:
+    // Edge l lies on line l of the triangle set.
+    struct Edge {
+        double tLow = 0.0;  // endpoint positions along the line
+        int low = 0;        // corner at the lower position
+        int high = 0;       // corner at the higher position
+        int8_t direction = 1;  // +1 when the object's boundary runs from low to high
+        bool paired = false;
+    };
+
+    // Builds the edges of the set's triangles and pairs them; the set must
+    // outlive the next call.
+    void pair(const TriangleSet& set, bool generalPath);
+
+    const std::vector<Edge>& edges() const { return edges_; }
+    // boundary pieces found by the junction pass, corner to corner
+    const std::vector<std::pair<int, int>>& junctionArcs() const { return junctionArcs_; }
+    // The vertex of a corner: the first corner in triangle order that shared
+    // edges join to it.
+    int find(int corner);
+
+    // Gives back the storage of a very large object.
+    void releaseLargeStorage();
+
+private:
+    // how far the edge's ends may lie from where they are meant to be
+    double tolerance(const Edge& edge) const {
+        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high));
+    }
+
+    void buildEdges(bool groupByLine);
+    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base, bool groupByLine);
+    using LineCell = std::array<int64_t, 3>;
+    using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
+    EdgeKey edgeKey(int id) const;
+
+    std::vector<int> openEdges() const;
+    LineCell lineCell(int id, int shift, int offsetMask) const;
+    static LineCell cellOf(const EdgeKey& key, int shift, int offsetMask);
+    static uint64_t hashOfCell(const LineCell& cell);
+    struct LineEntry {
+        LineCell cell;
+        int id;
+    };
+    struct CellSlot {
+        uint32_t grid = 0;       // the call that filled the slot; another call's slot is empty
+        int first = 0;           // the first open edge of the cell
+        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
+    };
+    struct OpenCells {
+        int64_t cells[3];  // the line's first and last terms' half-cells, its middle term's cell
+        uint8_t direction;
+    };
+    bool oppositeEdgesShareCell(int shift);
+    std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
+    void pairOpenEdges(int shift, int offsetMask);
+    void startLineGroups(size_t edgeCount);
+    void addToLineGroup(int id, uint64_t hash);
+    void pairExactLines();
+    bool orderFree(int first);
+    bool sameLineCell(int first, int second) const;
+    void pairWithinLine(const std::vector<int>& edgeIds);
+    void pairTwoEdges(int first, int second);
+    void sweepOpenEdges();
+    bool liesOnLine(int edgeId, int referenceId) const;
+    void resolveJunctions(const std::vector<int>& members, int reference);
+    double endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const;
+    void unite(int first, int second);
+
+    const Point2d& cornerPoint(int corner) const { return set_->cornerPoint(corner); }
+    double cornerErrorOf(int corner) const { return set_->cornerErrorOf(corner); }
+    const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
+
+    const TriangleSet* set_ = nullptr;
+    std::vector<Edge> edges_;
+    std::vector<std::pair<int, int>> junctionArcs_;
+    std::vector<int> parent_;
+    std::vector<int> forwardIds_;  // pairWithinLine's edges of each direction, kept to spare allocations
+    std::vector<int> backwardIds_;
+    // oppositeEdgesShareCell's working storage
+    std::vector<OpenCells> openCells_;
+    std::vector<CellSlot> cellTable_;
+    uint32_t cellTableGrid_ = 0;  // the number of the last call
+    // pairExactLines' working storage
+    struct LineSlot {
+        uint16_t use = 0;  // the call that filled the slot; another call's slot is empty
+        uint16_t tag = 0;  // bits of the line's hash
+        int group = 0;
+    };
+    std::vector<LineSlot> lineTable_;
+    uint16_t lineTableUse_ = 0;
+    size_t lineTableMask_ = 0;
+    std::vector<int> groupFirst_;   // the first and last edge of each group
+    std::vector<int> groupLast_;
+    std::vector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
+    std::vector<int> runIds_;
+    std::vector<double> forwardKeys_;
+    std::vector<double> backwardKeys_;
+};
+
+}  // namespace varq

@@ -1,0 +1,14 @@
+#include "PreparingSink.h"
+
+#include "PreparedTriangle.h"
+
+namespace varq {
+
+PreparingSink::PreparingSink(TupleSink& next) : next_(next) {}
+
+void PreparingSink::push(Tuple& tuple) {
+    prepareTuple(tuple);
+    next_.push(tuple);
+}
+
+}  // namespace varq

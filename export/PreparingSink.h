@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Tuple.h"
+
+namespace varq {
+
+// A sink that prepares every tuple's triangle, then hands the tuple on: put
+// between the checking pass and its queue, the preparation runs on the
+// checker's thread, beside the translation.
+class PreparingSink : public TupleSink {
+public:
+    explicit PreparingSink(TupleSink& next);
+    void push(Tuple& tuple) override;
+
+private:
+    TupleSink& next_;
+};
+
+}  // namespace varq

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "BoundaryLine.h"
+#include "Point2d.h"
+
+namespace varq {
+
+// One triangle of an object: its three boundary lines L1, L2, L3 and the
+// corners solved from them, corner 12 (L1 and L2), corner 23 (L2 and L3) and
+// corner 13 (L1 and L3).
+struct Triangle {
+    BoundaryLine lines[3];
+    Point2d corners[3];  // corner 12, corner 23, corner 13
+};
+
+// What assembling works out of each triangle first: its lines' norms and its
+// corners' sines and error bounds (see cornerError), in the order of its
+// lines and corners.
+struct TriangleMeasures {
+    double lineNorms[3];
+    double cornerSines[3];  // sineBetween of the corner's lines
+    double cornerErrors[3];
+};
+
+// The triangles of the object being assembled, with their measures, seen by
+// number: corner c is corner c % 3 of triangle c / 3, line l line l % 3 of
+// triangle l / 3, and edge l lies on line l. Every stage of the assembly reads
+// the object through it; it holds no storage of its own.
+class TriangleSet {
+public:
+    // Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
+    static constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+
+    TriangleSet(const std::vector<Triangle>& triangles, const std::vector<TriangleMeasures>& measures)
+        : triangles_(triangles), measures_(measures) {}
+
+    size_t triangleCount() const { return triangles_.size(); }
+    size_t cornerCount() const { return 3 * triangles_.size(); }
+    const Triangle& triangle(size_t k) const { return triangles_[k]; }
+    const TriangleMeasures& measures(size_t k) const { return measures_[k]; }
+
+    // (numbers are never negative: unsigned division is the cheaper)
+    static size_t triangleOf(int id) { return static_cast<unsigned>(id) / 3u; }
+    static size_t placeOf(int id) { return static_cast<unsigned>(id) % 3u; }
+    // line `which` (0 or 1) of the corner's own pair of lines
+    static int ownLine(int corner, int which) {
+        const size_t place = placeOf(corner);
+        return corner - static_cast<int>(place) + kCornerLines[place][which];
+    }
+
+    const Point2d& cornerPoint(int corner) const {
+        return triangles_[triangleOf(corner)].corners[placeOf(corner)];
+    }
+    double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
+    double cornerSineOf(int corner) const { return measures_[triangleOf(corner)].cornerSines[placeOf(corner)]; }
+    double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
+    const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
+
+private:
+    const std::vector<Triangle>& triangles_;
+    const std::vector<TriangleMeasures>& measures_;
+};
+
+// The bits of a double, for comparisons that must be exact.
+inline uint64_t bitsOf(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Whether two lines have the same terms bit for bit.
+inline bool sameTerms(const BoundaryLine& x, const BoundaryLine& y) {
+    return bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b) && bitsOf(x.c) == bitsOf(y.c);
+}
+
+inline double chebyshev(const Point2d& p, const Point2d& q) {
+    return std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
+}
+
+// Gives back a stage's working storage when it is large (over 1 MB), so that
+// the stages of a very large object do not hold theirs all at once.
+template <typename T>
+void releaseIfLarge(std::vector<T>& storage) {
+    if (storage.capacity() * sizeof(T) > (size_t{1} << 20)) {
+        std::vector<T>().swap(storage);
+    }
+}
+
+// The longest side of a triangle, measured only when a comparison needs it:
+// it lies between the largest coordinate difference d of two corners and
+// sqrt(2)·d, so most comparisons are settled by d alone, without square roots.
+class LongestSide {
+public:
+    LongestSide(const Point2d& p, const Point2d& q, const Point2d& r) : p_(p), q_(q), r_(r) {
+        low_ = std::max({chebyshev(p, q), chebyshev(q, r), chebyshev(r, p)});
+        high_ = 1.5 * low_;
+    }
+    // no longer than the side, and longer than it
+    double low() const { return low_; }
+    double high() const { return high_; }
+    double exact() const { return std::max({distance(p_, q_), distance(q_, r_), distance(r_, p_)}); }
+
+private:
+    static double distance(const Point2d& p, const Point2d& q) { return std::hypot(p.x - q.x, p.y - q.y); }
+    const Point2d& p_;
+    const Point2d& q_;
+    const Point2d& r_;
+    double low_ = 0.0;
+    double high_ = 0.0;
+};
+
+}  // namespace varq

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "EdgePairing.h"
+#include "TriangleSet.h"
+
+namespace varq {
+
+// The second stage of assembling an object: numbers its vertices (the
+// corners that shared edges join) and gives each one value, the corner of the
+// best-conditioned pair of lines through it (largest |sin| of their angle,
+// among the corners' own pairs and the pairs of lines from different
+// corners), rounded to 15 significant digits.
+//
+// A vertex of two corners, the commonest, has its four lines paired without a
+// list; the general path lists them as for any other vertex, to the same pair.
+class VertexPlacement {
+public:
+    // Places the vertices of the set whose corners `pairing` joined, and
+    // counts those whose placements from two independent pairs of lines
+    // disagree by more than 1e-9 of the object's extent.
+    void place(const TriangleSet& set, EdgePairing& pairing, bool generalPath, long long& unplacedVertices);
+
+    size_t vertexCount() const { return vertices_.size(); }
+    int vertexOf(int corner) const { return vertexOf_[static_cast<size_t>(corner)]; }
+    const Point2d& vertex(int vertex) const { return vertices_[static_cast<size_t>(vertex)]; }
+    // the vertex's corner that comes first in the object's triangles
+    int firstCornerOf(int vertex) const { return vertexFirstCorner_[static_cast<size_t>(vertex)]; }
+
+    // Gives back the storage of a very large object.
+    void releaseLargeStorage();
+
+private:
+    // The best pair of lines found so far for one vertex: the corner with the
+    // best own pair, and a better pair of lines from two corners, if any.
+    struct PairChoice {
+        int bestCorner = -1;
+        int lineA = -1;
+        int lineB = -1;
+        double sine = -1.0;
+        void take(int x, int y, double candidate);
+    };
+    struct DistinctLine {
+        uint64_t a, b, c;  // the line's terms, bit for bit
+        int id;
+        uint32_t corners;  // bit i: the vertex's i-th corner has such a line
+        double norm;
+    };
+
+    void numberVertices(EdgePairing& pairing);
+    void groupCornersByVertex();
+    double placementLimit() const;
+    PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
+    void pairTwoCorners(int first, int second, PairChoice& choice) const;
+    void pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice);
+    void pairByAngle(int firstCorner, int endCorner, PairChoice& choice);
+    double angleAfter(int id, size_t previous) const;
+    void considerLines(int x, int y, PairChoice& choice) const;
+    bool disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2], const Point2d& value,
+                                double error, double limit) const;
+    void collectDistinctLines(int firstCorner, int endCorner);
+
+    const Point2d& cornerPoint(int corner) const { return set_->cornerPoint(corner); }
+    double cornerErrorOf(int corner) const { return set_->cornerErrorOf(corner); }
+    double lineNormOf(int line) const { return set_->lineNormOf(line); }
+    const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
+
+    const TriangleSet* set_ = nullptr;
+    std::vector<int> vertexOf_;           // corner -> vertex number
+    std::vector<Point2d> vertices_;       // vertex number -> value
+    std::vector<int> vertexFirstCorner_;  // vertex number -> its corner that comes first
+    // working storage, kept from object to object (given back after a very large object)
+    std::vector<int> vertexStart_;  // vertex number -> its first entry in cornersByVertex_
+    std::vector<int> fill_;
+    std::vector<int> cornersByVertex_;
+    std::vector<DistinctLine> distinctLines_;
+    std::vector<std::pair<double, int>> angles_;
+};
+
+}  // namespace varq
