@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CoincidentVertices.h"
+
 namespace varq {
 
 namespace {
@@ -102,8 +104,9 @@ bool withinBox(const Side& side, const Point2d& p) {
 }
 
 // Whether two sides meet anywhere but at a corner they share (and there only
-// when neither runs along the other).
-bool sidesClash(const Side& s, const Side& t) {
+// when neither runs along the other). Unless `strict`, only sides that
+// clearly cross clash: corners on or near the other side are let be.
+bool sidesClash(const Side& s, const Side& t, bool strict) {
     const bool shareFrom = s.from == t.from || s.from == t.to;
     const bool shareTo = s.to == t.from || s.to == t.to;
     if (shareFrom && shareTo) {
@@ -114,7 +117,7 @@ bool sidesClash(const Side& s, const Side& t) {
         const Point2d& shared = shareFrom ? s.from : s.to;
         const Point2d& sOther = shareFrom ? s.to : s.from;
         const Point2d& tOther = (t.from == shared) ? t.to : t.from;
-        if (turn(shared, sOther, tOther) != 0) {
+        if (!strict || turn(shared, sOther, tOther) != 0) {
             return false;
         }
         const double dot = (sOther.x - shared.x) * (tOther.x - shared.x) + (sOther.y - shared.y) * (tOther.y - shared.y);
@@ -125,8 +128,8 @@ bool sidesClash(const Side& s, const Side& t) {
     const int d3 = turn(s.from, s.to, t.from);
     const int d4 = turn(s.from, s.to, t.to);
     // a corner on the other side, or too near it to tell, is taken as touching
-    if ((d1 == 0 && withinBox(t, s.from)) || (d2 == 0 && withinBox(t, s.to)) || (d3 == 0 && withinBox(s, t.from)) ||
-        (d4 == 0 && withinBox(s, t.to))) {
+    if (strict && ((d1 == 0 && withinBox(t, s.from)) || (d2 == 0 && withinBox(t, s.to)) ||
+                   (d3 == 0 && withinBox(s, t.from)) || (d4 == 0 && withinBox(s, t.to)))) {
         return true;
     }
     return d1 * d2 < 0 && d3 * d4 < 0;
@@ -134,7 +137,8 @@ bool sidesClash(const Side& s, const Side& t) {
 
 // Whether any two sides of the rings clash; true also when that would take
 // more than `budget` tests.
-bool anySidesClash(const std::vector<std::vector<Point2d>>& rings, const std::vector<int>& chosen, size_t budget) {
+bool anySidesClash(const std::vector<std::vector<Point2d>>& rings, const std::vector<int>& chosen, size_t budget,
+                   bool strict) {
     std::vector<Side> sides;
     for (int r : chosen) {
         const std::vector<Point2d>& ring = rings[r];
@@ -156,7 +160,7 @@ bool anySidesClash(const std::vector<std::vector<Point2d>>& rings, const std::ve
                 continue;
             }
             active[kept++] = other;
-            if (t.minY <= side.maxY && side.minY <= t.maxY && sidesClash(side, t)) {
+            if (t.minY <= side.maxY && side.minY <= t.maxY && sidesClash(side, t, strict)) {
                 return true;
             }
         }
@@ -164,7 +168,7 @@ bool anySidesClash(const std::vector<std::vector<Point2d>>& rings, const std::ve
         active.push_back(i);
         work += kept;
         if (work > budget) {
-            return true;
+            return strict;
         }
     }
     return false;
@@ -263,7 +267,7 @@ bool ringsFormValidArea(const std::vector<std::vector<Point2d>>& rings, bool eve
     if (checked.empty()) {
         return true;
     }
-    if (anySidesClash(rings, checked, budget)) {
+    if (anySidesClash(rings, checked, budget, everyRing)) {
         return false;
     }
     // no sides meet: what covers a point is the sum of the rings around it, which must be 1
@@ -281,7 +285,8 @@ bool ringsFormValidArea(const std::vector<std::vector<Point2d>>& rings, bool eve
                 cover += twiceSignedArea(rings[other]) < 0.0 ? 1 : -1;
             }
         }
-        if (cover != 1) {
+        // a hole outside every outer ring is no overlap: rings of triangles keep it as they are
+        if (cover > 1 || (cover != 1 && everyRing)) {
             return false;
         }
     }
@@ -307,6 +312,8 @@ AssembledPolygon CellUnion::unite(const std::vector<Triangle>& triangles, const 
     usedOverlay = false;
     if (cells_.empty()) {
         AssembledPolygon polygon = assembler.assemble(triangles, measures);
+        // checked as they will be written: corners a rounding apart as one
+        weldCoincidentVertices(polygon);
         // triangles that contradict each other keep what the assembler made of them, with its warning
         if (polygon.openChains > 0 || ringsFormValidArea(polygon.rings, false)) {
             return polygon;
@@ -317,6 +324,7 @@ AssembledPolygon CellUnion::unite(const std::vector<Triangle>& triangles, const 
         allMeasures_.assign(measures.begin(), measures.end());
         allMeasures_.insert(allMeasures_.end(), cellMeasures_.begin(), cellMeasures_.end());
         AssembledPolygon polygon = assembler.assemble(allTriangles_, allMeasures_);
+        weldCoincidentVertices(polygon);
         if (polygon.openChains == 0 && ringsFormValidArea(polygon.rings, true)) {
             return polygon;
         }

@@ -54,9 +54,13 @@ bool appendFanTriangles(const ConvexCell& cell, const std::vector<BoundaryLine>&
 // Whether closed rings, outer ones clockwise and holes counter-clockwise, are
 // a valid area that covers no point twice: no two sides cross or touch but at
 // shared corners, every hole inside one outer ring, no outer ring inside
-// another (unless inside a hole of it). `everyRing` checks all rings; without
-// it only rings whose boxes overlap another's, and an object of one ring is
-// taken as it is. False also when the check would take too long.
+// another (unless inside a hole of it). `everyRing` checks all rings, and
+// takes sides that touch, or come too near to tell, as overlapping, and a
+// check that would take too long as failed. Without it (rings of triangles
+// as the import writes them, which are kept unless they clearly overlap) only
+// rings whose boxes overlap another's are looked at, only sides that clearly
+// cross count, an object of one ring is taken as it is, and so is one whose
+// check would take too long.
 bool ringsFormValidArea(const std::vector<std::vector<Point2d>>& rings, bool everyRing);
 
 }  // namespace varq
