@@ -11,7 +11,9 @@ unary_union on each object (the union alone, not the building), and checks
 varqexport's shapes: every one valid, and its symmetric difference with
 shapely's union at most 1e-9 of the object's area. Prints one table row:
 
-  | label | cells | varqexport (s) | unary_union (s) | ratio | invalid | worst difference |
+  | label | cells | varqexport (s) | unary_union (s) | ratio | invalid | worst difference | union failed |
+
+(objects whose union shapely cannot compute are counted in the last column and not compared)
 
 and exits with status 1 when an output is invalid or differs.
 """
@@ -56,9 +58,14 @@ def main():
     objects = read_cells(os.path.join(folder, stem + ".corners"))
     theirs = 0.0
     unions = []
+    failed = 0
     for _, polygons in objects:
         started = time.perf_counter()
-        unions.append(unary_union(polygons))
+        try:
+            unions.append(unary_union(polygons))
+        except ValueError:  # GEOS gave up on the cells (a topology exception)
+            unions.append(None)
+            failed += 1
         theirs += time.perf_counter() - started
 
     reader = shapefile.Reader(os.path.join(folder, stem + "_back"))
@@ -68,6 +75,8 @@ def main():
     invalid = 0
     worst = 0.0
     for record, union in zip(shapes, unions):
+        if union is None:
+            continue
         if record.shapeType == shapefile.NULL:
             ours_shape = Polygon()
         else:
@@ -78,7 +87,8 @@ def main():
         difference = ours_shape.symmetric_difference(union).area / max(union.area, 1e-300)
         worst = max(worst, difference)
     cells = sum(len(polygons) for _, polygons in objects)
-    print("| %s | %d | %.3f | %.3f | %.2f | %d | %.1e |" % (label, cells, ours, theirs, ours / theirs, invalid, worst))
+    print("| %s | %d | %.3f | %.3f | %.2f | %d | %.1e | %d |" % (label, cells, ours, theirs, ours / theirs, invalid,
+                                                                worst, failed))
     return 1 if invalid or worst > 1e-9 else 0
 
 
