@@ -128,7 +128,13 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
         case Verdict::Malformed: {
             ++summary_.skippedTuples;
             std::string message = describeTuple(tuple, tokenFile) + ": ";
-            message += "no half-planes; skipped";
+            if (tuple.halfPlanes.empty()) {
+                message += "no half-planes; skipped";
+            } else {
+                message += "more than ";
+                appendInteger(message, static_cast<long long>(kMaxCellLines));
+                message += " different half-planes; skipped";
+            }
             warn(kMalformedTuple, message);
             return;
         }

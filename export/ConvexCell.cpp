@@ -217,6 +217,31 @@ double extentSquared(const std::vector<ClipVertex>& polygon) {
     return width * width + height * height;
 }
 
+// Keeps the first of half-planes written alike (terms and relation), with its number.
+void removeRepeatedLines(std::vector<BoundaryLine>& lines, std::vector<int>& numbers) {
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    auto key = [&](size_t i) { return std::make_tuple(lines[i].a, lines[i].b, lines[i].c, lines[i].side); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t p, size_t q) { return key(p) < key(q); });
+    std::vector<char> keep(lines.size(), 1);
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (key(order[i]) == key(order[i - 1])) {
+            keep[order[i]] = 0;
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (keep[i] != 0) {
+            lines[kept] = lines[i];
+            numbers[kept++] = numbers[i];
+        }
+    }
+    lines.resize(kept);
+    numbers.resize(kept);
+}
+
 std::vector<Point2d> cornersOf(const std::vector<ClipVertex>& polygon) {
     std::vector<Point2d> corners;
     for (const ClipVertex& vertex : polygon) {
@@ -247,10 +272,17 @@ ConvexCell readConvexCell(const std::vector<BoundaryLine>& planes) {
         }
     }
     std::vector<BoundaryLine> lines;
-    for (const BoundaryLine& plane : planes) {
-        if (finiteLine(plane)) {
-            lines.push_back(plane);
+    std::vector<int> numbers;  // each line's number in the tuple
+    for (int k = 0; k < static_cast<int>(planes.size()); ++k) {
+        if (finiteLine(planes[k])) {
+            lines.push_back(planes[k]);
+            numbers.push_back(k);
         }
+    }
+    removeRepeatedLines(lines, numbers);
+    if (lines.size() > kMaxCellLines) {
+        cell.kind = ConvexCell::Kind::TooMany;
+        return cell;
     }
     const int planeCount = static_cast<int>(lines.size());
     if (planeCount == 0) {
@@ -286,13 +318,6 @@ ConvexCell readConvexCell(const std::vector<BoundaryLine>& planes) {
     if (polygon.size() < 3 || twiceSignedArea(corners) <= flat) {
         readFlatCell(polygon, cell);
         return cell;
-    }
-    // half-planes dropped as lines of no terms are not counted: give back the tuple's numbers
-    std::vector<int> numbers;
-    for (int k = 0; k < static_cast<int>(planes.size()); ++k) {
-        if (finiteLine(planes[k])) {
-            numbers.push_back(k);
-        }
     }
     cell.kind = ConvexCell::Kind::Polygon;
     cell.corners = std::move(corners);

@@ -16,6 +16,7 @@ struct ConvexCell {
         Segment,    // a piece of a line (no area)
         Polygon,    // a bounded convex polygon with area
         Unbounded,  // reaches to infinity (a strip, a wedge, a half-plane ...)
+        TooMany,    // more different half-planes than kMaxCellLines: not worked out
     };
     Kind kind = Kind::Empty;
     // For a polygon, its corners counter-clockwise, no corner repeated and no
@@ -25,6 +26,10 @@ struct ConvexCell {
     // the side from corner i to corner i + 1.
     std::vector<int> sideLines;
 };
+
+// Half-planes written more than once count once; more different ones than
+// this are not worked out (the work grows with the square of their number).
+constexpr size_t kMaxCellLines = 2048;
 
 // Works out the cell of `planes`. Every corner is solved from the two lines
 // that meet there, so cells that share a line and a corner's other line get

@@ -115,6 +115,8 @@ Verdict judgeCell(const Tuple& tuple, PreparedTriangle& prepared) {
             return Verdict::FlatCell;
         case ConvexCell::Kind::Unbounded:
             return Verdict::Unbounded;
+        case ConvexCell::Kind::TooMany:
+            return Verdict::Malformed;
         case ConvexCell::Kind::Polygon:
             break;
     }
