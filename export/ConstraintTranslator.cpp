@@ -33,6 +33,8 @@ const char* const kRecordWithoutGeometry = "record without geometry";
 const char* const kOpenRing = "open ring";
 const char* const kUncertainVertex = "object with vertices that two independent pairs of lines place more than 1e-9 apart";
 const char* const kDuplicateTriangle = "duplicate triangle";
+const char* const kRelationsDisagree = "tuple whose relations do not describe its triangle";
+const char* const kFlatCell = "cell without area";
 
 // A very large object's working storage beyond this is given back once used.
 constexpr size_t kLargeObjectStorage = size_t{16} << 20;
@@ -116,6 +118,10 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
     // the tuple's storage goes back to its sender, who fills it anew
     tuple.prepared.release();
     using Verdict = PreparedTriangle::Verdict;
+    if (prepared.relationsDisagree) {
+        warn(kRelationsDisagree, describeTuple(tuple, tokenFile) +
+                                     ": its relations do not describe the triangle of its lines; read as they are");
+    }
     if (prepared.verdict == Verdict::Empty) {
         // the tuple of an object without area: it adds no point
         return;
@@ -127,8 +133,13 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
         case Verdict::Malformed: {
             ++summary_.skippedTuples;
             std::string message = describeTuple(tuple, tokenFile) + ": ";
-            appendInteger(message, static_cast<long long>(tuple.halfPlanes.size()));
-            message += " half-planes, a triangle needs 3; skipped";
+            if (tuple.halfPlanes.empty()) {
+                message += "no half-planes; skipped";
+            } else {
+                message += "more than ";
+                appendInteger(message, static_cast<long long>(kMaxCellLines));
+                message += " different half-planes; skipped";
+            }
             warn(kMalformedTuple, message);
             return;
         }
@@ -157,6 +168,17 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
                 ++summary_.segments;
             }
             return;
+        case Verdict::Cell:
+            cells_.addCell(prepared.convex, tuple.halfPlanes);
+            ++summary_.cells;
+            return;
+        case Verdict::FlatCell:
+            warn(kFlatCell, describeTuple(tuple, tokenFile) + ": its cell is a point or a segment; it adds no area");
+            return;
+        case Verdict::Unbounded:
+            throw UnboundedCellError(describeTuple(tuple, tokenFile) +
+                                         ": its half-planes leave its cell without bound; no polygon can hold it",
+                                     tuple.stagedLine, tuple.id);
         case Verdict::Usable:
             break;
     }
@@ -183,9 +205,13 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
         for (const Triangle& triangle : triangles_) {
             picture->addCell(triangle.corners, 3);
         }
+        for (const std::vector<Point2d>& cell : cells_.cells()) {
+            picture->addCell(cell);
+        }
     }
     valueLine_ = values.next();
-    if (triangles_.empty() && (!points_.empty() || !segments_.empty())) {
+    const bool withoutArea = triangles_.empty() && cells_.cells().empty();
+    if (withoutArea && (!points_.empty() || !segments_.empty())) {
         writePointsOrLine(output);
         return;
     }
@@ -196,11 +222,15 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
         points_.clear();
         segments_.clear();
     }
-    if (triangles_.empty()) {
+    if (withoutArea) {
         writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
     }
-    AssembledPolygon polygon = assembler_.assemble(triangles_.data(), measures_.data(), triangles_.size());
+    bool overlaid = false;
+    AssembledPolygon polygon =
+        cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, overlaid);
+    summary_.overlaidObjects += overlaid ? 1 : 0;
+    cells_.clear();
     triangles_.clear();
     measures_.clear();
     if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {

@@ -5,8 +5,10 @@
 #include <array>
 #include <vector>
 
+#include "CellUnion.h"
 #include "Diagnostics.h"
 #include "LargePageAllocator.h"
+#include "VarqError.h"
 #include "PolygonAssembler.h"
 #include "PreparedTriangle.h"
 
@@ -26,12 +28,30 @@ struct TranslationSummary {
     long long triangles = 0;          // tuples read as triangles
     long long points = 0;             // tuples read as points
     long long segments = 0;           // tuples read as segments
-    long long skippedTuples = 0;      // tuples without exactly three usable half-planes
+    long long cells = 0;              // tuples read as convex cells other than triangles
+    long long overlaidObjects = 0;    // objects whose cells overlap, united by overlay
+    long long skippedTuples = 0;      // tuples left out: malformed, unplaceable, repeated
     long long unplacedVertices = 0;   // vertices no pair of lines places within 1e-9 of the extent
     long long groups = 0;             // objects read (runs of tuples with one id)
     long long valueLines = 0;         // value lines of def.imd, one per object
     long long openChains = 0;         // boundary pieces that did not close into a ring
     WarningCounts warnings;           // every warning of the pass, by kind
+};
+
+// A tuple whose half-planes leave its cell without bound: no shapefile
+// polygon can hold it. The message names the tuple; `stagedLine` is the line
+// of first.imd where it begins (0 when not known), for the caller to name the
+// main file's line.
+class UnboundedCellError : public VarqError {
+public:
+    UnboundedCellError(const std::string& message, long long stagedLine, long long id)
+        : VarqError(message), stagedLine_(stagedLine), id_(id) {}
+    long long stagedLine() const { return stagedLine_; }
+    long long id() const { return id_; }
+
+private:
+    long long stagedLine_;
+    long long id_;
 };
 
 // Takes the checked tuples and the value lines of def.imd, solves every
@@ -94,6 +114,7 @@ private:
     Diagnostics warnings_;  // each kind shown a few times, then counted
     TranslationSummary summary_;
     PolygonAssembler assembler_;
+    CellUnion cells_;                  // the group's cells that are not triangles
     std::vector<CellShape> points_;    // the group's points
     std::vector<CellShape> segments_;  // and its segments, in tuple order
     LargeVector<Triangle> triangles_;  // the group being collected

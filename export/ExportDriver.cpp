@@ -40,6 +40,17 @@ std::string describeCheckFailure(const std::string& mainFileName, const InputSta
     return place + " " + checker.failure();
 }
 
+// "counties.txt:12: tuple 5 (id 3, ...): its half-planes leave its cell without bound ..."
+std::string describeUnboundedCell(const std::string& mainFileName, const InputStager& stager,
+                                  const UnboundedCellError& error) {
+    const long long line = error.stagedLine() > 0 ? stager.mainFileLine(error.stagedLine()) : 0;
+    std::string place = mainFileName + ":";
+    if (line > 0) {
+        place += std::to_string(line) + ":";
+    }
+    return place + " " + error.what();
+}
+
 // The run's closing line on standard error: the objects read, the records
 // the shapefile set holds, and the warnings of every pass by kind. Points and
 // segments are named when there are any: a layer of areas reads as before.
@@ -173,6 +184,8 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
         pipeline.run(progress, diagnostics);
     } catch (const FailedCheck&) {
         throw VarqError(describeCheckFailure(mainFileName, stager, checker));
+    } catch (const UnboundedCellError& error) {
+        throw VarqError(describeUnboundedCell(mainFileName, stager, error));
     }
     result.stagingWarnings = stager.warnings();
 }

@@ -99,7 +99,10 @@ bool GrammarChecker::tuple() {
 }
 
 // A tuple begins at its ":-": numbered from 1, placed at the line of the ":-".
-void GrammarChecker::startTuple() { tuple_.start(++tupleCount_, tokenLines_); }
+void GrammarChecker::startTuple() {
+    tuple_.start(++tupleCount_, tokenLines_);
+    tuple_.stagedLine = scanner_.tokenLine();
+}
 
 bool GrammarChecker::head() {
     return match(TokenCode::IDENTIFIER) && match(TokenCode::OPEN_PARAN) && argumentList() &&

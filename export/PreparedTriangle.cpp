@@ -81,7 +81,50 @@ bool admitsNoPoint(const Tuple& tuple) {
     return false;
 }
 
+// Whether two of the triangle's lines are parallel and lie within the
+// rounding of written numbers of each other, or a line has no x and y terms.
+bool hasLinesWithinRounding(const Triangle& triangle) {
+    for (int m = 0; m < 3; ++m) {
+        const BoundaryLine& p = triangle.lines[m];
+        const BoundaryLine& q = triangle.lines[(m + 1) % 3];
+        if ((p.a == 0.0 && p.b == 0.0) || p.a * q.b - q.a * p.b != 0.0) {
+            continue;
+        }
+        const double k = std::fabs(q.a) >= std::fabs(q.b) ? p.a / q.a : p.b / q.b;
+        if (std::isfinite(k) && std::fabs(p.c - k * q.c) <= kEmptyGap * std::max(1.0, std::fabs(p.c))) {
+            return true;
+        }
+    }
+    for (const BoundaryLine& line : triangle.lines) {
+        if (line.a == 0.0 && line.b == 0.0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A tuple that is not the triangle of three half-planes: the cell of all
+// of them, whatever their number.
+Verdict judgeCell(const Tuple& tuple, PreparedTriangle& prepared) {
+    prepared.convex = readConvexCell(tuple.halfPlanes);
+    switch (prepared.convex.kind) {
+        case ConvexCell::Kind::Empty:
+            return Verdict::Empty;
+        case ConvexCell::Kind::Point:
+        case ConvexCell::Kind::Segment:
+            return Verdict::FlatCell;
+        case ConvexCell::Kind::Unbounded:
+            return Verdict::Unbounded;
+        case ConvexCell::Kind::TooMany:
+            return Verdict::Malformed;
+        case ConvexCell::Kind::Polygon:
+            break;
+    }
+    return Verdict::Cell;
+}
+
 Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
+    prepared.relationsDisagree = false;
     // the pairs of a tuple of a handful of half-planes are few
     if (tuple.halfPlanes.size() <= kPairedHalfPlanes && admitsNoPoint(tuple)) {
         return Verdict::Empty;
@@ -89,28 +132,36 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     if (readCellShape(tuple.halfPlanes, prepared.cell)) {
         return Verdict::PointOrSegment;
     }
-    if (tuple.halfPlanes.size() != 3) {
+    if (tuple.halfPlanes.empty()) {
         return Verdict::Malformed;
     }
+    for (const BoundaryLine& line : tuple.halfPlanes) {
+        if (!std::isfinite(line.a) || !std::isfinite(line.b) || !std::isfinite(line.c)) {
+            // a number written with more digits than a double can hold
+            return Verdict::BeyondRange;
+        }
+    }
+    if (tuple.halfPlanes.size() != 3) {
+        return judgeCell(tuple, prepared);
+    }
     Triangle& triangle = prepared.triangle;
-    bool finite = true;
     for (int m = 0; m < 3; ++m) {
         triangle.lines[m] = tuple.halfPlanes[m];
-        const BoundaryLine& line = triangle.lines[m];
-        finite = finite && std::isfinite(line.a) && std::isfinite(line.b) && std::isfinite(line.c);
-    }
-    if (!finite) {
-        // a number written with more digits than a double can hold
-        return Verdict::BeyondRange;
     }
     const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
                         solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
                         solveCorner(triangle.lines[0], triangle.lines[2], triangle.corners[2]);
     if (!solved) {
-        return Verdict::Parallel;
+        // two lines a rounding apart are the long sides of a triangle too thin to place; lines
+        // farther apart make no triangle: a strip or a wedge cut by the third, or nothing
+        return hasLinesWithinRounding(triangle) ? Verdict::Parallel : judgeCell(tuple, prepared);
     }
     if (!PolygonAssembler::isPlaceable(triangle, prepared.measures)) {
         return Verdict::Unplaceable;
+    }
+    if (!relationsDescribeTriangle(tuple.halfPlanes)) {
+        prepared.relationsDisagree = true;
+        return judgeCell(tuple, prepared);
     }
     prepared.key = triangleKey(triangle);
     prepared.keyHash = hashOf(prepared.key);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CellShape.h"
+#include "ConvexCell.h"
 #include "PolygonAssembler.h"
 #include "Tuple.h"
 
@@ -23,16 +24,23 @@ TriangleKey triangleKey(const Triangle& triangle);
 // triangles.
 struct PreparedTriangle {
     enum class Verdict : uint8_t {
-        Malformed,    // not well formed, or not three half-planes nor a point or segment of four
+        Malformed,    // not well formed, or without half-planes
         Empty,        // two of its half-planes exclude each other: no point at all
         BeyondRange,  // a term beyond the range of a double
-        Parallel,     // two of its lines do not meet in one point
+        Parallel,     // three half-planes, two of whose lines are one line but for rounding
         Unplaceable,  // its lines too nearly parallel to place its corners
         Usable,
         PointOrSegment,  // four half-planes that make a point or a segment (cell)
+        Cell,            // any other half-planes that bound an area: a convex polygon (convex)
+        FlatCell,        // a point or a segment that is not one of four half-planes: no area
+        Unbounded,       // half-planes that leave the cell without bound
     };
     Verdict verdict = Verdict::Malformed;
     CellShape cell;
+    ConvexCell convex;
+    // three half-planes whose relations do not describe the triangle of
+    // their lines: the relations hold, and the tuple is read as a cell
+    bool relationsDisagree = false;
     Triangle triangle;
     TriangleMeasures measures;
     TriangleKey key{};

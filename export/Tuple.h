@@ -42,6 +42,7 @@ struct Tuple {
     std::vector<BoundaryLine> halfPlanes;
     long long ordinal = 0;        // the tuple's number in the file, from 1
     long long firstTokenLine = 0; // line of the token stream (second.imd) holding its ":-"
+    long long stagedLine = 0;     // line of first.imd holding its ":-" (0 when not known)
     bool idIsInteger = true;      // false when the id's value holds no digits (it reads as 0)
     PreparedSlot prepared;        // its triangle as prepareTuple worked it out, once it has
 
@@ -53,6 +54,7 @@ struct Tuple {
         halfPlanes.clear();
         ordinal = number;
         firstTokenLine = tokenLine;
+        stagedLine = 0;
         idIsInteger = true;
         prepared.release();
     }

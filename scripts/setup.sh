@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libshp-dev                                  # shapelib, the shapefile library we link
+    libgeos-dev                                 # GEOS, the overlay that unites overlapping cells
     googletest libgtest-dev                     # unit tests
     clang libclang-rt-dev                       # libFuzzer targets
     gdal-bin python3 python3-shapely python3-pyshp   # independent readers in end-to-end tests

@@ -198,7 +198,7 @@ with open("data/big.txt", "w") as main, open("data/big.def", "w") as values:
                    "           -0.5x - y >= -3.\n" % n)
         main.write("County%d(id,x,y) :-  County(id,x,y), id=%d.\n" % (n, n))
     # one tuple on a single line of several megabytes
-    main.write("County(id,x,y) :- id = 0, " + "1x - y >= 0, " * 400000 + "2x - y <= 1.\n")
+    main.write("County(id,x,y) :- id = 0, " + "1x - y >= 0, " * 400000 + "2x - y <= 1, -0.5x - y >= -3.\n")
     main.write("\nend%VARQ%\n")
     values.write("v" * 3000000 + ";\nlast.\n")
 PY

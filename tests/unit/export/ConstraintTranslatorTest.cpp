@@ -44,9 +44,9 @@ Translation translateTuples(const ScratchFolder& folder, const std::vector<Tuple
 
 // The tuples of the two-triangle object (true corners (300,100), (200,300),
 // (100,100) and (400,300), (200,300), (300,100)).
-const TupleText kTriangle0{7, {{"0x", "-y", ">=", "-100"}, {"-2x", "-y", ">=", "-700"}, {"2x", "-y", ">=", "100"}}};
-const TupleText kTriangle1{7, {{"2x", "-y", ">=", "500"}, {"0x", "-y", ">=", "-300"}, {"-2x", "-y", ">=", "-700"}}};
-const TupleText kOneTriangle{3, {{"1x", "-y", ">=", "0"}, {"-1x", "-y", ">=", "-2"}, {"0x", "-y", ">=", "1"}}};
+const TupleText kTriangle0{7, {{"0x", "-y", "<=", "-100"}, {"-2x", "-y", ">=", "-700"}, {"2x", "-y", ">=", "100"}}};
+const TupleText kTriangle1{7, {{"2x", "-y", "<=", "500"}, {"0x", "-y", ">=", "-300"}, {"-2x", "-y", "<=", "-700"}}};
+const TupleText kOneTriangle{3, {{"1x", "-y", ">=", "0"}, {"-1x", "-y", ">=", "-2"}, {"0x", "-y", "<=", "1"}}};
 
 TEST(ReadTerm, ReadsCoefficientsAsWritten) {
     struct Case {
@@ -129,12 +129,20 @@ TEST(Translate, WritesTheTwoTriangleExampleInBothOrders) {
               "(400.0000,300.0000),v.");
 }
 
-TEST(Translate, IgnoresTheRelationsOfClearTriangles) {
+TEST(Translate, HoldsTheRelationsOfATriangleThatDisagreesWithThem) {
     ScratchFolder folder;
-    TupleText lessOrEqual = kOneTriangle;
-    lessOrEqual.halfPlanes[1][2] = "<=";
-    EXPECT_EQ(translateTuples(folder, {lessOrEqual}, "v.\n").output,
-              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),v.");
+    // every relation turned: above both slanted lines and below y = -1, no point at all
+    TupleText turned = kOneTriangle;
+    turned.halfPlanes[0][2] = "<=";
+    turned.halfPlanes[1][2] = "<=";
+    turned.halfPlanes[2][2] = ">=";
+    TupleText next = kOneTriangle;
+    next.id = 4;
+    const Translation t = translateTuples(folder, {turned, next}, "three;\nfour.\n");
+    EXPECT_EQ(t.output, "(),three;\n(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),four.");
+    EXPECT_NE(t.diagnostics.find("tuple 1 (id 3"), std::string::npos) << t.diagnostics;
+    EXPECT_NE(t.diagnostics.find("its relations do not describe the triangle of its lines"), std::string::npos);
+    EXPECT_EQ(t.summary.warnings.at("tuple whose relations do not describe its triangle"), 1);
 }
 
 TEST(Translate, ReadsYTermsWithNumbers) {
@@ -173,21 +181,66 @@ TEST(Translate, WritesAnObjectWithIdZeroLikeAnyOther) {
               "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),four.");
 }
 
-TEST(Translate, SkipsDegenerateTuplesWithAWarning) {
+TEST(Translate, ReadsTuplesOfAnyNumberOfHalfPlanesAsTheirCells) {
     ScratchFolder folder;
-    const TupleText parallel{3, {{"1x", "-y", ">=", "0"}, {"1x", "-y", "<=", "5"}, {"0x", "-y", ">=", "1"}}};
-    TupleText fourPlanes = kOneTriangle;
-    fourPlanes.halfPlanes.push_back({"0x", "-y", "<=", "9"});
-    const TupleText twoPlanes{3, {{"1x", "-y", ">=", "0"}, {"0x", "-y", ">=", "1"}}};
-    const Translation t = translateTuples(folder, {parallel, kOneTriangle, fourPlanes, twoPlanes}, "v.\n");
-    EXPECT_EQ(t.output, "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),v.");
-    EXPECT_EQ(t.summary.skippedTuples, 3);
-    EXPECT_EQ(t.summary.triangles, 1);
-    EXPECT_NE(t.diagnostics.find("tuple 1 (id 3"), std::string::npos) << t.diagnostics;
-    EXPECT_NE(t.diagnostics.find("parallel"), std::string::npos);
-    EXPECT_NE(t.diagnostics.find("tuple 3 (id 3"), std::string::npos);
-    EXPECT_NE(t.diagnostics.find("4 half-planes"), std::string::npos);
-    EXPECT_NE(t.diagnostics.find("2 half-planes"), std::string::npos);
+    // the triangle with a half-plane that cuts nothing away, and the unit square of four
+    TupleText redundant = kOneTriangle;
+    redundant.halfPlanes.push_back({"0x", "-y", "<=", "9"});
+    const TupleText square{4, {{"1x", "-0y", ">=", "0"}, {"1x", "-0y", "<=", "2"}, {"0x", "-y", "<=", "0"},
+                               {"0x", "-y", ">=", "-2"}}};
+    const Translation t = translateTuples(folder, {redundant, square}, "three;\nfour.\n");
+    EXPECT_EQ(t.output,
+              "(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),three;\n"
+              "(2.0000,2.0000),(2.0000,0.0000),(0.0000,0.0000),(0.0000,2.0000),(2.0000,2.0000),four.");
+    EXPECT_EQ(t.summary.cells, 2);
+    EXPECT_EQ(t.summary.skippedTuples, 0);
+    EXPECT_EQ(t.diagnostics, "");
+}
+
+TEST(Translate, RefusesACellWithoutBound) {
+    struct Case {
+        const char* name;
+        TupleText tuple;
+    };
+    TupleText oneTurned = kOneTriangle;
+    oneTurned.halfPlanes[1][2] = "<=";
+    const Case cases[] = {
+        {"a strip cut by a line", {3, {{"1x", "-y", ">=", "0"}, {"1x", "-y", "<=", "5"}, {"0x", "-y", ">=", "1"}}}},
+        {"two half-planes", {3, {{"1x", "-y", ">=", "0"}, {"0x", "-y", ">=", "1"}}}},
+        {"a triangle's lines, one relation turned", oneTurned},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        TupleText first = kOneTriangle;
+        first.id = 1;
+        const std::string staged = testing::stagedText({first, c.tuple});
+        // the line of first.imd where the second tuple's ":-" stands
+        long long line = 0;
+        for (size_t at = 0, seen = 0, number = 1; at < staged.size(); ++at) {
+            if (staged.compare(at, 2, ":-") == 0 && ++seen == 2) {
+                line = static_cast<long long>(number);
+                break;
+            }
+            number += staged[at] == '\n' ? 1 : 0;
+        }
+        testing::TupleList checked;
+        testing::checkStaged(folder, staged, checked);
+        testing::writeFile(folder.file("def.imd"), "one;\nthree.\n");
+        std::ostringstream progress, diagnostics;
+        ConstraintTranslator translator(progress, diagnostics);
+        translator.tokenStreamName = folder.file("second.imd");
+        translator.valueFileName = folder.file("def.imd");
+        translator.outputName = folder.file("output.eff.imd");
+        try {
+            translator.translate(checked);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const UnboundedCellError& error) {
+            EXPECT_EQ(3, error.id()) << c.name;
+            EXPECT_EQ(line, error.stagedLine()) << c.name;
+            EXPECT_NE(std::string(error.what()).find("tuple 2 (id 3"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("without bound"), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST(Translate, KeepsOneCopyOfATriangleWrittenAgain) {
@@ -246,10 +299,12 @@ TEST(Translate, SkipsATriangleItCannotPlaceAndClosesTheJunctionItLeaves) {
 
 TEST(Translate, WritesAnObjectWithoutTrianglesAsALineWithoutVertices) {
     ScratchFolder folder;
-    const TupleText parallel{3, {{"1x", "-y", ">=", "0"}, {"1x", "-y", "<=", "5"}, {"0x", "-y", ">=", "1"}}};
+    // a square's bottom side: a cell without area
+    const TupleText flat{3, {{"1x", "-0y", ">=", "0"}, {"1x", "-0y", "<=", "2"}, {"0x", "-y", "<=", "0"},
+                             {"0x", "-y", ">=", "-2"}, {"0x", "-y", ">=", "0"}}};
     TupleText next = kOneTriangle;
     next.id = 4;
-    const Translation t = translateTuples(folder, {parallel, next}, "three;\nfour.\n");
+    const Translation t = translateTuples(folder, {flat, next}, "three;\nfour.\n");
     EXPECT_EQ(t.output, "(),three;\n(1.0000,1.0000),(3.0000,-1.0000),(-1.0000,-1.0000),(1.0000,1.0000),four.");
     EXPECT_EQ(t.summary.objects, 2);
     EXPECT_NE(t.diagnostics.find("object with id 3 has no area; it is written as a record without geometry"),

@@ -39,12 +39,20 @@ TEST(PreparedTriangleTest, JudgesEachTupleAsTheTranslationWould) {
     };
     const Case cases[] = {
         {"a triangle", kRightTriangle, Verdict::Usable},
-        {"two half-planes", {{1, 0, 0, 1}, {0, 1, 0, 1}}, Verdict::Malformed},
-        {"four half-planes",
-         {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, -1}, {1, 1, 9, -1}}, Verdict::Malformed},
+        {"two half-planes", {{1, 0, 0, 1}, {0, 1, 0, 1}}, Verdict::Unbounded},
+        {"four half-planes, one redundant",
+         {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, -1}, {1, 1, 9, -1}},
+         Verdict::Cell},
+        {"a square", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}}, Verdict::Cell},
+        {"a square's side", {{1, 0, 0, 1}, {1, 0, 2, -1}, {0, 1, 0, 1}, {0, 1, 2, -1}, {0, 1, 0, -1}},
+         Verdict::FlatCell},
+        {"a triangle, one relation turned", {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 4, 1}}, Verdict::Unbounded},
+        {"a triangle, every relation turned", {{1, 0, 0, -1}, {0, 1, 0, -1}, {1, 1, 4, 1}}, Verdict::Empty},
+        {"no half-planes", {}, Verdict::Malformed},
         {"a term beyond a double",
-         {{1, 0, 0, 1}, {0, 1, huge, 1}, {1, 1, 4, -1}}, Verdict::BeyondRange},
-        {"parallel lines", {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}}, Verdict::Parallel},
+         {{1, 0, 0, 1}, {0, 1, huge, 1}, {1, 1, 4, -1}},
+         Verdict::BeyondRange},
+        {"parallel lines", {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}}, Verdict::Unbounded},
         // corners that lines agreeing to 13 digits cannot place
         {"a sliver",
          {{1, -1, 0, 1}, {1.0000000000001, -1, 1e-13, -1}, {0, -1, -2, 1}}, Verdict::Unplaceable},
@@ -52,9 +60,10 @@ TEST(PreparedTriangleTest, JudgesEachTupleAsTheTranslationWould) {
         {"the empty set", {{0, -1, 1, 1}, {0, -1, 0, -1}}, Verdict::Empty},
         {"the empty set, its half-planes swapped", {{0, -1, 0, -1}, {0, -1, 1, 1}}, Verdict::Empty},
         {"2y >= 4 and y <= 1", {{0, 2, 4, 1}, {0, 1, 1, -1}}, Verdict::Empty},
-        {"x >= 5 and x <= 4 beside a third line", {{1, 0, 5, 1}, {1, 0, 4, -1}, {0, 1, 0, 1}}, Verdict::Empty},
-        {"a band between parallel lines", {{0, -1, 0, 1}, {0, -1, 1, -1}}, Verdict::Malformed},
-        {"parallel half-planes facing one way", {{0, -1, 1, 1}, {0, -1, 0, 1}}, Verdict::Malformed},
+        {"x >= 5 and x <= 4 beside a third line", {{1, 0, 5, 1}, {1, 0, 4, -1}, {0, 1, 0, 1}},
+         Verdict::Empty},
+        {"a band between parallel lines", {{0, -1, 0, 1}, {0, -1, 1, -1}}, Verdict::Unbounded},
+        {"parallel half-planes facing one way", {{0, -1, 1, 1}, {0, -1, 0, 1}}, Verdict::Unbounded},
         // lines a rounding apart, as the two long sides of a very thin triangle
         {"half-planes that miss by a rounding",
          {{1, -1, 1e-13, 1}, {1, -1, 0, -1}, {0, -1, -2, 1}}, Verdict::Parallel},
@@ -113,7 +122,7 @@ TEST(PreparedTriangleTest, ACopiedTupleKeepsItsOwnPreparation) {
 TEST(PreparedTriangleTest, QueuedTuplesTranslateAlikePreparedOrNot) {
     const std::vector<std::vector<BoundaryLine>> tuples = {
         kRightTriangle,
-        {{1, 0, 0, 1}, {1, 0, 3, -1}, {1, 1, 4, -1}},               // parallel: skipped
+        {{1, -1, 0, 1}, {1.0000000000001, -1, 1e-13, -1}, {0, -1, -2, 1}},  // a sliver: skipped
         {kRightTriangle[1], kRightTriangle[2], kRightTriangle[0]},  // a duplicate: skipped
         {{1, 0, 4, -1}, {0, 1, 4, -1}, {1, 1, 4, 1}},               // the square's other half
     };
