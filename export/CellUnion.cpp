@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CoincidentVertices.h"
+#include "RingBox.h"
 
 namespace varq {
 
@@ -27,20 +28,7 @@ BoundaryLine lineThrough(const Point2d& p, const Point2d& q, const Point2d& insi
     return line;
 }
 
-struct Box {
-    double minX, minY, maxX, maxY;
-};
-
-Box boxOf(const std::vector<Point2d>& ring) {
-    Box box{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-    for (const Point2d& p : ring) {
-        box.minX = std::min(box.minX, p.x);
-        box.maxX = std::max(box.maxX, p.x);
-        box.minY = std::min(box.minY, p.y);
-        box.maxY = std::max(box.maxY, p.y);
-    }
-    return box;
-}
+using Box = RingBox;
 
 bool boxesMeet(const Box& p, const Box& q) {
     return p.minX <= q.maxX && q.minX <= p.maxX && p.minY <= q.maxY && q.minY <= p.maxY;

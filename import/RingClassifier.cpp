@@ -5,27 +5,12 @@
 
 #include "EarClipper.h"
 #include "EdgeGrid.h"
+#include "RingBox.h"
 
 namespace varq {
 namespace {
 
-struct Box {
-    double minX, minY, maxX, maxY;
-    bool holds(const Box& other) const {
-        return other.minX >= minX && other.maxX <= maxX && other.minY >= minY && other.maxY <= maxY;
-    }
-};
-
-Box boxOf(const std::vector<Point2d>& ring) {
-    Box box{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-    for (const Point2d& p : ring) {
-        box.minX = std::min(box.minX, p.x);
-        box.minY = std::min(box.minY, p.y);
-        box.maxX = std::max(box.maxX, p.x);
-        box.maxY = std::max(box.maxY, p.y);
-    }
-    return box;
-}
+using Box = RingBox;
 
 // Ring `inner` lies inside ring `outer`: the first of its corners that is not
 // on the outer ring's boundary decides (rings of a valid record do not cross).
