@@ -6,16 +6,11 @@ import os
 import shutil
 import subprocess
 import sys
+from checks import check, failures
 
 PROGRAMS = {"varqexport": os.environ["VARQEXPORT"], "varqimport": os.environ["VARQIMPORT"]}
 DATA = os.environ["VARQ_TEST_DATA"]
 OPTIONS = ["-h, --help", "--version", "-q, --quiet", "--work-dir DIR", "--"]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def run(name, *arguments):

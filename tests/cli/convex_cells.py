@@ -17,13 +17,8 @@ VARQIMPORT = os.environ["VARQIMPORT"]
 DATA = os.environ["VARQ_TEST_DATA"]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
 import make_cells  # noqa: E402
+from checks import check, failures  # noqa: E402
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def run(*command):

@@ -11,15 +11,10 @@ import subprocess
 import sys
 
 import shapefile
+from checks import check, failures
 
 VARQIMPORT = os.environ["VARQIMPORT"]
 DATA = os.environ["VARQ_TEST_DATA"]
-failures = []
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
 
 
 def run(*arguments):

@@ -18,15 +18,14 @@ the same vertices (a repeated vertex once) within 1e-12 of the extent.
 """
 import os
 import re
-import subprocess
 import sys
 
 import shapefile
+from checks import check, failures, run
 
 VARQIMPORT = os.environ["VARQIMPORT"]
 VARQEXPORT = os.environ["VARQEXPORT"]
 DATA = os.environ["VARQ_TEST_DATA"]
-failures = []
 
 # layer, the family of its records, what the import's summary must say
 LAYERS = [
@@ -40,16 +39,6 @@ LAYERS = [
 ]
 
 HALF_PLANE = re.compile(r"^\s*(-?[0-9.]+)x - (-?[0-9.]*)y (>=|<=) (-?[0-9.]+)[,.]$")
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def run(program, *arguments, folder):
-    return subprocess.run([program, *arguments], capture_output=True, timeout=300, cwd=folder)
 
 
 def read_objects(path):

@@ -14,7 +14,6 @@ geometry and the deleted ones.
 """
 import os
 import re
-import subprocess
 import sys
 
 import logging
@@ -22,23 +21,13 @@ import logging
 import shapefile
 from shapely.geometry import shape as to_geometry
 from shapely.validation import make_valid
+from checks import check, failures, run
 
 VARQIMPORT = os.environ["VARQIMPORT"]
 VARQEXPORT = os.environ["VARQEXPORT"]
 DATA = os.path.join(os.environ["VARQ_TEST_DATA"], "records")
-failures = []
 # pyshp's doubts about ring orientation, in the tests' own checks, are not ours
 logging.getLogger("shapefile").setLevel(logging.ERROR)
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def run(program, *arguments, folder):
-    return subprocess.run([program, *arguments], capture_output=True, timeout=300, cwd=folder)
 
 
 # layer, records without geometry (numbers from 1 among the live records),

@@ -10,16 +10,11 @@ import zlib
 
 import shapefile
 from shapely.geometry import shape
+from checks import check, failures
 
 PROGRAMS = {"varqexport": os.environ["VARQEXPORT"], "varqimport": os.environ["VARQIMPORT"]}
 DATA = os.environ["VARQ_TEST_DATA"]
 WIDTH, MARGIN = 1000, 10
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def read_png(path):
