@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "GridFrame.h"
@@ -18,12 +19,18 @@ namespace varq {
 // stored column by column, so rings noted and looked up from left to right
 // (the order a caller settling rings by their leftmost corners uses) touch
 // memory in about the order it lies in, even when the record lists its rings
-// in no order at all.
+// in no order at all. A cell that holds many edges (rings packed closely,
+// long edges) is sorted by the edges' right ends the first time a walk looks
+// at it, with each edge's box noted beside it in single precision (rounded
+// outwards): the walk passes over edges whose box misses the ray's start
+// without looking at their corners, and stops at the first edge too far left
+// to be met before the best one found.
 class EdgeGrid {
 public:
-    // The edges of the rings listed in `order`, in that order (a ring that
-    // repeats its first corner at its end has an edge of no length there,
-    // which no ray meets); the rings must outlive the grid.
+    // The edges of the rings listed in `order`, in that order (edges of no
+    // length, such as the one a ring that repeats its first corner at its end
+    // has there, are met by no ray and touch no point that the ring's other
+    // edges do not); the rings must outlive the grid.
     EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<size_t>& order);
 
     struct Hit {
@@ -37,27 +44,46 @@ public:
     // -x meets. The ray runs just above p (a corner at p's height counts as
     // below it), so a ray through a corner meets one edge of a ring that
     // passes there and none of a ring that only touches its height there.
-    // When p lies on an edge of another ring, only `touches` is set.
-    Hit firstToTheLeft(const Point2d& p, size_t own) const;
+    // When p lies on an edge of another ring, only `touches` is set. Of edges
+    // met at the same place at the same slope, the one noted first in the
+    // first cell the walk finds it in counts.
+    Hit firstToTheLeft(const Point2d& p, size_t own);
 
 private:
     struct Edge {
+        const Point2d* from;
         uint32_t ring;
-        uint32_t corner;  // the edge runs from this corner to the next
+        int32_t step;  // from `from` to the edge's other end
+        const Point2d& to() const { return from[step]; }
     };
 
-    const Point2d& from(const Edge& edge) const { return (*rings_)[edge.ring][edge.corner]; }
-    const Point2d& to(const Edge& edge) const;
-    int64_t entriesFor(double cellSize) const;
-    void fill();
+    // an entry of a sorted cell: its edge's box, rounded outwards
+    struct EntryBox {
+        float minX, maxX, minY, maxY;
+        uint32_t edge;
+    };
 
-    const std::vector<std::vector<Point2d>>* rings_;
-    std::vector<Edge> edges_;
-    GridFrame frame_;
+    static constexpr int kSizesAtOnce = 8;
+
+    int64_t entriesFor(double cellSize) const;
+    double fittingCellSize(double cellSize, int64_t allowed) const;
+    bool entriesForDoublings(double cellSize, int64_t* totals) const;
+    void fill();
+    void sortCell(size_t cell);
     size_t cellOf(int64_t column, int64_t row) const { return static_cast<size_t>(column * frame_.rows + row); }
 
+    std::vector<Edge> edges_;
+    // edges of no length left out: each would have been noted in one cell
+    int64_t pointEdges_ = 0;
+    // every corner a finite number (else no cell is sorted: the order would not hold)
+    bool finite_ = true;
+    GridFrame frame_;
+
     std::vector<uint32_t> cellStart_;  // where each cell's entries start (column by column)
-    std::vector<uint32_t> entries_;    // edge numbers
+    std::vector<uint32_t> entries_;    // edge numbers, in their order within each cell
+    std::vector<bool> sorted_;         // cells whose entries are sorted by the edges' right ends
+    // beside entries_, for the sorted cells only (made when the first is sorted)
+    std::unique_ptr<EntryBox[]> boxes_;
 };
 
 }  // namespace varq

@@ -45,6 +45,7 @@ public:
           settled_(rings.size(), false),
           signedAreas_(rings.size(), 0.0),
           boxes_(rings.size()),
+          leftmost_(rings.size(), 0),
           depth_(rings.size(), 0),
           parent_(rings.size(), rings.size()) {
         for (size_t i = 0; i < rings.size(); ++i) {
@@ -54,6 +55,7 @@ public:
             signedAreas_[i] = EarClipper::signedArea(rings[i]);
             usable_[i] = std::fabs(signedAreas_[i]) > 0.0;
             boxes_[i] = boxOf(rings[i]);
+            leftmost_[i] = leftmostCorner(rings[i]);
             if (usable_[i]) {
                 usableRings_.push_back(i);
             }
@@ -72,7 +74,7 @@ public:
         std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
             return boxes_[a].minX != boxes_[b].minX ? boxes_[a].minX < boxes_[b].minX : a < b;
         });
-        const EdgeGrid grid(rings_, order);
+        EdgeGrid grid(rings_, order);
         for (size_t i : order) {
             if (!settleByRay(i, grid)) {
                 settleByPairs(i);
@@ -105,9 +107,9 @@ private:
     // ring i lies beside it, in the same holder. The corners are tried from
     // the leftmost on while a corner lies on another ring or its ray meets a
     // ring not settled yet; false when none decides.
-    bool settleByRay(size_t i, const EdgeGrid& grid) {
+    bool settleByRay(size_t i, EdgeGrid& grid) {
         const std::vector<Point2d>& ring = rings_[i];
-        const size_t first = leftmostCorner(ring);
+        const size_t first = leftmost_[i];
         for (size_t k = 0; k < ring.size(); ++k) {
             const EdgeGrid::Hit hit = grid.firstToTheLeft(ring[(first + k) % ring.size()], i);
             if (hit.touches || (hit.found && !settled_[hit.ring])) {
@@ -158,6 +160,7 @@ private:
     std::vector<bool> settled_;
     std::vector<double> signedAreas_;
     std::vector<Box> boxes_;
+    std::vector<size_t> leftmost_;  // each ring's leftmost corner (the lowest of them)
     std::vector<size_t> usableRings_;
     std::vector<size_t> depth_;
     std::vector<size_t> parent_;

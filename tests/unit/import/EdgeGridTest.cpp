@@ -1,0 +1,204 @@
+#include "EdgeGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace varq {
+namespace {
+
+using Ring = std::vector<Point2d>;
+using Rings = std::vector<Ring>;
+
+// Rings of jagged squares around one centre, `gap` apart, closed (the
+// first corner repeated at the end), every side cut into `pieces`: packed
+// closely and with long edges, so the grid's cells hold many edges each.
+Rings nestedSquares(int count, int pieces, double gap, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-0.25 * gap, 0.25 * gap);
+    const double cornerX[] = {-1.0, -1.0, 1.0, 1.0};
+    const double cornerY[] = {-1.0, 1.0, 1.0, -1.0};
+    Rings rings;
+    for (int k = 0; k < count; ++k) {
+        const double half = gap * (count - k);
+        Ring ring;
+        for (int side = 0; side < 4; ++side) {
+            const int next = (side + 1) % 4;
+            for (int piece = 0; piece < pieces; ++piece) {
+                const double t = static_cast<double>(piece) / pieces;
+                const double shift = piece == 0 ? 0.0 : jitter(random);
+                const double nx = side % 2 == 0 ? cornerX[side] : 0.0, ny = side % 2 == 0 ? 0.0 : cornerY[side];
+                ring.push_back({(cornerX[side] + (cornerX[next] - cornerX[side]) * t) * half + nx * shift,
+                                (cornerY[side] + (cornerY[next] - cornerY[side]) * t) * half + ny * shift});
+            }
+        }
+        ring.push_back(ring.front());
+        rings.push_back(ring);
+    }
+    return rings;
+}
+
+// What the ray from p towards -x meets, edge by edge over every ring: the
+// rings (and directions) of the edges met furthest right at the steepest
+// lean, or a touch.
+struct Expected {
+    bool found = false;
+    bool touches = false;
+    std::vector<std::pair<size_t, bool>> best;  // ring, runs towards -y
+};
+
+Expected walkEveryEdge(const Rings& rings, const Point2d& p, size_t own) {
+    Expected expected;
+    double bestX = -std::numeric_limits<double>::infinity(), bestSlope = 0.0;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        if (r == own) {
+            continue;
+        }
+        const Ring& ring = rings[r];
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const Point2d& a = ring[k];
+            const Point2d& b = ring[(k + 1) % ring.size()];
+            const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            if (cross == 0.0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
+                p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y)) {
+                Expected touching;
+                touching.touches = true;
+                return touching;
+            }
+            if ((a.y > p.y) == (b.y > p.y)) {
+                continue;
+            }
+            const double x = a.y == p.y   ? a.x
+                             : b.y == p.y ? b.x
+                                          : std::min(std::max(a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y),
+                                                              std::min(a.x, b.x)),
+                                                     std::max(a.x, b.x));
+            if (!(x < p.x)) {
+                continue;
+            }
+            const double slope = (b.x - a.x) / (b.y - a.y);
+            if (x > bestX || (x == bestX && slope > bestSlope)) {
+                expected.best.clear();
+            }
+            if (x > bestX || (x == bestX && slope >= bestSlope)) {
+                bestX = x;
+                bestSlope = slope;
+                expected.found = true;
+                expected.best.emplace_back(r, b.y < a.y);
+            }
+        }
+    }
+    return expected;
+}
+
+void expectSameAsEveryEdge(const Rings& rings, const Point2d& p, size_t own, EdgeGrid& grid,
+                           const std::string& what) {
+    const Expected expected = walkEveryEdge(rings, p, own);
+    const EdgeGrid::Hit hit = grid.firstToTheLeft(p, own);
+    ASSERT_EQ(hit.touches, expected.touches) << what;
+    ASSERT_EQ(hit.found, expected.found) << what;
+    if (hit.found) {
+        const std::pair<size_t, bool> got(hit.ring, hit.downward);
+        EXPECT_NE(std::find(expected.best.begin(), expected.best.end(), got), expected.best.end()) << what;
+    }
+}
+
+std::vector<size_t> allOf(const Rings& rings) {
+    std::vector<size_t> order(rings.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    return order;
+}
+
+// Rays from every corner of every ring and from points between the rings,
+// in packed layouts (whose cells hold many edges each, sorted before a walk)
+// and sparse ones: the grid meets what a walk over every edge meets.
+TEST(EdgeGridTest, MeetsWhatAWalkOverEveryEdgeMeets) {
+    struct Case {
+        const char* name;
+        Rings rings;
+    };
+    Rings islands;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < 400; ++k) {
+        const double x = (k % 20) + 0.3 * unit(random), y = (k / 20) + 0.3 * unit(random);
+        islands.push_back({{x, y}, {x + 0.4, y + 0.1 * unit(random)}, {x + 0.3, y + 0.5}, {x, y}});
+    }
+    const std::vector<Case> cases = {
+        {"packed nested squares", nestedSquares(150, 8, 1e-3, 1)},
+        {"nested squares with long sides", nestedSquares(60, 2, 1e-2, 2)},
+        {"scattered triangles", islands},
+    };
+    for (const Case& c : cases) {
+        EdgeGrid grid(c.rings, allOf(c.rings));
+        std::uniform_int_distribution<size_t> pick(0, c.rings.size() - 1);
+        for (size_t r = 0; r < c.rings.size(); ++r) {
+            for (size_t k = 0; k + 1 < c.rings[r].size(); k += 3) {
+                expectSameAsEveryEdge(c.rings, c.rings[r][k], r, grid,
+                                      std::string(c.name) + ", ring " + std::to_string(r) + " corner " +
+                                          std::to_string(k));
+            }
+            const Ring& ring = c.rings[pick(random)];
+            const Point2d& a = ring[0];
+            const Point2d& b = ring[1];
+            const double t = unit(random);
+            expectSameAsEveryEdge(c.rings, {a.x + t * (b.x - a.x) + 1e-9, a.y + t * (b.y - a.y)}, c.rings.size(),
+                                  grid, std::string(c.name) + ", a point beside ring " + std::to_string(r));
+        }
+    }
+}
+
+// A point on another ring's edge touches it, also where that edge is one of
+// many in its cell; a ray left of every ring meets nothing.
+TEST(EdgeGridTest, TellsTouchesAndEmptyRays) {
+    const Rings rings = nestedSquares(100, 8, 1e-3, 3);
+    EdgeGrid grid(rings, allOf(rings));
+    const Point2d& a = rings[10][2];
+    const Point2d& b = rings[10][3];
+    const Point2d middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    const bool onTheEdge = (b.x - a.x) * (middle.y - a.y) - (b.y - a.y) * (middle.x - a.x) == 0.0;
+    if (onTheEdge) {
+        EXPECT_TRUE(grid.firstToTheLeft(middle, rings.size()).touches);
+    }
+    EXPECT_TRUE(grid.firstToTheLeft(a, rings.size()).touches);
+    EXPECT_FALSE(grid.firstToTheLeft(a, 10).touches);
+    const EdgeGrid::Hit outside = grid.firstToTheLeft({-1.0, 0.0}, rings.size());
+    EXPECT_FALSE(outside.found);
+    EXPECT_FALSE(outside.touches);
+}
+
+// Repeated corners (edges of no length) change nothing that a ray meets.
+TEST(EdgeGridTest, RepeatedCornersChangeNothing) {
+    const Rings rings = nestedSquares(80, 8, 1e-3, 4);
+    Rings repeated = rings;
+    for (Ring& ring : repeated) {
+        for (size_t k = ring.size() - 1; k > 0; k -= 4) {
+            ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(k), ring[k]);
+            if (k < 4) {
+                break;
+            }
+        }
+    }
+    EdgeGrid plain(rings, allOf(rings));
+    EdgeGrid doubled(repeated, allOf(repeated));
+    for (size_t r = 0; r < rings.size(); ++r) {
+        for (const Point2d& p : rings[r]) {
+            const EdgeGrid::Hit a = plain.firstToTheLeft(p, r);
+            const EdgeGrid::Hit b = doubled.firstToTheLeft(p, r);
+            ASSERT_EQ(a.found, b.found);
+            ASSERT_EQ(a.touches, b.touches);
+            EXPECT_EQ(a.ring, b.ring);
+            EXPECT_EQ(a.downward, b.downward);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace varq
