@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "RayCrossing.h"
+
 namespace varq {
 namespace {
 
@@ -27,45 +29,51 @@ float roundedUp(double value) {
 
 }  // namespace
 
-EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<size_t>& order) {
+EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<size_t>& order)
+    : ringOrder_(order), ringBegin_(rings.size(), 0), ringEnd_(rings.size(), 0) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
-    size_t corners = 0;
+    size_t places = 0;
     for (size_t r : order) {
-        corners += rings[r].size();
+        places += rings[r].size() + 1;
     }
-    edges_.reserve(corners);
+    points_.reserve(places);
+    ringStart_.reserve(order.size() + 1);
     for (size_t r : order) {
         const std::vector<Point2d>& ring = rings[r];
-        const size_t n = ring.size();
-        for (size_t k = 0; k < n; ++k) {
-            const Point2d& p = ring[k];
+        ringStart_.push_back(static_cast<uint32_t>(points_.size()));
+        ringBegin_[r] = ringStart_.back();
+        for (const Point2d& p : ring) {
             minX = std::min(minX, p.x);
             minY = std::min(minY, p.y);
             maxX = std::max(maxX, p.x);
             maxY = std::max(maxY, p.y);
             finite_ &= std::isfinite(p.x) & std::isfinite(p.y);
-            const auto step = static_cast<int32_t>(k + 1 == n ? -static_cast<int64_t>(k) : 1);
-            const Point2d& q = (&p)[step];
-            if (p.x == q.x && p.y == q.y) {
-                ++pointEdges_;
-                continue;
-            }
-            edges_.push_back({&p, static_cast<uint32_t>(r), step});
+            points_.push_back(p);
         }
+        // a ring that repeats its first corner at its end has an edge of no length there
+        if (!ring.empty() && (ring.size() == 1 || ring.back() != ring.front())) {
+            points_.push_back(ring.front());
+        }
+        ringEnd_[r] = static_cast<uint32_t>(points_.size());
+        edgeCount_ += static_cast<int64_t>(ring.size());
     }
-    if (corners == 0) {
+    ringStart_.push_back(static_cast<uint32_t>(points_.size()));
+    if (edgeCount_ == 0) {
         cellStart_.assign(2, 0);
         return;
     }
+    int64_t edges = 0;
+    forEachEdge([&edges](uint32_t, const Point2d&, const Point2d&) { ++edges; });
+    pointEdges_ = edgeCount_ - edges;
     frame_.minX = minX;
     frame_.minY = minY;
     const double width = maxX - minX, height = maxY - minY;
-    const auto edgeCount = static_cast<double>(corners);
+    const auto edgeCount = static_cast<double>(edgeCount_);
     // about one cell per edge, and no more cells along a side than edges
     double cellSize = std::max({std::sqrt(width * height / edgeCount), std::max(width, height) / edgeCount,
                                 std::numeric_limits<double>::min()});
-    const int64_t allowed = kEntriesPerEdge * static_cast<int64_t>(corners) + 1024;
+    const int64_t allowed = kEntriesPerEdge * edgeCount_ + 1024;
     cellSize = fittingCellSize(cellSize, allowed);
     frame_.cellSize = std::isfinite(cellSize) ? cellSize : std::numeric_limits<double>::max();
     frame_.columns = std::max<int64_t>(1, static_cast<int64_t>(width / frame_.cellSize) + 1);
@@ -73,21 +81,38 @@ EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::ve
     fill();
 }
 
+template <typename Visit>
+void EdgeGrid::forEachEdge(Visit visit) const {
+    const Point2d* points = points_.data();
+    for (size_t place = 0; place + 1 < ringStart_.size(); ++place) {
+        for (uint32_t i = ringStart_[place], end = ringStart_[place + 1]; i + 1 < end; ++i) {
+            const Point2d& a = points[i];
+            const Point2d& b = points[i + 1];
+            if (a.x != b.x || a.y != b.y) {
+                visit(i, a, b);
+            }
+        }
+    }
+}
+
+size_t EdgeGrid::ringOfEdge(uint32_t edge) const {
+    const auto place = std::upper_bound(ringStart_.begin(), ringStart_.end(), edge) - ringStart_.begin() - 1;
+    return ringOrder_[static_cast<size_t>(place)];
+}
+
 // The entries that cells of `cellSize` would note (stops counting past the
 // point where it is too many anyway); an edge of no length is noted once.
 int64_t EdgeGrid::entriesFor(double cellSize) const {
     int64_t total = pointEdges_;
-    for (const Edge& edge : edges_) {
-        const Point2d& a = *edge.from;
-        const Point2d& b = edge.to();
+    forEachEdge([&total, cellSize](uint32_t, const Point2d& a, const Point2d& b) {
+        if (total > int64_t{1} << 50) {
+            return;
+        }
         const double across = std::floor(std::max(a.x, b.x) / cellSize) - std::floor(std::min(a.x, b.x) / cellSize);
         const double down = std::floor(std::max(a.y, b.y) / cellSize) - std::floor(std::min(a.y, b.y) / cellSize);
         const double cells = (across + 1.0) * (down + 1.0);
         total += cells > 1e12 ? int64_t{1} << 50 : static_cast<int64_t>(cells);
-        if (total > int64_t{1} << 50) {
-            break;
-        }
-    }
+    });
     return total;
 }
 
@@ -134,16 +159,16 @@ bool EdgeGrid::entriesForDoublings(double cellSize, int64_t* totals) const {
     constexpr double kTiny = 1e-290;
     constexpr int64_t kSaturated = int64_t{1} << 50;
     std::fill(totals, totals + kSizesAtOnce, pointEdges_);
-    for (const Edge& edge : edges_) {
-        const Point2d& a = *edge.from;
-        const Point2d& b = edge.to();
+    bool exact = true;
+    forEachEdge([&](uint32_t, const Point2d& a, const Point2d& b) {
         const double quotients[] = {std::min(a.x, b.x) / cellSize, std::max(a.x, b.x) / cellSize,
                                     std::min(a.y, b.y) / cellSize, std::max(a.y, b.y) / cellSize};
         int64_t cells[4];
         for (int q = 0; q < 4; ++q) {
             const double quotient = quotients[q];
             if (!(std::fabs(quotient) < kExactLimit) || (quotient < 0.0 && quotient > -kTiny)) {
-                return false;
+                exact = false;
+                return;
             }
             cells[q] = static_cast<int64_t>(std::floor(quotient));
         }
@@ -153,8 +178,8 @@ bool EdgeGrid::entriesForDoublings(double cellSize, int64_t* totals) const {
             const double noted = (across + 1.0) * (down + 1.0);
             totals[k] = std::min(totals[k] + (noted > 1e12 ? kSaturated : static_cast<int64_t>(noted)), kSaturated);
         }
-    }
-    return true;
+    });
+    return exact;
 }
 
 // Notes every edge in the cells its box covers: counted first, then placed
@@ -164,9 +189,7 @@ void EdgeGrid::fill() {
     const auto cells = static_cast<size_t>(frame_.columns * frame_.rows);
     cellStart_.assign(cells + 1, 0);
     sorted_.assign(cells, false);
-    auto forEachCell = [this](const Edge& edge, auto note) {
-        const Point2d& a = *edge.from;
-        const Point2d& b = edge.to();
+    auto forEachCell = [this](const Point2d& a, const Point2d& b, auto note) {
         const int64_t c0 = frame_.columnOf(std::min(a.x, b.x)), c1 = frame_.columnOf(std::max(a.x, b.x));
         const int64_t r0 = frame_.rowOf(std::min(a.y, b.y)), r1 = frame_.rowOf(std::max(a.y, b.y));
         for (int64_t c = c0; c <= c1; ++c) {
@@ -175,17 +198,17 @@ void EdgeGrid::fill() {
             }
         }
     };
-    for (const Edge& edge : edges_) {
-        forEachCell(edge, [this](size_t cell) { ++cellStart_[cell + 1]; });
-    }
+    forEachEdge([&](uint32_t, const Point2d& a, const Point2d& b) {
+        forEachCell(a, b, [this](size_t cell) { ++cellStart_[cell + 1]; });
+    });
     for (size_t cell = 0; cell < cells; ++cell) {
         cellStart_[cell + 1] += cellStart_[cell];
     }
     entries_.resize(cellStart_[cells]);
     uint32_t* place = cellStart_.data();
-    for (size_t e = 0; e < edges_.size(); ++e) {
-        forEachCell(edges_[e], [&](size_t cell) { entries_[place[cell]++] = static_cast<uint32_t>(e); });
-    }
+    forEachEdge([&](uint32_t edge, const Point2d& a, const Point2d& b) {
+        forEachCell(a, b, [&](size_t cell) { entries_[place[cell]++] = edge; });
+    });
     std::copy_backward(cellStart_.begin(), cellStart_.end() - 1, cellStart_.end());
     cellStart_[0] = 0;
 }
@@ -195,18 +218,16 @@ void EdgeGrid::fill() {
 void EdgeGrid::sortCell(size_t cell) {
     sorted_[cell] = true;
     const auto first = entries_.begin() + cellStart_[cell], end = entries_.begin() + cellStart_[cell + 1];
-    std::stable_sort(first, end, [this](uint32_t e, uint32_t f) {
-        const Edge& a = edges_[e];
-        const Edge& b = edges_[f];
-        return std::max(a.from->x, a.to().x) > std::max(b.from->x, b.to().x);
+    const Point2d* points = points_.data();
+    std::stable_sort(first, end, [points](uint32_t e, uint32_t f) {
+        return std::max(points[e].x, points[e + 1].x) > std::max(points[f].x, points[f + 1].x);
     });
     if (!boxes_) {
         boxes_.reset(new EntryBox[entries_.size()]);
     }
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-        const Edge& edge = edges_[entries_[k]];
-        const Point2d& a = *edge.from;
-        const Point2d& b = edge.to();
+        const Point2d& a = points[entries_[k]];
+        const Point2d& b = points[entries_[k] + 1];
         boxes_[k] = {roundedDown(std::min(a.x, b.x)), roundedUp(std::max(a.x, b.x)), roundedDown(std::min(a.y, b.y)),
                      roundedUp(std::max(a.y, b.y)), entries_[k]};
     }
@@ -218,11 +239,14 @@ EdgeGrid::Hit EdgeGrid::firstToTheLeft(const Point2d& p, size_t own) {
         return hit;
     }
     const int64_t row = frame_.rowOf(p.y), start = frame_.columnOf(p.x);
+    const RayCrossing ray{p};
     double bestX = -std::numeric_limits<double>::infinity();
     double bestSlope = 0.0;  // dx/dy of the best edge: of two meeting the ray at one x, the one
                              // leaning further right is met first just above it
     uint32_t bestEdge = 0;
     int64_t bestColumn = start;
+    const uint32_t ownBegin = own < ringBegin_.size() ? ringBegin_[own] : 0;
+    const uint32_t ownEnd = own < ringEnd_.size() ? ringEnd_[own] : 0;
     for (int64_t column = start; column >= 0; --column) {
         const size_t cell = cellOf(column, row);
         const uint32_t first = cellStart_[cell], end = cellStart_[cell + 1];
@@ -242,33 +266,20 @@ EdgeGrid::Hit EdgeGrid::firstToTheLeft(const Point2d& p, size_t own) {
                 }
             }
             const uint32_t e = entries_[k];
-            const Edge& edge = edges_[e];
-            if (edge.ring == own) {
+            if (e >= ownBegin && e < ownEnd) {
                 continue;
             }
-            const Point2d& a = *edge.from;
-            const Point2d& b = edge.to();
-            if (column == start) {
-                const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-                if (cross == 0.0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
-                    p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y)) {
-                    Hit touching;
-                    touching.touches = true;
-                    return touching;
-                }
+            const Point2d& a = points_[e];
+            const Point2d& b = points_[e + 1];
+            if (column == start && ray.touches(a, b)) {
+                Hit touching;
+                touching.touches = true;
+                return touching;
             }
-            if ((a.y > p.y) == (b.y > p.y)) {
+            double x = 0.0, slope = 0.0;
+            if (!ray.meets(a, b, x, slope)) {
                 continue;
             }
-            const double x = a.y == p.y   ? a.x
-                             : b.y == p.y ? b.x
-                                          : std::min(std::max(a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y),
-                                                              std::min(a.x, b.x)),
-                                                     std::max(a.x, b.x));
-            if (!(x < p.x)) {
-                continue;
-            }
-            const double slope = (b.x - a.x) / (b.y - a.y);
             // of edges met alike, the first noted in the first cell that holds one
             const bool better = x > bestX || (x == bestX && slope > bestSlope) ||
                                 (x == bestX && slope == bestSlope && column == bestColumn && e < bestEdge);
@@ -278,13 +289,15 @@ EdgeGrid::Hit EdgeGrid::firstToTheLeft(const Point2d& p, size_t own) {
                 bestEdge = e;
                 bestColumn = column;
                 hit.found = true;
-                hit.ring = edge.ring;
                 hit.downward = b.y < a.y;
             }
         }
         if (hit.found && frame_.columnOf(bestX) >= column) {
             break;
         }
+    }
+    if (hit.found) {
+        hit.ring = ringOfEdge(bestEdge);
     }
     return hit;
 }

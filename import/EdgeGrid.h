@@ -7,6 +7,7 @@
 
 #include "GridFrame.h"
 #include "Point2d.h"
+#include "RayCrossing.h"
 
 namespace varq {
 
@@ -33,12 +34,7 @@ public:
     // edges do not); the rings must outlive the grid.
     EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::vector<size_t>& order);
 
-    struct Hit {
-        bool found = false;     // the ray meets an edge of another ring
-        bool touches = false;   // the point lies on an edge of another ring
-        size_t ring = 0;        // the ring of the edge met first
-        bool downward = false;  // that edge runs towards -y
-    };
+    using Hit = RayHit;
 
     // The first edge of a ring other than `own` that the ray from `p` towards
     // -x meets. The ray runs just above p (a corner at p's height counts as
@@ -50,13 +46,6 @@ public:
     Hit firstToTheLeft(const Point2d& p, size_t own);
 
 private:
-    struct Edge {
-        const Point2d* from;
-        uint32_t ring;
-        int32_t step;  // from `from` to the edge's other end
-        const Point2d& to() const { return from[step]; }
-    };
-
     // an entry of a sorted cell: its edge's box, rounded outwards
     struct EntryBox {
         float minX, maxX, minY, maxY;
@@ -65,6 +54,11 @@ private:
 
     static constexpr int kSizesAtOnce = 8;
 
+    // Calls visit(edge, from, to) for every edge of some length, in order: an
+    // edge is numbered by the place of its first corner in points_.
+    template <typename Visit>
+    void forEachEdge(Visit visit) const;
+    size_t ringOfEdge(uint32_t edge) const;
     int64_t entriesFor(double cellSize) const;
     double fittingCellSize(double cellSize, int64_t allowed) const;
     bool entriesForDoublings(double cellSize, int64_t* totals) const;
@@ -72,8 +66,17 @@ private:
     void sortCell(size_t cell);
     size_t cellOf(int64_t column, int64_t row) const { return static_cast<size_t>(column * frame_.rows + row); }
 
-    std::vector<Edge> edges_;
-    // edges of no length left out: each would have been noted in one cell
+    // the corners of the rings in the grid's order, each ring closed (its
+    // first corner after its last), so that an edge runs from one place to
+    // the next; read in that order by the passes that build the grid
+    std::vector<Point2d> points_;
+    std::vector<uint32_t> ringStart_;  // where each ring starts in points_, and the end
+    std::vector<size_t> ringOrder_;    // the ring at each of those places
+    // each ring's part of points_ (empty for a ring not in the grid)
+    std::vector<uint32_t> ringBegin_;
+    std::vector<uint32_t> ringEnd_;
+    // edges of no length are left out: each would have been noted in one cell
+    int64_t edgeCount_ = 0;  // with them
     int64_t pointEdges_ = 0;
     // every corner a finite number (else no cell is sorted: the order would not hold)
     bool finite_ = true;

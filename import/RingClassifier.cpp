@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "EarClipper.h"
 #include "EdgeGrid.h"
 #include "RingBox.h"
+#include "RingBoxGrid.h"
 
 namespace varq {
 namespace {
@@ -74,9 +76,14 @@ public:
         std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
             return boxes_[a].minX != boxes_[b].minX ? boxes_[a].minX < boxes_[b].minX : a < b;
         });
-        EdgeGrid grid(rings_, order);
-        for (size_t i : order) {
-            if (!settleByRay(i, grid)) {
+        // the rays follow a grid of the rings' boxes when they are small, else one of their edges
+        order_ = std::move(order);
+        boxGrid_ = std::make_unique<RingBoxGrid>(rings_, order_, boxes_);
+        if (!boxGrid_->fits()) {
+            edgeGrid_ = std::make_unique<EdgeGrid>(rings_, order_);
+        }
+        for (size_t i : order_) {
+            if (!settleByRay(i)) {
                 settleByPairs(i);
             }
             settled_[i] = true;
@@ -107,11 +114,11 @@ private:
     // ring i lies beside it, in the same holder. The corners are tried from
     // the leftmost on while a corner lies on another ring or its ray meets a
     // ring not settled yet; false when none decides.
-    bool settleByRay(size_t i, EdgeGrid& grid) {
+    bool settleByRay(size_t i) {
         const std::vector<Point2d>& ring = rings_[i];
         const size_t first = leftmost_[i];
         for (size_t k = 0; k < ring.size(); ++k) {
-            const EdgeGrid::Hit hit = grid.firstToTheLeft(ring[(first + k) % ring.size()], i);
+            const RayHit hit = firstToTheLeft(ring[(first + k) % ring.size()], i);
             if (hit.touches || (hit.found && !settled_[hit.ring])) {
                 continue;
             }
@@ -128,6 +135,20 @@ private:
             return true;
         }
         return false;
+    }
+
+    // What a ray from p meets first among the edges of rings other than
+    // `own`. Where the box grid meets two edges alike, the order in which the
+    // edge grid notes its edges decides.
+    RayHit firstToTheLeft(const Point2d& p, size_t own) {
+        if (!edgeGrid_) {
+            const RayHit hit = boxGrid_->firstToTheLeft(p, own);
+            if (!hit.tied) {
+                return hit;
+            }
+            edgeGrid_ = std::make_unique<EdgeGrid>(rings_, order_);
+        }
+        return edgeGrid_->firstToTheLeft(p, own);
     }
 
     // Ring i against every other ring: how many hold it, and the innermost
@@ -162,6 +183,9 @@ private:
     std::vector<Box> boxes_;
     std::vector<size_t> leftmost_;  // each ring's leftmost corner (the lowest of them)
     std::vector<size_t> usableRings_;
+    std::vector<size_t> order_;  // the usable rings by their leftmost x
+    std::unique_ptr<RingBoxGrid> boxGrid_;
+    std::unique_ptr<EdgeGrid> edgeGrid_;
     std::vector<size_t> depth_;
     std::vector<size_t> parent_;
 };

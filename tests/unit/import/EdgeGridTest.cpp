@@ -1,4 +1,5 @@
 #include "EdgeGrid.h"
+#include "RingBoxGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -96,16 +97,21 @@ Expected walkEveryEdge(const Rings& rings, const Point2d& p, size_t own) {
     return expected;
 }
 
-void expectSameAsEveryEdge(const Rings& rings, const Point2d& p, size_t own, EdgeGrid& grid,
-                           const std::string& what) {
+template <typename Grid>
+void expectSameAsEveryEdge(const Rings& rings, const Point2d& p, size_t own, Grid& grid, const std::string& what) {
     const Expected expected = walkEveryEdge(rings, p, own);
-    const EdgeGrid::Hit hit = grid.firstToTheLeft(p, own);
+    const RayHit hit = grid.firstToTheLeft(p, own);
     ASSERT_EQ(hit.touches, expected.touches) << what;
+    EXPECT_EQ(hit.tied, expected.best.size() > 1) << what;
     ASSERT_EQ(hit.found, expected.found) << what;
     if (hit.found) {
         const std::pair<size_t, bool> got(hit.ring, hit.downward);
         EXPECT_NE(std::find(expected.best.begin(), expected.best.end(), got), expected.best.end()) << what;
     }
+}
+
+Ring square(double x, double y, double half) {
+    return {{x - half, y - half}, {x - half, y + half}, {x + half, y + half}, {x + half, y - half}, {x - half, y - half}};
 }
 
 std::vector<size_t> allOf(const Rings& rings) {
@@ -114,6 +120,30 @@ std::vector<size_t> allOf(const Rings& rings) {
         order[i] = i;
     }
     return order;
+}
+
+// Small rings scattered over a plane, every other one holding a smaller one.
+Rings islandsAndLakes(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Rings rings;
+    for (int k = 0; k < count; ++k) {
+        const double x = (k % 25) + 0.3 * unit(random), y = (k / 25) + 0.3 * unit(random);
+        for (const double size : {0.4, 0.15}) {
+            Ring ring;
+            for (int corner = 0; corner < 12; ++corner) {
+                const double angle = 2.0 * 3.141592653589793 * corner / 12.0;
+                const double radius = size * (0.7 + 0.3 * unit(random));
+                ring.push_back({x + 0.45 + radius * std::cos(angle), y + 0.45 + radius * std::sin(angle)});
+            }
+            ring.push_back(ring.front());
+            rings.push_back(ring);
+            if (k % 2 == 1) {
+                break;
+            }
+        }
+    }
+    return rings;
 }
 
 // Rays from every corner of every ring and from points between the rings,
@@ -152,6 +182,60 @@ TEST(EdgeGridTest, MeetsWhatAWalkOverEveryEdgeMeets) {
             expectSameAsEveryEdge(c.rings, {a.x + t * (b.x - a.x) + 1e-9, a.y + t * (b.y - a.y)}, c.rings.size(),
                                   grid, std::string(c.name) + ", a point beside ring " + std::to_string(r));
         }
+    }
+}
+
+// The box grid meets what a walk over every edge meets, and says where two
+// edges are met alike (the order of looking decides there).
+TEST(RingBoxGridTest, MeetsWhatAWalkOverEveryEdgeMeets) {
+    const Rings shared = {square(0.0, 0.0, 1.0), square(2.0, 0.0, 1.0), square(2.0, 0.0, 0.5)};
+    const std::vector<std::pair<const char*, Rings>> cases = {
+        {"islands and lakes", islandsAndLakes(300, 5)},
+        {"squares that share a side", shared},
+    };
+    for (const auto& c : cases) {
+        const Rings& rings = c.second;
+        std::vector<RingBox> boxes;
+        for (const Ring& ring : rings) {
+            boxes.push_back(boxOf(ring));
+        }
+        RingBoxGrid grid(rings, allOf(rings), boxes);
+        ASSERT_TRUE(grid.fits()) << c.first;
+        for (size_t r = 0; r < rings.size(); ++r) {
+            for (size_t k = 0; k + 1 < rings[r].size(); ++k) {
+                expectSameAsEveryEdge(rings, rings[r][k], r, grid,
+                                      std::string(c.first) + ", ring " + std::to_string(r) + " corner " +
+                                          std::to_string(k));
+            }
+        }
+    }
+    // from inside the right square: its left side and the left square's right side are one line
+    std::vector<RingBox> boxes;
+    for (const Ring& ring : shared) {
+        boxes.push_back(boxOf(ring));
+    }
+    RingBoxGrid grid(shared, allOf(shared), boxes);
+    EXPECT_TRUE(grid.firstToTheLeft({1.5, 0.25}, 2).tied);
+}
+
+// Rings too large, or boxes that cover most of the plane (nested rings),
+// are left to the edge grid.
+TEST(RingBoxGridTest, FitsOnlySmallRingsThatCoverFewCells) {
+    Ring large;
+    for (int k = 0; k < 100; ++k) {
+        large.push_back({std::cos(k * 0.0628), std::sin(k * 0.0628)});
+    }
+    large.push_back(large.front());
+    const std::vector<std::pair<const char*, Rings>> cases = {
+        {"nested squares", nestedSquares(200, 2, 1e-2, 6)},
+        {"a ring of 100 corners", {large, square(5.0, 5.0, 0.1)}},
+    };
+    for (const auto& c : cases) {
+        std::vector<RingBox> boxes;
+        for (const Ring& ring : c.second) {
+            boxes.push_back(boxOf(ring));
+        }
+        EXPECT_FALSE(RingBoxGrid(c.second, allOf(c.second), boxes).fits()) << c.first;
     }
 }
 
