@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "HeapReuse.h"
 #include "ZOrderIndex.h"
 
 namespace varq {
@@ -357,6 +358,10 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n, double area) {
     }
     const bool forward = area > 0.0;
     // made in place (a node built aside and copied in stalls on its own stores)
+    if (nodes_.capacity() < n) {
+        nodes_.reserve(n);
+        adviseLargePages(nodes_.data(), nodes_.capacity() * sizeof(Node));
+    }
     nodes_.resize(n);
     size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {

@@ -2,8 +2,13 @@
 
 #include <cstdlib>  // (names the C library: __GLIBC__)
 
+#include <cstdint>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace varq {
@@ -15,6 +20,29 @@ void keepFreedMemoryInHeap() {
     mallopt(M_MMAP_THRESHOLD, kLarge);  // big blocks from the heap too, not mapped apart
     mallopt(M_TRIM_THRESHOLD, kLarge);  // freed memory stays for the next blocks
     mallopt(M_TOP_PAD, 64 << 20);       // the heap grows in big steps
+#endif
+}
+
+}  // namespace varq
+
+namespace varq {
+
+void adviseLargePages(const void* block, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    if (bytes < 2 * kLargePage) {
+        return;
+    }
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (start + bytes) & ~(kLargePage - 1);
+    if (end > first) {
+        // (advice only: a refusal leaves ordinary pages)
+        static_cast<void>(madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE));
+    }
+#else
+    static_cast<void>(block);
+    static_cast<void>(bytes);
 #endif
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace varq {
 
 // Asks the C library to serve every allocation from the process's heap and
@@ -11,5 +13,12 @@ namespace varq {
 // freed is only handed back at the end. Process-wide, so for a program's main
 // function; without the GNU C library it changes nothing.
 void keepFreedMemoryInHeap();
+
+// Asks the kernel to back the whole 2 MB pages within a large block not yet
+// written (a buffer just reserved) with large pages: one page fault per 2 MB
+// when it is first written instead of one per 4 kB, and a kernel that clears
+// a large page at once. Blocks under a few MB are left as they are; a kernel
+// that refuses changes nothing.
+void adviseLargePages(const void* block, size_t bytes);
 
 }  // namespace varq

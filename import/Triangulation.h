@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapReuse.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -29,6 +30,9 @@ struct TriangulationReport {
 inline void reserveGrowing(std::vector<Point2d>& triangles, size_t needed) {
     if (triangles.capacity() < needed) {
         triangles.reserve(std::max(needed, 2 * triangles.capacity()));
+        // (the part not written yet)
+        adviseLargePages(triangles.data() + triangles.size(),
+                         (triangles.capacity() - triangles.size()) * sizeof(Point2d));
     }
 }
 
