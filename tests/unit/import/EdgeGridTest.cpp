@@ -114,6 +114,14 @@ Ring square(double x, double y, double half) {
     return {{x - half, y - half}, {x - half, y + half}, {x + half, y + half}, {x + half, y - half}, {x - half, y - half}};
 }
 
+std::vector<RingBox> boxesOf(const Rings& rings) {
+    std::vector<RingBox> boxes;
+    for (const Ring& ring : rings) {
+        boxes.push_back(boxOf(ring));
+    }
+    return boxes;
+}
+
 std::vector<size_t> allOf(const Rings& rings) {
     std::vector<size_t> order(rings.size());
     for (size_t i = 0; i < order.size(); ++i) {
@@ -154,17 +162,12 @@ TEST(EdgeGridTest, MeetsWhatAWalkOverEveryEdgeMeets) {
         const char* name;
         Rings rings;
     };
-    Rings islands;
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int k = 0; k < 400; ++k) {
-        const double x = (k % 20) + 0.3 * unit(random), y = (k / 20) + 0.3 * unit(random);
-        islands.push_back({{x, y}, {x + 0.4, y + 0.1 * unit(random)}, {x + 0.3, y + 0.5}, {x, y}});
-    }
     const std::vector<Case> cases = {
         {"packed nested squares", nestedSquares(150, 8, 1e-3, 1)},
         {"nested squares with long sides", nestedSquares(60, 2, 1e-2, 2)},
-        {"scattered triangles", islands},
+        {"islands and lakes", islandsAndLakes(200, 7)},
     };
     for (const Case& c : cases) {
         EdgeGrid grid(c.rings, allOf(c.rings));
@@ -195,10 +198,7 @@ TEST(RingBoxGridTest, MeetsWhatAWalkOverEveryEdgeMeets) {
     };
     for (const auto& c : cases) {
         const Rings& rings = c.second;
-        std::vector<RingBox> boxes;
-        for (const Ring& ring : rings) {
-            boxes.push_back(boxOf(ring));
-        }
+        const std::vector<RingBox> boxes = boxesOf(rings);
         RingBoxGrid grid(rings, allOf(rings), boxes);
         ASSERT_TRUE(grid.fits()) << c.first;
         for (size_t r = 0; r < rings.size(); ++r) {
@@ -210,10 +210,7 @@ TEST(RingBoxGridTest, MeetsWhatAWalkOverEveryEdgeMeets) {
         }
     }
     // from inside the right square: its left side and the left square's right side are one line
-    std::vector<RingBox> boxes;
-    for (const Ring& ring : shared) {
-        boxes.push_back(boxOf(ring));
-    }
+    const std::vector<RingBox> boxes = boxesOf(shared);
     RingBoxGrid grid(shared, allOf(shared), boxes);
     EXPECT_TRUE(grid.firstToTheLeft({1.5, 0.25}, 2).tied);
 }
@@ -231,10 +228,7 @@ TEST(RingBoxGridTest, FitsOnlySmallRingsThatCoverFewCells) {
         {"a ring of 100 corners", {large, square(5.0, 5.0, 0.1)}},
     };
     for (const auto& c : cases) {
-        std::vector<RingBox> boxes;
-        for (const Ring& ring : c.second) {
-            boxes.push_back(boxOf(ring));
-        }
+        const std::vector<RingBox> boxes = boxesOf(c.second);
         EXPECT_FALSE(RingBoxGrid(c.second, allOf(c.second), boxes).fits()) << c.first;
     }
 }
