@@ -50,30 +50,34 @@ uint64_t orderedKey(double value) {
     return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-// A vertex by the order key of its x.
-struct KeyedVertex {
-    uint64_t key;
+// A vertex and its object, to be put in order.
+struct ObjectVertex {
     uint32_t vertex;
     uint32_t object;
 };
 
-// Sorts by key, keeping the order of equal keys: a pass of 11 bits at a
-// time, from the lowest, skipping the digits that all keys share.
-void sortByKey(LargeVector<KeyedVertex>& items) {
+// Sorts the vertices by the order key of their x, keeping the order of equal
+// keys: a pass of 11 bits at a time, from the lowest, skipping the digits that
+// all keys share. The keys travel beside the vertices and go at the end, so
+// that what stays is 8 bytes a vertex.
+void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& points) {
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    LargeVector<uint64_t> keys(items.size());
     std::vector<uint32_t> counts(kPasses * kBuckets, 0);
-    for (const KeyedVertex& item : items) {
+    for (size_t k = 0; k < items.size(); ++k) {
+        keys[k] = orderedKey(points[items[k].vertex].x);
         for (int pass = 0; pass < kPasses; ++pass) {
-            ++counts[pass * kBuckets + ((item.key >> (pass * kDigitBits)) & (kBuckets - 1))];
+            ++counts[pass * kBuckets + ((keys[k] >> (pass * kDigitBits)) & (kBuckets - 1))];
         }
     }
-    LargeVector<KeyedVertex> sorted(items.size());
+    LargeVector<ObjectVertex> sortedItems(items.size());
+    LargeVector<uint64_t> sortedKeys(items.size());
     for (int pass = 0; pass < kPasses; ++pass) {
         uint32_t* count = &counts[pass * kBuckets];
         const int shift = pass * kDigitBits;
-        if (count[(items.front().key >> shift) & (kBuckets - 1)] == items.size()) {
+        if (count[(keys.front() >> shift) & (kBuckets - 1)] == items.size()) {
             continue;  // one digit for all
         }
         uint32_t start = 0;
@@ -82,10 +86,13 @@ void sortByKey(LargeVector<KeyedVertex>& items) {
             count[b] = start;
             start += n;
         }
-        for (const KeyedVertex& item : items) {
-            sorted[count[(item.key >> shift) & (kBuckets - 1)]++] = item;
+        for (size_t k = 0; k < items.size(); ++k) {
+            const uint32_t to = count[(keys[k] >> shift) & (kBuckets - 1)]++;
+            sortedKeys[to] = keys[k];
+            sortedItems[to] = items[k];
         }
-        items.swap(sorted);
+        keys.swap(sortedKeys);
+        items.swap(sortedItems);
     }
 }
 
@@ -95,7 +102,7 @@ void sortByKey(LargeVector<KeyedVertex>& items) {
 // several vertices is sorted again, by cell row and place.
 LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, const LargeVector<uint32_t>& ringEnd,
                                           const LargeVector<uint32_t>& objectRingEnd, double cell) {
-    LargeVector<KeyedVertex> items;
+    LargeVector<ObjectVertex> items;
     items.reserve(points.size());
     size_t ring = 0;
     for (size_t object = 0; object < objectRingEnd.size(); ++object) {
@@ -104,8 +111,7 @@ LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, co
             for (size_t v = first; v + 1 < ringEnd[ring]; ++v) {
                 const Point2d& p = points[v];
                 if (std::isfinite(p.x) && std::isfinite(p.y)) {
-                    items.push_back(
-                        KeyedVertex{orderedKey(p.x), static_cast<uint32_t>(v), static_cast<uint32_t>(object)});
+                    items.push_back(ObjectVertex{static_cast<uint32_t>(v), static_cast<uint32_t>(object)});
                 }
             }
         }
@@ -114,13 +120,13 @@ LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, co
     if (items.empty()) {
         return entries;
     }
-    sortByKey(items);
+    sortByX(items, points);
     entries.reserve(items.size());
-    for (const KeyedVertex& item : items) {
+    for (const ObjectVertex& item : items) {
         const Point2d& p = points[item.vertex];
         entries.push_back(CellEntry{cellIndex(p.x, cell), cellIndex(p.y, cell), item.vertex, item.object});
     }
-    LargeVector<KeyedVertex>().swap(items);
+    LargeVector<ObjectVertex>().swap(items);
     auto before = [&](const CellEntry& first, const CellEntry& second) {
         if (first.y != second.y) {
             return first.y < second.y;
