@@ -41,7 +41,6 @@ uint32_t findRoot(LargeVector<uint32_t>& parent, uint32_t vertex) {
     return vertex;
 }
 
-
 // A key whose unsigned order is the order of the doubles (a negative zero
 // just before zero).
 uint64_t orderedKey(double value) {

@@ -12,8 +12,8 @@ namespace varq {
 
 // The rings of every object of a layer, kept compactly (a vertex's value and
 // its placement error, 20 bytes a vertex, on large pages: a layer's storage is
-// touched once, and a page fault per 4 kB costs more than the work), so that a point where objects
-// meet can be given one value in all of them.
+// touched once, and a page fault per 4 kB costs more than the work), so that
+// a point where objects meet can be given one value in all of them.
 //
 // Each object's vertices were placed from its own lines, so a corner that two
 // neighbours share comes out of each within its own error bound: one or two
