@@ -186,12 +186,53 @@ double cornerError(const BoundaryLine& first, const BoundaryLine& second, const 
 
 namespace {
 
-// Half a unit in the 15th significant digit of a term written with 15 digits.
+// The powers of ten from 10^kLowestPower to 10^kHighestPower, each as
+// std::pow gives it, so that a bound comes out the same to the last bit.
+constexpr int kLowestPower = -64;
+constexpr int kHighestPower = 64;
+
+struct PowersOfTen {
+    double value[kHighestPower - kLowestPower + 1];
+    PowersOfTen() {
+        for (int e = kLowestPower; e <= kHighestPower; ++e) {
+            value[e - kLowestPower] = std::pow(10.0, static_cast<double>(e));
+        }
+    }
+    double operator()(int exponent) const { return value[exponent - kLowestPower]; }
+};
+
+const PowersOfTen kPowersOfTen;
+
+// Half a unit in the 15th significant digit of a term written with 15 digits:
+// 0.5 · 10^(floor(log10 |term|) - 14). The decade is found from the binary
+// exponent and the table; a magnitude within a few units of the last place of
+// a power of ten, where log10 may round up to it, or beyond the table, is left
+// to log10 itself.
 double writtenHalfUnit(double term) {
     if (term == 0.0) {
         return 0.0;
     }
-    return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(term))) - 14.0);
+    const double magnitude = std::fabs(term);
+    const bool finite = std::isfinite(magnitude);
+    int binary = 0;
+    if (finite) {
+        std::frexp(magnitude, &binary);
+    }
+    // about floor(log10(2) · (binary - 1)) (log10(2) ≈ 78913 / 2^18): the decade or one off it
+    int decade = ((binary - 1) * 78913) >> 18;
+    const PowersOfTen& power = kPowersOfTen;
+    constexpr double kNearPower = 1e-13;
+    if (finite && decade - 15 >= kLowestPower && decade + 2 <= kHighestPower) {
+        if (magnitude >= power(decade + 1)) {
+            ++decade;
+        } else if (magnitude < power(decade)) {
+            --decade;
+        }
+        if (magnitude >= power(decade) * (1.0 + kNearPower) && magnitude <= power(decade + 1) * (1.0 - kNearPower)) {
+            return 0.5 * power(decade - 14);
+        }
+    }
+    return 0.5 * std::pow(10.0, std::floor(std::log10(magnitude)) - 14.0);
 }
 
 // How far a line may lie from the points it was written through, at `at`,

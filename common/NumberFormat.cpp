@@ -432,10 +432,23 @@ double shortestWithin(double value, double bound) {
     const double window = std::min(bound, kShortestWithinUnits / kExactPowersOfTen[scale]);
     double best = decimalValue(mantissa, scale);
     if (window > 0.0) {
+        // A candidate moves the mantissa by `moved` units of the 15th digit; it
+        // lies within the window only if those units, less the half unit of the
+        // rounding to 15 digits and the candidate's own rounding, do: at most
+        // reach units. Dropping three or more digits moves it at least as far as
+        // rounding its last three digits to 0 or 1000 does, so most values try
+        // two candidates, not fourteen.
+        const double reach = window * kExactPowersOfTen[scale] + 1.0;
+        const uint64_t lastThree = mantissa % 1000;
+        const int most = static_cast<double>(std::min(lastThree, 1000 - lastThree)) > reach ? 2 : 14;
         // the fewest digits first: the mantissa rounded to its leading digit, its two leading digits, ...
-        for (int dropped = 14; dropped >= 1; --dropped) {
+        for (int dropped = most; dropped >= 1; --dropped) {
             const uint64_t step = kPowersOfTenInteger[dropped];
             const uint64_t rounded = (mantissa + step / 2) / step * step;
+            const uint64_t moved = rounded > mantissa ? rounded - mantissa : mantissa - rounded;
+            if (static_cast<double>(moved) > reach) {
+                continue;
+            }
             const double candidate = decimalValue(rounded, scale);
             if (std::fabs(candidate - magnitude) <= window) {
                 best = candidate;

@@ -19,7 +19,14 @@ TextLineReader::TextLineReader(std::string path) : path_(std::move(path)) {
     if (file_ == nullptr) {
         throw VarqError(describeFileError("cannot open", path_, errno));
     }
-    buffer_.resize(kReadBufferSize);
+    // a small file gets a buffer of its size and one byte (the read that finds its end)
+    struct stat status {};
+    size_t size = kReadBufferSize;
+    if (::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+        static_cast<unsigned long long>(status.st_size) < kReadBufferSize) {
+        size = static_cast<size_t>(status.st_size) + 1;
+    }
+    buffer_.resize(size);
 }
 
 TextLineReader::TextLineReader(std::string name, BlockSource& source)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "NumberFormat.h"
@@ -32,12 +33,118 @@ int64_t cellIndex(double value, double cell) {
     return static_cast<int64_t>(std::max(-kLimit, std::min(kLimit, index)));
 }
 
-uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t vertex) {
+uint32_t findRoot(LargeVector<uint32_t>& parent, uint32_t vertex) {
     while (parent[vertex] != vertex) {
         parent[vertex] = parent[parent[vertex]];
         vertex = parent[vertex];
     }
     return vertex;
+}
+
+// A key whose unsigned order is the order of the doubles (a negative zero
+// just before zero).
+uint64_t orderedKey(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// A vertex and its object, to be put in order.
+struct ObjectVertex {
+    uint32_t vertex;
+    uint32_t object;
+};
+
+// Sorts the vertices by the order key of their x, keeping the order of equal
+// keys: a pass of 11 bits at a time, from the lowest, skipping the digits that
+// all keys share. The keys travel beside the vertices and go at the end, so
+// that what stays is 8 bytes a vertex.
+void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& points) {
+    constexpr int kDigitBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kDigitBits;
+    constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    LargeVector<uint64_t> keys(items.size());
+    std::vector<uint32_t> counts(kPasses * kBuckets, 0);
+    for (size_t k = 0; k < items.size(); ++k) {
+        keys[k] = orderedKey(points[items[k].vertex].x);
+        for (int pass = 0; pass < kPasses; ++pass) {
+            ++counts[pass * kBuckets + ((keys[k] >> (pass * kDigitBits)) & (kBuckets - 1))];
+        }
+    }
+    LargeVector<ObjectVertex> sortedItems(items.size());
+    LargeVector<uint64_t> sortedKeys(items.size());
+    for (int pass = 0; pass < kPasses; ++pass) {
+        uint32_t* count = &counts[pass * kBuckets];
+        const int shift = pass * kDigitBits;
+        if (count[(keys.front() >> shift) & (kBuckets - 1)] == items.size()) {
+            continue;  // one digit for all
+        }
+        uint32_t start = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const uint32_t n = count[b];
+            count[b] = start;
+            start += n;
+        }
+        for (size_t k = 0; k < items.size(); ++k) {
+            const uint32_t to = count[(keys[k] >> shift) & (kBuckets - 1)]++;
+            sortedKeys[to] = keys[k];
+            sortedItems[to] = items[k];
+        }
+        keys.swap(sortedKeys);
+        items.swap(sortedItems);
+    }
+}
+
+// Every vertex but each ring's closing copy of its first, with its cell,
+// ordered by cell (x, then y), then by place (x, then y). Sorted by x first,
+// the vertices of one column of cells stand together, and only a column with
+// several vertices is sorted again, by cell row and place.
+LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, const LargeVector<uint32_t>& ringEnd,
+                                          const LargeVector<uint32_t>& objectRingEnd, double cell) {
+    LargeVector<ObjectVertex> items;
+    items.reserve(points.size());
+    size_t ring = 0;
+    for (size_t object = 0; object < objectRingEnd.size(); ++object) {
+        for (; ring < objectRingEnd[object]; ++ring) {
+            const size_t first = ring == 0 ? 0 : ringEnd[ring - 1];
+            for (size_t v = first; v + 1 < ringEnd[ring]; ++v) {
+                const Point2d& p = points[v];
+                if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                    items.push_back(ObjectVertex{static_cast<uint32_t>(v), static_cast<uint32_t>(object)});
+                }
+            }
+        }
+    }
+    LargeVector<CellEntry> entries;
+    if (items.empty()) {
+        return entries;
+    }
+    sortByX(items, points);
+    entries.reserve(items.size());
+    for (const ObjectVertex& item : items) {
+        const Point2d& p = points[item.vertex];
+        entries.push_back(CellEntry{cellIndex(p.x, cell), cellIndex(p.y, cell), item.vertex, item.object});
+    }
+    LargeVector<ObjectVertex>().swap(items);
+    auto before = [&](const CellEntry& first, const CellEntry& second) {
+        if (first.y != second.y) {
+            return first.y < second.y;
+        }
+        const Point2d& p = points[first.vertex];
+        const Point2d& q = points[second.vertex];
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+    };
+    for (size_t i = 0; i < entries.size();) {
+        size_t end = i + 1;
+        while (end < entries.size() && entries[end].x == entries[i].x) {
+            ++end;
+        }
+        if (end - i > 1) {
+            std::sort(entries.begin() + static_cast<long>(i), entries.begin() + static_cast<long>(end), before);
+        }
+        i = end;
+    }
+    return entries;
 }
 
 }  // namespace
@@ -94,31 +201,8 @@ long long LayerVertices::unifySharedPoints() {
     const double limit = cell / 4.0;  // a bound's most
     auto boundOf = [&](uint32_t vertex) { return std::min(static_cast<double>(errors_[vertex]), limit); };
     // every vertex but each ring's closing copy of its first, in cell order
-    std::vector<CellEntry> entries;
-    entries.reserve(points_.size());
-    size_t ring = 0;
-    for (size_t object = 0; object < objectRingEnd_.size(); ++object) {
-        for (; ring < objectRingEnd_[object]; ++ring) {
-            const size_t first = ring == 0 ? 0 : ringEnd_[ring - 1];
-            for (size_t v = first; v + 1 < ringEnd_[ring]; ++v) {
-                const Point2d& p = points_[v];
-                if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-                    continue;
-                }
-                entries.push_back(CellEntry{cellIndex(p.x, cell), cellIndex(p.y, cell), static_cast<uint32_t>(v),
-                                            static_cast<uint32_t>(object)});
-            }
-        }
-    }
-    std::sort(entries.begin(), entries.end(), [&](const CellEntry& first, const CellEntry& second) {
-        if (first.x != second.x || first.y != second.y) {
-            return cellBefore(first, second);
-        }
-        const Point2d& p = points_[first.vertex];
-        const Point2d& q = points_[second.vertex];
-        return p.x != q.x ? p.x < q.x : p.y < q.y;
-    });
-    std::vector<uint32_t> parent(points_.size());
+    LargeVector<CellEntry> entries = entriesInCellOrder(points_, ringEnd_, objectRingEnd_, cell);
+    LargeVector<uint32_t> parent(points_.size());
     for (uint32_t v = 0; v < parent.size(); ++v) {
         parent[v] = v;
     }
@@ -188,10 +272,10 @@ long long LayerVertices::unifySharedPoints() {
     if (!anyJoined) {
         return 0;
     }
-    std::vector<CellEntry>().swap(entries);
+    LargeVector<CellEntry>().swap(entries);
     // each group's member with the smallest bound, the first such in layer order
-    std::vector<uint32_t>& best = parent;  // a root's entry becomes its best member once its group is read
-    std::vector<uint32_t> rootOf(points_.size());
+    LargeVector<uint32_t>& best = parent;  // a root's entry becomes its best member once its group is read
+    LargeVector<uint32_t> rootOf(points_.size());
     for (uint32_t v = 0; v < points_.size(); ++v) {
         rootOf[v] = findRoot(parent, v);
     }

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "LargePageAllocator.h"
 #include "PolygonAssembler.h"
 #include "Point2d.h"
 
 namespace varq {
 
 // The rings of every object of a layer, kept compactly (a vertex's value and
-// its placement error, 20 bytes a vertex), so that a point where objects
-// meet can be given one value in all of them.
+// its placement error, 20 bytes a vertex, on large pages: a layer's storage is
+// touched once, and a page fault per 4 kB costs more than the work), so that
+// a point where objects meet can be given one value in all of them.
 //
 // Each object's vertices were placed from its own lines, so a corner that two
 // neighbours share comes out of each within its own error bound: one or two
@@ -32,7 +34,7 @@ public:
     size_t addObject(const AssembledPolygon& polygon);
 
     // Gives the vertices that objects share one value each; returns the number
-    // of vertices whose value changed. Cost: a sort of the vertices.
+    // of vertices whose value changed. Cost: a radix sort of the vertices by x.
     long long unifySharedPoints();
 
     size_t objectCount() const { return objectRingEnd_.size(); }
@@ -43,10 +45,10 @@ public:
 private:
     double matchingCell() const;
 
-    std::vector<Point2d> points_;
-    std::vector<float> errors_;
-    std::vector<uint32_t> ringEnd_;         // ring -> one past its last vertex
-    std::vector<uint32_t> objectRingEnd_;   // object -> one past its last ring
+    LargeVector<Point2d> points_;
+    LargeVector<float> errors_;
+    LargeVector<uint32_t> ringEnd_;         // ring -> one past its last vertex
+    LargeVector<uint32_t> objectRingEnd_;   // object -> one past its last ring
 };
 
 }  // namespace varq

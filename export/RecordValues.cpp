@@ -18,7 +18,7 @@ void RecordValues::add(const std::vector<std::string_view>& values, long long li
         return;
     }
     for (std::string_view value : values) {
-        text_.append(value);
+        text_.insert(text_.end(), value.begin(), value.end());
         valueLengths_.push_back(static_cast<uint32_t>(value.size()));
     }
     valueCounts_.push_back(static_cast<uint32_t>(values.size()));
@@ -27,7 +27,7 @@ void RecordValues::add(const std::vector<std::string_view>& values, long long li
 
 void RecordValues::giveUp() {
     complete_ = false;
-    std::string().swap(text_);
+    LargeVector<char>().swap(text_);
     std::vector<uint32_t>().swap(valueLengths_);
     std::vector<uint32_t>().swap(valueCounts_);
     std::vector<long long>().swap(lineNumbers_);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LargePageAllocator.h"
+
 namespace varq {
 
 // The attribute values of every record of a polygon line file, as written
@@ -46,7 +48,8 @@ private:
 
     size_t memoryLimit_;
     bool complete_ = true;
-    std::string text_;
+    // on large pages: the values of a large layer, touched once
+    LargeVector<char> text_;
     std::vector<uint32_t> valueLengths_;
     std::vector<uint32_t> valueCounts_;
     std::vector<long long> lineNumbers_;

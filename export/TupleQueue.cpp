@@ -6,7 +6,9 @@ namespace varq {
 
 namespace {
 constexpr size_t kBatchSize = 1024;
-constexpr size_t kWaitingBatches = 16;
+// each tuple holds its prepared triangle, about 600 bytes with its half-planes:
+// every batch that waits is storage the run touches and keeps
+constexpr size_t kWaitingBatches = 4;
 }  // namespace
 
 TupleQueue::TupleQueue() : batches_(kWaitingBatches) {}

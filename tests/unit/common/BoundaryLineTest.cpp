@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -111,6 +112,39 @@ TEST(BoundaryLineTest, PlacementErrorBoundsTheCornerTightly) {
             }
         }
         EXPECT_LT(worstRatio, 64.0) << layer.low;
+    }
+}
+
+// The bound grows with the 15th digit of each term: ten times at each power of
+// ten. Two lines x - y = -t and -x - y = -t meet at (0, t) at a right angle,
+// where only their bound term t counts: half a unit of its 15th digit, plus a
+// few units of the arithmetic, over the lines' norm, for each line. A term a
+// unit below a power of ten is read as that power (its logarithm rounds to it).
+TEST(BoundaryLineTest, PlacementErrorFollowsTheDecadeOfEachTerm) {
+    struct Case {
+        double term;
+        double halfUnit;  // of its 15th digit
+    };
+    const Case cases[] = {
+        {1000.0, 5e-12},
+        {999.99, 5e-13},
+        {std::nextafter(1000.0, 0.0), 5e-12},
+        {std::nextafter(1000.0, 2000.0), 5e-12},
+        {0.7, 5e-16},
+        {1.0, 5e-15},
+        {123456.789, 5e-10},
+        {5e-21, 5e-36},
+        {1e-20, 5e-35},
+        {3e70, 5e55},
+        {-240.62, 5e-13},
+    };
+    const double epsilon = std::numeric_limits<double>::epsilon();
+    for (const Case& c : cases) {
+        const BoundaryLine first{1.0, -1.0, -c.term, 1};
+        const BoundaryLine second{-1.0, -1.0, -c.term, 1};
+        const double magnitude = std::fabs(c.term);
+        const double expected = std::sqrt(2.0) * (c.halfUnit + 8.0 * epsilon * magnitude) + 4.0 * epsilon * magnitude;
+        EXPECT_NEAR(placementError(first, second, Point2d{0.0, c.term}), expected, expected * 1e-9) << c.term;
     }
 }
 

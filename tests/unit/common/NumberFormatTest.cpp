@@ -340,6 +340,14 @@ TEST(NumberFormatTest, ShortestWithinTakesTheFewestDigitsTheBoundAllows) {
         {999.9999999999996, 1e-12, 1000.0},             // rounding carries into a new digit
         {0.0, 1.0, 0.0},
         {5e-324, 1.0, 5e-324},                          // beyond the integer path: rounded as before
+        {240.620000000063, 1.0, 240.62},                // 63 units: within the widest window
+        {240.619999999937, 1.0, 240.62},                // 63 units below
+        {240.620000000065, 1.0, 240.6200000001},        // 65 units: a digit less, 35 units away
+        {240.620000000935, 1.0, 240.6200000009},        // 35 units above 240.6200000009
+        {240.620000000999, 1.0, 240.620000001},         // 1 unit below 240.620000001
+        {-31.999999999999, 4e-12, -32.0},               // 10 units below: within a window of 40
+        {-31.999999999999, 9e-13, -31.999999999999},    // beyond a window of 9
+        {-31.9999999999994, 1e-13, -31.9999999999994},  // nothing shorter within 1 unit
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shortestWithin(c.value, c.bound), c.expected) << c.value << " within " << c.bound;

@@ -111,5 +111,38 @@ TEST(LayerVerticesTest, ObjectsAtTheSamePlaceAreOnePoint) {
     EXPECT_EQ(layer.polygonOf(19999).rings[0].back(), near);
 }
 
+// Two objects share a long straight edge cut into 51 vertices, so one column
+// of cells holds them all; the east object placed each 2 units of the 15th
+// digit higher. Every shared vertex takes the west's value, whether the edge
+// lies left of zero or on it (where the west writes -0.0 and the east 0.0).
+TEST(LayerVerticesTest, JoinsEveryVertexOfASharedColumn) {
+    struct Case {
+        const char* what;
+        double westX;
+        double eastX;
+    };
+    const Case cases[] = {
+        {"left of zero", -7.25, -7.25},
+        {"on zero", -0.0, 0.0},
+    };
+    const double unit = 1e-13;  // of the 15th digit of coordinates below 100
+    for (const Case& c : cases) {
+        std::vector<Point2d> west{{c.westX - 10.0, 50.0}, {c.westX - 10.0, 0.0}};
+        std::vector<Point2d> east{{c.eastX + 10.0, 0.0}, {c.eastX + 10.0, 50.0}};
+        for (int k = 0; k <= 50; ++k) {
+            west.push_back({c.westX, static_cast<double>(k)});
+            east.push_back({c.eastX, 50.0 - k + 2 * unit});
+        }
+        LayerVertices layer;
+        layer.addObject(polygonOf(west, std::vector<float>(west.size(), 1e-13f)));
+        layer.addObject(polygonOf(east, std::vector<float>(east.size(), 2e-13f)));
+        EXPECT_EQ(layer.unifySharedPoints(), 51) << c.what;
+        const std::vector<Point2d> eastRing = layer.polygonOf(1).rings[0];
+        for (int k = 0; k <= 50; ++k) {
+            EXPECT_EQ(eastRing[2 + k], (Point2d{c.westX, 50.0 - k})) << c.what << " " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varq
