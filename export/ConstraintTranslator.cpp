@@ -226,10 +226,9 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
         writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
     }
-    bool overlaid = false;
-    AssembledPolygon polygon =
-        cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, overlaid);
-    summary_.overlaidObjects += overlaid ? 1 : 0;
+    CellUnion::Path path = CellUnion::Path::Pairing;
+    AssembledPolygon polygon = cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, path);
+    summary_.overlaidObjects += path != CellUnion::Path::Pairing ? 1 : 0;
     cells_.clear();
     triangles_.clear();
     measures_.clear();
