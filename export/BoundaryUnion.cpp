@@ -54,34 +54,51 @@ int sideOf(const Point2d& a, const Point2d& b, const Point2d& p, double near) {
 
 }  // namespace
 
-bool BoundaryUnion::unite(const std::vector<std::vector<Point2d>>& polygons, AssembledPolygon& united) {
-    united = AssembledPolygon();
-    return readPolygons(polygons) && findCrossings() && coverCorners() && linkUncoveredPieces() &&
-           traceRings(united);
-}
-
-bool BoundaryUnion::readPolygons(const std::vector<std::vector<Point2d>>& polygons) {
+void BoundaryUnion::clear() {
     nodes_.clear();
     sides_.clear();
     firstSide_.clear();
-    for (const std::vector<Point2d>& polygon : polygons) {
-        const int count = static_cast<int>(polygon.size());
-        const double area = count < 3 ? 0.0 : twiceSignedArea(polygon);
-        if (area == 0.0) {
-            return false;
-        }
-        const int first = static_cast<int>(nodes_.size());
-        firstSide_.push_back(static_cast<int>(sides_.size()));
-        for (int k = 0; k < count; ++k) {
-            nodes_.push_back(polygon[area > 0.0 ? k : count - 1 - k]);
-            sides_.push_back(
-                Side{static_cast<int>(firstSide_.size()) - 1, first + k, first + (k + 1) % count});
-        }
+    usable_ = true;
+}
+
+void BoundaryUnion::add(const Point2d* corners, size_t count) {
+    double twiceArea = 0.0;
+    for (size_t k = 1; k + 1 < count; ++k) {
+        twiceArea += (corners[k].x - corners[0].x) * (corners[k + 1].y - corners[0].y) -
+                     (corners[k + 1].x - corners[0].x) * (corners[k].y - corners[0].y);
+    }
+    if (!(twiceArea != 0.0)) {
+        usable_ = false;
+        return;
+    }
+    const int polygon = static_cast<int>(firstSide_.size());
+    const int first = static_cast<int>(nodes_.size());
+    const int n = static_cast<int>(count);
+    firstSide_.push_back(static_cast<int>(sides_.size()));
+    for (int k = 0; k < n; ++k) {
+        nodes_.push_back(corners[twiceArea > 0.0 ? k : n - 1 - k]);
+        sides_.push_back(Side{polygon, first + k, first + (k + 1) % n});
+    }
+}
+
+bool BoundaryUnion::unite(AssembledPolygon& united) {
+    united = AssembledPolygon();
+    if (!usable_) {
+        return false;
     }
     firstSide_.push_back(static_cast<int>(sides_.size()));
     cover_.assign(nodes_.size(), 0);
     budget_ = kBudgetBase + kBudgetPerSide * sides_.size();
-    return true;
+    return cornersApart() && findCrossings() && coverCorners() && linkUncoveredPieces() && traceRings(united);
+}
+
+// Whether no two polygons share a corner, as cells cut side to side do: a
+// quick way out before the sweep.
+bool BoundaryUnion::cornersApart() {
+    sortedCorners_ = nodes_;
+    std::sort(sortedCorners_.begin(), sortedCorners_.end(),
+              [](const Point2d& p, const Point2d& q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
+    return std::adjacent_find(sortedCorners_.begin(), sortedCorners_.end()) == sortedCorners_.end();
 }
 
 // Every pair of sides of different polygons that cross; gives up at any

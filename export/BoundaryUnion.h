@@ -18,10 +18,15 @@ namespace varq {
 // and where the work would take too long: another union takes those.
 class BoundaryUnion {
 public:
-    // The rings of the union of `polygons` (each convex, either way round,
-    // open, of three corners or more, no corner repeated): closed, outer
-    // rings clockwise first, then holes counter-clockwise. False when it gives up.
-    bool unite(const std::vector<std::vector<Point2d>>& polygons, AssembledPolygon& united);
+    // Starts a union.
+    void clear();
+    // Adds a polygon: convex, either way round, open, of three corners or
+    // more, no corner repeated.
+    void add(const Point2d* corners, size_t count);
+    // The rings of the union of the polygons added: closed, outer rings
+    // clockwise first, then holes counter-clockwise. False when it gives up.
+    // Once, after the polygons are added.
+    bool unite(AssembledPolygon& united);
 
 private:
     struct Side {
@@ -35,7 +40,7 @@ private:
         int step;  // +1 where the side enters the other polygon, -1 where it leaves
     };
 
-    bool readPolygons(const std::vector<std::vector<Point2d>>& polygons);
+    bool cornersApart();
     bool findCrossings();
     bool crossSides(int s, int t);
     bool coverCorners();
@@ -44,9 +49,11 @@ private:
     bool link(int from, int to);
     bool traceRings(AssembledPolygon& united);
 
+    bool usable_ = true;  // false once a polygon without area is added
     size_t budget_ = 0;
     std::vector<Point2d> nodes_;  // the corners, then the crossings
     std::vector<int> cover_;      // per corner, how many other polygons hold it
+    std::vector<Point2d> sortedCorners_;
     std::vector<Side> sides_;
     std::vector<int> firstSide_;  // per polygon, its first side; one past the last at the end
     std::vector<RingBox> boxes_;

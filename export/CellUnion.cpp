@@ -290,22 +290,29 @@ AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasu
         return polygon;
     }
     path = Path::Overlay;
-    return overlay_.unite(polygons_);
+    return uniteByOverlay(triangles, count);
 }
 
-// Gathers the cells and the triangles as polygons and unites them along
-// their boundaries; false when that union gives up or its rings, as they
-// will be written, are not valid.
+// Unites the cells and the triangles along their boundaries; false when that
+// union gives up or its rings, as they will be written, are not valid.
 bool CellUnion::uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united) {
-    polygons_ = cells_;
+    boundary_.clear();
+    for (const std::vector<Point2d>& cell : cells_) {
+        boundary_.add(cell.data(), cell.size());
+    }
+    for (size_t i = 0; i < count; ++i) {
+        boundary_.add(triangles[i].corners, 3);
+    }
+    return boundary_.unite(united) && weldCoincidentVertices(united) == 0 && ringsFormValidArea(united.rings, true);
+}
+
+AssembledPolygon CellUnion::uniteByOverlay(const Triangle* triangles, size_t count) {
+    std::vector<std::vector<Point2d>> polygons = cells_;
     for (size_t i = 0; i < count; ++i) {
         const Point2d* c = triangles[i].corners;
-        polygons_.push_back({c[0], c[1], c[2]});
+        polygons.push_back({c[0], c[1], c[2]});
     }
-    if (!boundary_.unite(polygons_, united)) {
-        return false;
-    }
-    return weldCoincidentVertices(united) == 0 && ringsFormValidArea(united.rings, true);
+    return overlay_.unite(polygons);
 }
 
 }  // namespace varq

@@ -43,6 +43,7 @@ public:
 
 private:
     bool uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united);
+    AssembledPolygon uniteByOverlay(const Triangle* triangles, size_t count);
 
     std::vector<std::vector<Point2d>> cells_;
     std::vector<Triangle> cellTriangles_;  // the cells cut into triangles
@@ -50,7 +51,6 @@ private:
     std::vector<Triangle> allTriangles_;  // the object's triangles and those, to assemble
     std::vector<TriangleMeasures> allMeasures_;
     bool needsOverlay_ = false;  // a cell whose triangles could not all be placed
-    std::vector<std::vector<Point2d>> polygons_;  // the cells and the triangles, for the general unions
     BoundaryUnion boundary_;
     OverlayUnion overlay_;
 };

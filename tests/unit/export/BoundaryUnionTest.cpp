@@ -32,6 +32,14 @@ int holesOf(const AssembledPolygon& polygon) {
     return holes;
 }
 
+bool unite(BoundaryUnion& boundary, const std::vector<Polygon>& polygons, AssembledPolygon& united) {
+    boundary.clear();
+    for (const Polygon& polygon : polygons) {
+        boundary.add(polygon.data(), polygon.size());
+    }
+    return boundary.unite(united);
+}
+
 TEST(BoundaryUnionTest, UnitesPolygonsWhoseSidesCrossCleanly) {
     struct Case {
         const char* name;
@@ -63,7 +71,7 @@ TEST(BoundaryUnionTest, UnitesPolygonsWhoseSidesCrossCleanly) {
         SCOPED_TRACE(c.name);
         BoundaryUnion boundary;
         AssembledPolygon united;
-        ASSERT_TRUE(boundary.unite(c.polygons, united));
+        ASSERT_TRUE(unite(boundary, c.polygons, united));
         EXPECT_NEAR(c.area, coveredArea(united), 1e-12);
         EXPECT_EQ(static_cast<size_t>(c.rings + c.holes), united.rings.size());
         EXPECT_EQ(c.holes, holesOf(united));
@@ -98,7 +106,7 @@ TEST(BoundaryUnionTest, GivesUpWherePolygonsTouch) {
     for (const Case& c : cases) {
         BoundaryUnion boundary;
         AssembledPolygon united;
-        EXPECT_FALSE(boundary.unite(c.polygons, united)) << c.name;
+        EXPECT_FALSE(unite(boundary, c.polygons, united)) << c.name;
     }
 }
 
@@ -150,7 +158,7 @@ TEST(BoundaryUnionTest, AgreesWithTheOverlayOnRandomPolygons) {
             }
         }
         AssembledPolygon ours;
-        if (!boundary.unite(polygons, ours)) {
+        if (!unite(boundary, polygons, ours)) {
             continue;
         }
         ++united;
