@@ -290,7 +290,9 @@ AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasu
         return polygon;
     }
     path = Path::Overlay;
-    return uniteByOverlay(triangles, count);
+    polygon = uniteByOverlay(triangles, count);
+    weldCoincidentVertices(polygon);
+    return polygon;
 }
 
 // Unites the cells and the triangles along their boundaries; false when that

@@ -36,8 +36,9 @@ public:
     };
 
     // The rings of the union of the cells and the `count` triangles (each
-    // with its measures); `assembler` merges the triangles. `path` tells how
-    // the union was found.
+    // with its measures), as they are written: vertices a rounding apart
+    // welded into one. `assembler` merges the triangles. `path` tells how the
+    // union was found.
     AssembledPolygon unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
                            PolygonAssembler& assembler, Path& path);
 

@@ -233,11 +233,10 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
     triangles_.clear();
     measures_.clear();
     if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {
-        // a very large object's triangles are given back before its rings are welded and written
+        // a very large object's triangles are given back before its rings are written
         LargeVector<Triangle>().swap(triangles_);
         LargeVector<TriangleMeasures>().swap(measures_);
     }
-    weldCoincidentVertices(polygon);
     if (picture != nullptr) {
         for (const std::vector<Point2d>& ring : polygon.rings) {
             picture->addRing(ring);

@@ -34,5 +34,38 @@ TEST(CoincidentVerticesTest, VerticesThatBecomeEqualAreMerged) {
     EXPECT_EQ(polygon.rings[0].size(), 5u);
 }
 
+// Welding twice moves nothing the second time, also where vertices stand in
+// a chain, each within the tolerance of the next but the ends beyond it: they
+// weld to the first of them in ring order, which every later one is compared
+// with; points that stay apart stay more than the tolerance apart.
+TEST(CoincidentVerticesTest, WeldingAgainMovesNothing) {
+    // extent 10: a tolerance of 1e-11; corners 0.8e-11 apart in a chain of three
+    const double step = 0.8e-11;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point2d>> rings;
+        long long movedFirst;
+    };
+    const Case cases[] = {
+        {"a chain of near corners in one ring",
+         {{{0, 0}, {0, 10}, {5, 10}, {5 + step, 10 - step}, {5 + 2 * step, 10}, {10, 10}, {10, 0}, {0, 0}}},
+         1},
+        {"a chain of near corners across rings",
+         {{{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}},
+          {{5 + step, 5 + step}, {5 + step, 10}, {10, 10}, {10, 5 + step}, {5 + step, 5 + step}},
+          {{5 + 2 * step, 5 + 2 * step}, {7, 7}, {7, 5.5}, {5 + 2 * step, 5 + 2 * step}}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssembledPolygon polygon;
+        polygon.rings = c.rings;
+        EXPECT_EQ(c.movedFirst, weldCoincidentVertices(polygon));
+        const auto welded = polygon.rings;
+        EXPECT_EQ(0, weldCoincidentVertices(polygon));
+        EXPECT_EQ(welded, polygon.rings);
+    }
+}
+
 }  // namespace
 }  // namespace varq
