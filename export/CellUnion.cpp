@@ -268,7 +268,8 @@ AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasu
         // checked as they will be written: corners a rounding apart as one
         weldCoincidentVertices(polygon);
         // triangles that contradict each other keep what the assembler made of them, with its warning
-        if (polygon.openChains > 0 || ringsFormValidArea(polygon.rings, false)) {
+        if (polygon.openChains > 0 || ringsFormValidArea(polygon.rings, false) ||
+            weldedWithinBounds(polygon, false)) {
             return polygon;
         }
     } else if (uniteByBoundary(triangles, count, polygon)) {
@@ -281,7 +282,7 @@ AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasu
         allMeasures_.insert(allMeasures_.end(), cellMeasures_.begin(), cellMeasures_.end());
         polygon = assembler.assemble(allTriangles_, allMeasures_);
         weldCoincidentVertices(polygon);
-        if (polygon.openChains == 0 && ringsFormValidArea(polygon.rings, true)) {
+        if (polygon.openChains == 0 && (ringsFormValidArea(polygon.rings, true) || weldedWithinBounds(polygon, true))) {
             return polygon;
         }
     }
@@ -293,6 +294,15 @@ AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasu
     polygon = uniteByOverlay(triangles, count);
     weldCoincidentVertices(polygon);
     return polygon;
+}
+
+// Whether paired rings that cross are valid once their vertices within each
+// other's placement bounds are welded: where rings touch at a point, the
+// vertex each side placed is the shortest decimal within its own bound, and
+// the two can lie further apart than a few units of the last digit.
+bool CellUnion::weldedWithinBounds(AssembledPolygon& polygon, bool everyRing) {
+    return weldCoincidentVertices(polygon, WeldDistance::PlacementBounds) > 0 &&
+           ringsFormValidArea(polygon.rings, everyRing);
 }
 
 // Unites the cells and the triangles along their boundaries; false when that

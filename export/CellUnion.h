@@ -43,6 +43,7 @@ public:
                            PolygonAssembler& assembler, Path& path);
 
 private:
+    static bool weldedWithinBounds(AssembledPolygon& polygon, bool everyRing);
     bool uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united);
     AssembledPolygon uniteByOverlay(const Triangle* triangles, size_t count);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CellUnion.h"
+
 namespace varq {
 namespace {
 
@@ -17,6 +19,28 @@ TEST(CoincidentVerticesTest, RingsTouchingAtAPointShareTheVertex) {
     EXPECT_EQ(polygon.rings[1][2], touch);
     EXPECT_EQ(polygon.rings[1].front(), polygon.rings[1].back());
     EXPECT_EQ(polygon.rings[0][0], touch);
+}
+
+// Two parts of a county touching at a point, as the assembler placed them:
+// each side's vertex is the shortest decimal within its own error bound, and
+// the two lie 1e-12 apart, beyond a few units of the last digit but within
+// their bounds; left apart, the rings cross there.
+TEST(CoincidentVerticesTest, RingsTouchingWithinTheirVerticesBoundsShareTheVertex) {
+    const Point2d touch{-68.059555206299, 46.59742614746};
+    const Point2d nearTouch{-68.059555206299, 46.597426147461};
+    AssembledPolygon polygon;
+    polygon.rings.push_back({touch, {-68.0634614563, 46.606254310608}, {-68.04, 46.61}, touch});
+    polygon.placementErrors.push_back({8.9e-13f, 1.5e-12f, 1e-12f, 8.9e-13f});
+    polygon.rings.push_back({{-68.068281707763, 46.596906585693}, nearTouch, {-68.052018795014, 46.590320796967},
+                             {-68.06, 46.5}, {-68.068281707763, 46.596906585693}});
+    polygon.placementErrors.push_back({8.1e-13f, 4.5e-13f, 8.8e-13f, 1e-12f, 8.1e-13f});
+    EXPECT_FALSE(ringsFormValidArea(polygon.rings, false)) << "apart, the rings cross";
+    AssembledPolygon byDigits = polygon;
+    EXPECT_EQ(0, weldCoincidentVertices(byDigits)) << "beyond a few units of the last digit";
+    EXPECT_EQ(1, weldCoincidentVertices(polygon, WeldDistance::PlacementBounds));
+    EXPECT_EQ(touch, polygon.rings[1][1]);
+    EXPECT_FLOAT_EQ(8.9e-13f, polygon.placementErrors[1][1]) << "the error of the vertex it now is";
+    EXPECT_TRUE(ringsFormValidArea(polygon.rings, true));
 }
 
 TEST(CoincidentVerticesTest, DistinctVerticesStayAsTheyAre) {
@@ -64,6 +88,15 @@ TEST(CoincidentVerticesTest, WeldingAgainMovesNothing) {
         const auto welded = polygon.rings;
         EXPECT_EQ(0, weldCoincidentVertices(polygon));
         EXPECT_EQ(welded, polygon.rings);
+        // with bounds on every vertex, as wide as the chain's steps
+        polygon.placementErrors.clear();
+        for (const auto& ring : polygon.rings) {
+            polygon.placementErrors.emplace_back(ring.size(), static_cast<float>(step / 3));
+        }
+        weldCoincidentVertices(polygon, WeldDistance::PlacementBounds);
+        const auto weldedWithinBounds = polygon.rings;
+        EXPECT_EQ(0, weldCoincidentVertices(polygon, WeldDistance::PlacementBounds));
+        EXPECT_EQ(weldedWithinBounds, polygon.rings);
     }
 }
 
