@@ -92,6 +92,11 @@ bool BoundaryUnion::unite(AssembledPolygon& united) {
     return cornersApart() && findCrossings() && coverCorners() && linkUncoveredPieces() && traceRings(united);
 }
 
+bool BoundaryUnion::foundOverlap() const {
+    return !crossings_.empty() ||
+           std::any_of(cover_.begin(), cover_.end(), [](int cover) { return cover > 0; });
+}
+
 // Whether no two polygons share a corner, as cells cut side to side do: a
 // quick way out before the sweep.
 bool BoundaryUnion::cornersApart() {

@@ -27,6 +27,9 @@ public:
     // clockwise first, then holes counter-clockwise. False when it gives up.
     // Once, after the polygons are added.
     bool unite(AssembledPolygon& united);
+    // Whether the last union found polygons that overlap: sides that cross,
+    // or a corner inside another polygon.
+    bool foundOverlap() const;
 
 private:
     struct Side {

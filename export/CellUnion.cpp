@@ -306,7 +306,8 @@ bool CellUnion::weldedWithinBounds(AssembledPolygon& polygon, bool everyRing) {
 }
 
 // Unites the cells and the triangles along their boundaries; false when that
-// union gives up or its rings, as they will be written, are not valid.
+// union gives up, finds no cells that overlap (pairing their sides does as
+// well), or its rings, as they will be written, are not valid.
 bool CellUnion::uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united) {
     boundary_.clear();
     for (const std::vector<Point2d>& cell : cells_) {
@@ -315,7 +316,8 @@ bool CellUnion::uniteByBoundary(const Triangle* triangles, size_t count, Assembl
     for (size_t i = 0; i < count; ++i) {
         boundary_.add(triangles[i].corners, 3);
     }
-    return boundary_.unite(united) && weldCoincidentVertices(united) == 0 && ringsFormValidArea(united.rings, true);
+    return boundary_.unite(united) && boundary_.foundOverlap() && weldCoincidentVertices(united) == 0 &&
+           ringsFormValidArea(united.rings, true);
 }
 
 AssembledPolygon CellUnion::uniteByOverlay(const Triangle* triangles, size_t count) {

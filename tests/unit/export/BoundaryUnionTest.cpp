@@ -47,31 +47,40 @@ TEST(BoundaryUnionTest, UnitesPolygonsWhoseSidesCrossCleanly) {
         double area;
         int rings;
         int holes;
+        bool overlap;
     };
     const Case cases[] = {
-        {"one square", {box(0, 0, 2, 2)}, 4, 1, 0},
-        {"one square written clockwise", {{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, 4, 1, 0},
-        {"two squares crossing", {box(0, 0, 2, 2), box(1, 1, 3, 3)}, 7, 1, 0},
-        {"a square inside another", {box(0, 0, 4, 4), box(1, 1, 2, 2)}, 16, 1, 0},
-        {"a cross of two bars", {box(0, 1, 3, 2), box(1, 0, 2, 3)}, 5, 1, 0},
+        {"one square", {box(0, 0, 2, 2)}, 4, 1, 0, false},
+        {"one square written clockwise", {{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, 4, 1, 0, false},
+        {"two squares crossing", {box(0, 0, 2, 2), box(1, 1, 3, 3)}, 7, 1, 0, true},
+        {"a square inside another", {box(0, 0, 4, 4), box(1, 1, 2, 2)}, 16, 1, 0, true},
+        {"a cross of two bars", {box(0, 1, 3, 2), box(1, 0, 2, 3)}, 5, 1, 0, true},
         {"four bars around a hole",
          {box(0, 0, 3, 1.2), box(0.1, 1.8, 3.1, 3), box(0.3, 0.5, 1, 2.5), box(2, 0.6, 2.8, 2.4)},
          8.1,
          1,
-         1},
-        {"separate squares", {box(0, 0, 1, 1), box(5, 5, 6, 7)}, 3, 2, 0},
+         1,
+         true},
+        {"separate squares", {box(0, 0, 1, 1), box(5, 5, 6, 7)}, 3, 2, 0, false},
         {"a triangle a little above a square",
          {box(0, 0, 2, 2), {{1, 2 + 1e-9}, {3, 3}, {0, 4}}},
          6.4999999985,
          2,
-         0},
-        {"a triangle over a square's corner", {box(0, 0, 2, 2), {{1, 1}, {3, 1.5}, {1.5, 3}}}, 5.125, 1, 0},
+         0,
+         false},
+        {"a triangle over a square's corner",
+         {box(0, 0, 2, 2), {{1, 1}, {3, 1.5}, {1.5, 3}}},
+         5.125,
+         1,
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoundaryUnion boundary;
         AssembledPolygon united;
         ASSERT_TRUE(unite(boundary, c.polygons, united));
+        EXPECT_EQ(c.overlap, boundary.foundOverlap());
         EXPECT_NEAR(c.area, coveredArea(united), 1e-12);
         EXPECT_EQ(static_cast<size_t>(c.rings + c.holes), united.rings.size());
         EXPECT_EQ(c.holes, holesOf(united));

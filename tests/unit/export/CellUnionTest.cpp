@@ -76,7 +76,7 @@ TEST(CellUnionTest, UnitesCellsIntoValidRings) {
         Path path;  // the first way that gets it right
     };
     const Case cases[] = {
-        {"square of four half-planes", {rectangle(0, 0, 2, 2)}, 4, 1, 0, Path::Boundary},
+        {"square of four half-planes", {rectangle(0, 0, 2, 2)}, 4, 1, 0, Path::Pairing},
         {"square beside a triangle, side to side",
          {rectangle(0, 0, 2, 2), triangle({2, 0}, {3, 1}, {2, 2})}, 5, 1, 0, Path::Pairing},
         {"overlapping triangles", {triangle({4, 0}, {0, 0}, {2, 2}), triangle({5, 0}, {1, 0}, {3, 2})}, 5.75, 1, 0,
@@ -94,7 +94,7 @@ TEST(CellUnionTest, UnitesCellsIntoValidRings) {
          1, Path::Overlay},
         {"overlapping cells, one sticking out",
          {rectangle(0, 0, 2, 2), rectangle(1, 1, 3, 1.5)}, 4.5, 1, 0, Path::Boundary},
-        {"separate cells", {rectangle(0, 0, 1, 1), rectangle(5, 5, 6, 7)}, 3, 2, 0, Path::Boundary},
+        {"separate cells", {rectangle(0, 0, 1, 1), rectangle(5, 5, 6, 7)}, 3, 2, 0, Path::Pairing},
         {"overlapping cells around a hole, their sides crossing",
          {rectangle(0, 0, 3, 1.2), rectangle(0.1, 1.8, 3.1, 3), rectangle(0.3, 0.5, 1, 2.5),
           rectangle(2, 0.6, 2.8, 2.4)},
