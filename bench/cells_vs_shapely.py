@@ -16,12 +16,11 @@ shapely's union at most 1e-9 of the object's area. Prints one table row:
 Objects whose union shapely cannot compute are counted under "union failed"
 and not compared. Where shapely's union and ours differ by more than 1e-9 and
 the object's cells do not overlap (their pairwise intersections add up to at
-most 1e-9 of their area), the difference is measured exactly instead: the
-union's area is then the sum of the cells' areas, and our shape's symmetric
-difference with it is area(ours) + sum(cells) - 2 sum(area(cell & ours)).
-When that shows shapely's union to be the one that is off (its area not the
-cells' sum), the object is counted under "union off" and the exact figure
-is used.
+most 2e-9 of their area), the difference is measured exactly instead: a
+shape's symmetric difference with the union of such cells is area(shape) +
+sum(cells) - 2 sum(area(cell & shape)). Objects whose shapely union is itself
+more than 1e-9 off by that measure are counted under "union off". Objects
+still above 1e-9 are named on standard error.
 
 and exits with status 1 when an output is invalid or differs.
 """
@@ -51,19 +50,23 @@ def read_cells(path):
     return objects
 
 
-def exact_difference(ours, polygons):
-    """Our shape's symmetric difference with the union of cells that do not
-    overlap, relative to their area, and how far the sum of their areas is from
-    `union_area`; None when the cells overlap."""
+def cells_apart(polygons):
+    """Whether the cells do not overlap: their pairwise intersections add up
+    to at most 1e-9 of their area."""
     total = sum(p.area for p in polygons)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # shapely 1.8 warns of the tree's 2.0 interface
         tree = STRtree(polygons)
     overlap = sum(p.intersection(q).area for p in polygons for q in tree.query(p) if q is not p)
-    if overlap > 2e-9 * total:
-        return None
-    covered = sum(p.intersection(ours).area for p in polygons)
-    return (ours.area + total - 2 * covered) / total, total
+    return overlap <= 2e-9 * total
+
+
+def exact_difference(shape_, polygons):
+    """The symmetric difference of a shape with the union of cells that do not
+    overlap, relative to their area."""
+    total = sum(p.area for p in polygons)
+    covered = sum(p.intersection(shape_).area for p in polygons)
+    return (shape_.area + total - 2 * covered) / total
 
 
 def main():
@@ -100,7 +103,7 @@ def main():
     invalid = 0
     worst = 0.0
     off = 0
-    for record, union, (_, polygons) in zip(shapes, unions, objects):
+    for record, union, (object_id, polygons) in zip(shapes, unions, objects):
         if record.shapeType == shapefile.NULL:
             ours_shape = Polygon()
         else:
@@ -111,11 +114,11 @@ def main():
         if union is None:
             continue
         difference = ours_shape.symmetric_difference(union).area / max(union.area, 1e-300)
+        if difference > 1e-9 and cells_apart(polygons):
+            difference = exact_difference(ours_shape, polygons)
+            off += 1 if exact_difference(union, polygons) > 1e-9 else 0
         if difference > 1e-9:
-            exact = exact_difference(ours_shape, polygons)
-            if exact is not None and abs(union.area - exact[1]) > 1e-9 * exact[1]:
-                difference = exact[0]
-                off += 1
+            print("object %d differs by %.1e" % (object_id, difference), file=sys.stderr)
         worst = max(worst, difference)
     cells = sum(len(polygons) for _, polygons in objects)
     print("| %s | %d | %.3f | %.3f | %.2f | %d | %.1e | %d | %d |" % (label, cells, ours, theirs, ours / theirs,
