@@ -11,9 +11,16 @@ unary_union on each object (the union alone, not the building), and checks
 varqexport's shapes: every one valid, and its symmetric difference with
 shapely's union at most 1e-9 of the object's area. Prints one table row:
 
-  | label | cells | varqexport (s) | unary_union (s) | ratio | invalid | worst difference | union failed |
+  | label | cells | varqexport (s) | unary_union (s) | ratio | invalid | worst difference | union failed | union off |
 
-(objects whose union shapely cannot compute are counted in the last column and not compared)
+Objects whose union shapely cannot compute are counted under "union failed"
+and not compared. Where shapely's union and ours differ by more than 1e-9 and
+the object's cells do not overlap (their pairwise intersections add up to at
+most 2e-9 of their area), the difference is measured exactly instead: a
+shape's symmetric difference with the union of such cells is area(shape) +
+sum(cells) - 2 sum(area(cell & shape)). Objects whose shapely union is itself
+more than 1e-9 off by that measure are counted under "union off". Objects
+still above 1e-9 are named on standard error.
 
 and exits with status 1 when an output is invalid or differs.
 """
@@ -21,10 +28,12 @@ import os
 import subprocess
 import sys
 import time
+import warnings
 
 import shapefile
 from shapely.geometry import Polygon, shape
 from shapely.ops import unary_union
+from shapely.strtree import STRtree
 
 
 def read_cells(path):
@@ -39,6 +48,25 @@ def read_cells(path):
                 objects.append([object_id, []])
             objects[-1][1].append(polygon)
     return objects
+
+
+def cells_apart(polygons):
+    """Whether the cells do not overlap: their pairwise intersections add up
+    to at most 1e-9 of their area."""
+    total = sum(p.area for p in polygons)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # shapely 1.8 warns of the tree's 2.0 interface
+        tree = STRtree(polygons)
+    overlap = sum(p.intersection(q).area for p in polygons for q in tree.query(p) if q is not p)
+    return overlap <= 2e-9 * total
+
+
+def exact_difference(shape_, polygons):
+    """The symmetric difference of a shape with the union of cells that do not
+    overlap, relative to their area."""
+    total = sum(p.area for p in polygons)
+    covered = sum(p.intersection(shape_).area for p in polygons)
+    return (shape_.area + total - 2 * covered) / total
 
 
 def main():
@@ -74,9 +102,8 @@ def main():
         sys.exit("varqexport wrote %d records for %d objects" % (len(shapes), len(objects)))
     invalid = 0
     worst = 0.0
-    for record, union in zip(shapes, unions):
-        if union is None:
-            continue
+    off = 0
+    for record, union, (object_id, polygons) in zip(shapes, unions, objects):
         if record.shapeType == shapefile.NULL:
             ours_shape = Polygon()
         else:
@@ -84,11 +111,18 @@ def main():
         if not ours_shape.is_valid:
             invalid += 1
             continue
+        if union is None:
+            continue
         difference = ours_shape.symmetric_difference(union).area / max(union.area, 1e-300)
+        if difference > 1e-9 and cells_apart(polygons):
+            difference = exact_difference(ours_shape, polygons)
+            off += 1 if exact_difference(union, polygons) > 1e-9 else 0
+        if difference > 1e-9:
+            print("object %d differs by %.1e" % (object_id, difference), file=sys.stderr)
         worst = max(worst, difference)
     cells = sum(len(polygons) for _, polygons in objects)
-    print("| %s | %d | %.3f | %.3f | %.2f | %d | %.1e | %d |" % (label, cells, ours, theirs, ours / theirs, invalid,
-                                                                worst, failed))
+    print("| %s | %d | %.3f | %.3f | %.2f | %d | %.1e | %d | %d |" % (label, cells, ours, theirs, ours / theirs,
+                                                                     invalid, worst, failed, off))
     return 1 if invalid or worst > 1e-9 else 0
 
 

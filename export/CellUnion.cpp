@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BoxSweep.h"
 #include "CoincidentVertices.h"
-#include "RingBox.h"
 
 namespace varq {
 
@@ -29,42 +29,6 @@ BoundaryLine lineThrough(const Point2d& p, const Point2d& q, const Point2d& insi
 }
 
 using Box = RingBox;
-
-bool boxesMeet(const Box& p, const Box& q) {
-    return p.minX <= q.maxX && q.minX <= p.maxX && p.minY <= q.maxY && q.minY <= p.maxY;
-}
-
-// The pairs of rings whose boxes meet, by a sweep along x; false when there
-// are more than `budget`.
-bool meetingBoxes(const std::vector<Box>& boxes, size_t budget, std::vector<std::pair<int, int>>& pairs) {
-    std::vector<int> order(boxes.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<int>(i);
-    }
-    std::sort(order.begin(), order.end(), [&](int p, int q) { return boxes[p].minX < boxes[q].minX; });
-    std::vector<int> active;
-    size_t work = 0;
-    for (int ring : order) {
-        const Box& box = boxes[ring];
-        size_t kept = 0;
-        for (int other : active) {
-            if (boxes[other].maxX < box.minX) {
-                continue;
-            }
-            active[kept++] = other;
-            if (boxesMeet(boxes[other], box)) {
-                pairs.emplace_back(std::min(ring, other), std::max(ring, other));
-            }
-        }
-        active.resize(kept);
-        active.push_back(ring);
-        work += kept;
-        if (work > budget || pairs.size() > budget) {
-            return false;
-        }
-    }
-    return true;
-}
 
 double orientation(const Point2d& p, const Point2d& q, const Point2d& r, double& scale) {
     const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - p.x, vy = r.y - p.y;
@@ -296,29 +260,64 @@ void CellUnion::addCell(const ConvexCell& cell, const std::vector<BoundaryLine>&
 }
 
 AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
-                                  PolygonAssembler& assembler, bool& usedOverlay) {
-    usedOverlay = false;
+                                  PolygonAssembler& assembler, Path& path) {
+    path = Path::Pairing;
+    AssembledPolygon polygon;
     if (cells_.empty()) {
-        AssembledPolygon polygon = assembler.assemble(triangles, measures, count);
+        polygon = assembler.assemble(triangles, measures, count);
         // checked as they will be written: corners a rounding apart as one
         weldCoincidentVertices(polygon);
         // triangles that contradict each other keep what the assembler made of them, with its warning
-        if (polygon.openChains > 0 || ringsFormValidArea(polygon.rings, false)) {
+        if (polygon.openChains > 0 || ringsFormValidArea(polygon.rings, false) ||
+            weldedWithinBounds(polygon, false)) {
             return polygon;
         }
+    } else if (uniteByBoundary(triangles, count, polygon)) {
+        path = Path::Boundary;
+        return polygon;
     } else if (!needsOverlay_) {
         allTriangles_.assign(triangles, triangles + count);
         allTriangles_.insert(allTriangles_.end(), cellTriangles_.begin(), cellTriangles_.end());
         allMeasures_.assign(measures, measures + count);
         allMeasures_.insert(allMeasures_.end(), cellMeasures_.begin(), cellMeasures_.end());
-        AssembledPolygon polygon = assembler.assemble(allTriangles_, allMeasures_);
+        polygon = assembler.assemble(allTriangles_, allMeasures_);
         weldCoincidentVertices(polygon);
-        if (polygon.openChains == 0 && ringsFormValidArea(polygon.rings, true)) {
+        if (polygon.openChains == 0 && (ringsFormValidArea(polygon.rings, true) || weldedWithinBounds(polygon, true))) {
             return polygon;
         }
     }
-    usedOverlay = true;
-    return uniteByOverlay(triangles, count);
+    if (cells_.empty() && uniteByBoundary(triangles, count, polygon)) {
+        path = Path::Boundary;
+        return polygon;
+    }
+    path = Path::Overlay;
+    polygon = uniteByOverlay(triangles, count);
+    weldCoincidentVertices(polygon);
+    return polygon;
+}
+
+// Whether paired rings that cross are valid once their vertices within each
+// other's placement bounds are welded: where rings touch at a point, the
+// vertex each side placed is the shortest decimal within its own bound, and
+// the two can lie further apart than a few units of the last digit.
+bool CellUnion::weldedWithinBounds(AssembledPolygon& polygon, bool everyRing) {
+    return weldCoincidentVertices(polygon, WeldDistance::PlacementBounds) > 0 &&
+           ringsFormValidArea(polygon.rings, everyRing);
+}
+
+// Unites the cells and the triangles along their boundaries; false when that
+// union gives up, finds no cells that overlap (pairing their sides does as
+// well), or its rings, as they will be written, are not valid.
+bool CellUnion::uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united) {
+    boundary_.clear();
+    for (const std::vector<Point2d>& cell : cells_) {
+        boundary_.add(cell.data(), cell.size());
+    }
+    for (size_t i = 0; i < count; ++i) {
+        boundary_.add(triangles[i].corners, 3);
+    }
+    return boundary_.unite(united) && boundary_.foundOverlap() && weldCoincidentVertices(united) == 0 &&
+           ringsFormValidArea(united.rings, true);
 }
 
 AssembledPolygon CellUnion::uniteByOverlay(const Triangle* triangles, size_t count) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "BoundaryUnion.h"
 #include "ConvexCell.h"
 #include "OverlayUnion.h"
 #include "PolygonAssembler.h"
@@ -13,10 +14,11 @@ namespace varq {
 // Triangles, and cells cut into triangles from their first corner, are
 // merged by the assembler, which pairs the sides they share (also at
 // T-junctions). That is exact and fast where the cells meet side to side,
-// as in every file set the import writes. Where they overlap, or one lies in
-// another, the rings it traces cross or nest wrongly: those objects, and
-// those whose cells could not be cut into placeable triangles, are united by
-// overlay instead.
+// as in every file set the import writes. Cells that overlap with their
+// sides crossing cleanly are united along their boundaries. Anything else
+// (cells that overlap and also touch, or lie one in another; cells that could
+// not be cut into placeable triangles; triangles whose rings cross or nest
+// wrongly) is united by overlay.
 class CellUnion {
 public:
     // Starts an object.
@@ -26,13 +28,23 @@ public:
     // The corners of every cell added, counter-clockwise.
     const std::vector<std::vector<Point2d>>& cells() const { return cells_; }
 
+    // How an object's union was found.
+    enum class Path {
+        Pairing,   // the assembler paired the sides the triangles share
+        Boundary,  // the cells overlap, their sides cross cleanly: traced along their boundaries
+        Overlay,   // anything else
+    };
+
     // The rings of the union of the cells and the `count` triangles (each
-    // with its measures); `assembler` merges the triangles. `usedOverlay`
-    // tells whether the object needed the overlay.
+    // with its measures), as they are written: vertices a rounding apart
+    // welded into one. `assembler` merges the triangles. `path` tells how the
+    // union was found.
     AssembledPolygon unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
-                           PolygonAssembler& assembler, bool& usedOverlay);
+                           PolygonAssembler& assembler, Path& path);
 
 private:
+    static bool weldedWithinBounds(AssembledPolygon& polygon, bool everyRing);
+    bool uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united);
     AssembledPolygon uniteByOverlay(const Triangle* triangles, size_t count);
 
     std::vector<std::vector<Point2d>> cells_;
@@ -41,6 +53,7 @@ private:
     std::vector<Triangle> allTriangles_;  // the object's triangles and those, to assemble
     std::vector<TriangleMeasures> allMeasures_;
     bool needsOverlay_ = false;  // a cell whose triangles could not all be placed
+    BoundaryUnion boundary_;
     OverlayUnion overlay_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "NumberFormat.h"
+
 namespace varq {
 
 namespace {
@@ -29,7 +31,19 @@ int64_t floorToInteger(double value) {
     return static_cast<double>(truncated) > value ? truncated - 1 : truncated;
 }
 
-// The welding grid: cells of the tolerance's size, found through an
+// How near two vertices of an object must be to be one place: within the
+// tolerance, or within twice the sum of their bounds (how far each may lie
+// from the point its lines meet at, at most 64 units of the 15th digit, as
+// the written values may), as vertices of different objects are matched.
+struct Reach {
+    double tolerance = 0.0;
+    double boundLimit = 0.0;  // the most a bound counts for
+    double of(double p, double q) const { return std::max(tolerance, 2.0 * (p + q)); }
+    double widest() const { return of(boundLimit, boundLimit); }
+    double bound(float error) const { return std::min(static_cast<double>(error), boundLimit); }
+};
+
+// The welding grid: cells of the widest reach's size, found through an
 // open-addressing hash table sized for every vertex of the object, each
 // cell's points chained in the order they came. No allocation per cell.
 // A bitmap, 16 bits per vertex, marks the hashes of the blocks of cells
@@ -62,24 +76,27 @@ public:
         return false;
     }
 
-    // the first point of the cell within the tolerance of p, or nullptr
-    const Point2d* findIn(const CellKey& key, const Point2d& p, double tolerance) const {
+    // the first point of the cell that is one place with p (whose bound is
+    // `bound`), or nullptr; `bound` of that point is set to its own
+    const Point2d* findIn(const CellKey& key, const Point2d& p, double& bound, const Reach& reach) const {
         const Slot& slot = slots_[slotOf(key)];
         for (int i = slot.first; i >= 0; i = points_[static_cast<size_t>(i)].next) {
-            const Point2d& q = points_[static_cast<size_t>(i)].point;
-            if (std::fabs(q.x - p.x) <= tolerance && std::fabs(q.y - p.y) <= tolerance) {
-                return &q;
+            const Chained& q = points_[static_cast<size_t>(i)];
+            const double within = reach.of(bound, q.bound);
+            if (std::fabs(q.point.x - p.x) <= within && std::fabs(q.point.y - p.y) <= within) {
+                bound = q.bound;
+                return &q.point;
             }
         }
         return nullptr;
     }
 
-    void add(const CellKey& key, const Point2d& p) {
+    void add(const CellKey& key, const Point2d& p, double bound) {
         const size_t bit = blockBitOf(CellKey{blockOf(key.x), blockOf(key.y)});
         blockBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
         Slot& slot = slots_[slotOf(key)];
         const int index = static_cast<int>(points_.size());
-        points_.push_back(Chained{p, -1});
+        points_.push_back(Chained{p, bound, -1});
         if (slot.first < 0) {
             slot.key = key;
             slot.first = index;
@@ -97,6 +114,7 @@ private:
     };
     struct Chained {
         Point2d point;
+        double bound;
         int next;
     };
     // the block's bit in blockBits_
@@ -124,8 +142,9 @@ private:
     std::vector<Chained> points_;
 };
 
-// The distance below which two vertices are the same place.
-double weldingTolerance(const AssembledPolygon& polygon) {
+// The distance below which two vertices are the same place whatever their
+// bounds, and the most a bound counts for.
+Reach weldingReach(const AssembledPolygon& polygon, WeldDistance distance) {
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY, magnitude = 0.0;
     for (const auto& ring : polygon.rings) {
         for (const Point2d& p : ring) {
@@ -139,7 +158,12 @@ double weldingTolerance(const AssembledPolygon& polygon) {
     const double extent = std::max(maxX - minX, maxY - minY);
     // a few units in the last of 15 significant digits of the largest coordinate
     const double lastDigit = magnitude > 0.0 ? std::pow(10.0, std::floor(std::log10(magnitude)) - 14) : 0.0;
-    return std::max(1e-12 * extent, 3.0 * lastDigit);
+    Reach reach;
+    reach.tolerance = std::max(1e-12 * extent, 3.0 * lastDigit);
+    if (distance == WeldDistance::PlacementBounds && polygon.placementErrors.size() == polygon.rings.size()) {
+        reach.boundLimit = kShortestWithinUnits * lastDigit;
+    }
+    return reach;
 }
 
 // Drops each vertex equal to the one before it, with its error when the
@@ -164,44 +188,56 @@ void dropRepeatedVertices(std::vector<Point2d>& ring, std::vector<float>* errors
 
 }  // namespace
 
-long long weldCoincidentVertices(AssembledPolygon& polygon) {
-    const double tolerance = weldingTolerance(polygon);
-    if (!(tolerance > 0.0) || !std::isfinite(tolerance)) {
+long long weldCoincidentVertices(AssembledPolygon& polygon, WeldDistance distance) {
+    const Reach reach = weldingReach(polygon, distance);
+    const double cellSize = reach.widest();
+    if (!(cellSize > 0.0) || !std::isfinite(cellSize)) {
         return 0;
     }
     size_t vertexCount = 0;
     for (const auto& ring : polygon.rings) {
         vertexCount += ring.size();
     }
+    const bool withErrors = polygon.placementErrors.size() == polygon.rings.size();
     WeldGrid cells(vertexCount);
     long long moved = 0;
     bool anyMoved = false;
-    for (auto& ring : polygon.rings) {
+    for (size_t r = 0; r < polygon.rings.size(); ++r) {
+        std::vector<Point2d>& ring = polygon.rings[r];
+        std::vector<float>* errors =
+            withErrors && polygon.placementErrors[r].size() == ring.size() ? &polygon.placementErrors[r] : nullptr;
         for (size_t i = 0; i + 1 < ring.size(); ++i) {
             Point2d& p = ring[i];
-            const CellKey home{floorToInteger(p.x / tolerance), floorToInteger(p.y / tolerance)};
+            double bound = errors != nullptr ? reach.bound((*errors)[i]) : 0.0;
+            const CellKey home{floorToInteger(p.x / cellSize), floorToInteger(p.y / cellSize)};
             const Point2d* match = nullptr;
             if (cells.mayHoldNeighbours(home)) {
                 for (int64_t dx = -1; dx <= 1 && match == nullptr; ++dx) {
                     for (int64_t dy = -1; dy <= 1 && match == nullptr; ++dy) {
-                        match = cells.findIn(CellKey{home.x + dx, home.y + dy}, p, tolerance);
+                        match = cells.findIn(CellKey{home.x + dx, home.y + dy}, p, bound, reach);
                     }
                 }
             }
             if (match == nullptr) {
-                cells.add(home, p);
+                cells.add(home, p, bound);
             } else if (*match != p) {
                 p = *match;
+                if (errors != nullptr && distance == WeldDistance::PlacementBounds) {
+                    // it now stands where the first of them does, within that one's bound
+                    (*errors)[i] = static_cast<float>(bound);
+                }
                 ++moved;
                 anyMoved = true;
             }
         }
         if (ring.size() > 1) {
             ring.back() = ring.front();
+            if (errors != nullptr && distance == WeldDistance::PlacementBounds) {
+                errors->back() = errors->front();
+            }
         }
     }
     if (anyMoved) {
-        const bool withErrors = polygon.placementErrors.size() == polygon.rings.size();
         size_t kept = 0;
         for (size_t r = 0; r < polygon.rings.size(); ++r) {
             dropRepeatedVertices(polygon.rings[r], withErrors ? &polygon.placementErrors[r] : nullptr);

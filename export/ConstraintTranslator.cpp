@@ -226,19 +226,17 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
         writeObjectWithoutArea(output, " has no area; it is written as a record without geometry");
         return;
     }
-    bool overlaid = false;
-    AssembledPolygon polygon =
-        cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, overlaid);
-    summary_.overlaidObjects += overlaid ? 1 : 0;
+    CellUnion::Path path = CellUnion::Path::Pairing;
+    AssembledPolygon polygon = cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, path);
+    summary_.overlaidObjects += path != CellUnion::Path::Pairing ? 1 : 0;
     cells_.clear();
     triangles_.clear();
     measures_.clear();
     if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {
-        // a very large object's triangles are given back before its rings are welded and written
+        // a very large object's triangles are given back before its rings are written
         LargeVector<Triangle>().swap(triangles_);
         LargeVector<TriangleMeasures>().swap(measures_);
     }
-    weldCoincidentVertices(polygon);
     if (picture != nullptr) {
         for (const std::vector<Point2d>& ring : polygon.rings) {
             picture->addRing(ring);

@@ -29,7 +29,7 @@ struct TranslationSummary {
     long long points = 0;             // tuples read as points
     long long segments = 0;           // tuples read as segments
     long long cells = 0;              // tuples read as convex cells other than triangles
-    long long overlaidObjects = 0;    // objects whose cells overlap, united by overlay
+    long long overlaidObjects = 0;    // objects whose cells overlap, united along their boundaries or by overlay
     long long skippedTuples = 0;      // tuples left out: malformed, unplaceable, repeated
     long long unplacedVertices = 0;   // vertices no pair of lines places within 1e-9 of the extent
     long long groups = 0;             // objects read (runs of tuples with one id)

@@ -31,9 +31,11 @@ std::vector<BoundaryLine> triangle(Point2d p, Point2d q, Point2d r) {
     return planes;
 }
 
+using Path = CellUnion::Path;
+
 struct Outcome {
     AssembledPolygon polygon;
-    bool usedOverlay = false;
+    Path path = Path::Pairing;
 };
 
 // Three half-planes go in as a triangle of the assembler, more as a cell.
@@ -60,7 +62,7 @@ Outcome unite(const std::vector<std::vector<BoundaryLine>>& tuples) {
     }
     PolygonAssembler assembler;
     Outcome outcome;
-    outcome.polygon = cells.unite(triangles.data(), measures.data(), triangles.size(), assembler, outcome.usedOverlay);
+    outcome.polygon = cells.unite(triangles.data(), measures.data(), triangles.size(), assembler, outcome.path);
     return outcome;
 }
 
@@ -71,32 +73,42 @@ TEST(CellUnionTest, UnitesCellsIntoValidRings) {
         double area;
         int outerRings;
         int holes;
-        bool overlay;  // only a general union gets it right
+        Path path;  // the first way that gets it right
     };
     const Case cases[] = {
-        {"square of four half-planes", {rectangle(0, 0, 2, 2)}, 4, 1, 0, false},
+        {"square of four half-planes", {rectangle(0, 0, 2, 2)}, 4, 1, 0, Path::Pairing},
         {"square beside a triangle, side to side",
-         {rectangle(0, 0, 2, 2), triangle({2, 0}, {3, 1}, {2, 2})}, 5, 1, 0, false},
+         {rectangle(0, 0, 2, 2), triangle({2, 0}, {3, 1}, {2, 2})}, 5, 1, 0, Path::Pairing},
         {"overlapping triangles", {triangle({4, 0}, {0, 0}, {2, 2}), triangle({5, 0}, {1, 0}, {3, 2})}, 5.75, 1, 0,
-         true},
-        {"T-junction", {rectangle(0, 0, 2, 2), rectangle(2, 0, 3, 1), rectangle(2, 1, 3, 2)}, 6, 1, 0, false},
-        {"cells touching at a corner", {rectangle(0, 0, 1, 1), rectangle(1, 1, 2, 2)}, 2, 2, 0, false},
-        {"a cell inside another", {rectangle(0, 0, 4, 4), rectangle(1, 1, 2, 2)}, 16, 1, 0, true},
-        {"a triangle inside a square", {rectangle(0, 0, 4, 4), triangle({1, 1}, {2, 1}, {1, 2})}, 16, 1, 0, true},
+         Path::Overlay},
+        {"T-junction", {rectangle(0, 0, 2, 2), rectangle(2, 0, 3, 1), rectangle(2, 1, 3, 2)}, 6, 1, 0, Path::Pairing},
+        {"cells touching at a corner", {rectangle(0, 0, 1, 1), rectangle(1, 1, 2, 2)}, 2, 2, 0, Path::Pairing},
+        {"a cell inside another", {rectangle(0, 0, 4, 4), rectangle(1, 1, 2, 2)}, 16, 1, 0, Path::Boundary},
+        {"a triangle inside a square", {rectangle(0, 0, 4, 4), triangle({1, 1}, {2, 1}, {1, 2})}, 16, 1, 0,
+         Path::Boundary},
         {"a ring of cells around a hole",
          {rectangle(0, 0, 3, 1), rectangle(0, 2, 3, 3), rectangle(0, 1, 1, 2), rectangle(2, 1, 3, 2)}, 8, 1, 1,
-         false},
+         Path::Pairing},
         {"overlapping cells around a hole",
          {rectangle(0, 0, 3, 1.5), rectangle(0, 2, 3, 3), rectangle(0, 0.5, 1, 2.5), rectangle(2, 1, 3, 2)}, 8.5, 1,
-         1, true},
+         1, Path::Overlay},
         {"overlapping cells, one sticking out",
-         {rectangle(0, 0, 2, 2), rectangle(1, 1, 3, 1.5)}, 4.5, 1, 0, true},
-        {"separate cells", {rectangle(0, 0, 1, 1), rectangle(5, 5, 6, 7)}, 3, 2, 0, false},
+         {rectangle(0, 0, 2, 2), rectangle(1, 1, 3, 1.5)}, 4.5, 1, 0, Path::Boundary},
+        {"separate cells", {rectangle(0, 0, 1, 1), rectangle(5, 5, 6, 7)}, 3, 2, 0, Path::Pairing},
+        {"overlapping cells around a hole, their sides crossing",
+         {rectangle(0, 0, 3, 1.2), rectangle(0.1, 1.8, 3.1, 3), rectangle(0.3, 0.5, 1, 2.5),
+          rectangle(2, 0.6, 2.8, 2.4)},
+         8.1, 1, 1, Path::Boundary},
+        {"overlapping diamonds beside a triangle",
+         {{plane(1, 2, 0, 1), plane(1, -2, 4, -1), plane(1, 2, 4, -1), plane(1, -2, 0, 1)},
+          {plane(3, 4, 3, 1), plane(3, -4, 15, -1), plane(3, 4, 15, -1), plane(3, -4, 3, 1)},
+          triangle({10, 0}, {11, 0}, {10, 1})},
+         7.8, 2, 0, Path::Boundary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = unite(c.tuples);
-        EXPECT_EQ(c.overlay, outcome.usedOverlay);
+        EXPECT_EQ(c.path, outcome.path);
         double area = 0.0;
         int outer = 0;
         int holes = 0;
