@@ -28,7 +28,8 @@ public:
 
     // The rings of the union of the cells and the `count` triangles (each
     // with its measures); `assembler` merges the triangles. `usedOverlay`
-    // tells whether the object needed the overlay.
+    // tells whether the object needed the overlay; when it did not, the rings
+    // come with their coincident vertices welded (weldCoincidentVertices).
     AssembledPolygon unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
                            PolygonAssembler& assembler, bool& usedOverlay);
 

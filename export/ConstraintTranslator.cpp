@@ -238,7 +238,10 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
         LargeVector<Triangle>().swap(triangles_);
         LargeVector<TriangleMeasures>().swap(measures_);
     }
-    weldCoincidentVertices(polygon);
+    if (overlaid) {
+        // (the rings of the other path were welded where they were checked)
+        weldCoincidentVertices(polygon);
+    }
     if (picture != nullptr) {
         for (const std::vector<Point2d>& ring : polygon.rings) {
             picture->addRing(ring);
