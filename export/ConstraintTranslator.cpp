@@ -94,8 +94,8 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     }
     finishGroup(values, writer);
     // the largest object's working storage goes before the layer's lines are written
-    LargeVector<Triangle>().swap(triangles_);
-    LargeVector<TriangleMeasures>().swap(measures_);
+    triangles_.release();
+    measures_.release();
     assembler_ = PolygonAssembler();
     writer.finish();
     output.close();
@@ -235,8 +235,8 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
     measures_.clear();
     if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {
         // a very large object's triangles are given back before its rings are welded and written
-        LargeVector<Triangle>().swap(triangles_);
-        LargeVector<TriangleMeasures>().swap(measures_);
+        triangles_.release();
+        measures_.release();
     }
     if (overlaid) {
         // (the rings of the other path were welded where they were checked)
@@ -322,7 +322,7 @@ void ConstraintTranslator::writeObjectWithoutArea(SharedPointWriter& output, con
 void ConstraintTranslator::countWarnings() { summary_.warnings = warnings_.counts(); }
 
 bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
-                                                  const LargeVector<Triangle>& triangles) {
+                                                  const GrowingArray<Triangle>& triangles) {
     if (2 * (hashes_.size() + 1) > slots_.size()) {
         grow();
     }

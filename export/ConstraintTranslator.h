@@ -7,7 +7,7 @@
 
 #include "CellUnion.h"
 #include "Diagnostics.h"
-#include "LargePageAllocator.h"
+#include "GrowingArray.h"
 #include "VarqError.h"
 #include "PolygonAssembler.h"
 #include "PreparedTriangle.h"
@@ -92,7 +92,7 @@ private:
     class TriangleKeySet {
     public:
         // false when the key is there already; `hash` is the key's keyHash
-        bool insert(const TriangleKey& key, uint64_t hash, const LargeVector<Triangle>& triangles);
+        bool insert(const TriangleKey& key, uint64_t hash, const GrowingArray<Triangle>& triangles);
         void clear();
 
     private:
@@ -117,8 +117,8 @@ private:
     CellUnion cells_;                  // the group's cells that are not triangles
     std::vector<CellShape> points_;    // the group's points
     std::vector<CellShape> segments_;  // and its segments, in tuple order
-    LargeVector<Triangle> triangles_;  // the group being collected
-    LargeVector<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
+    GrowingArray<Triangle> triangles_;  // the group being collected
+    GrowingArray<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
     TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;
