@@ -19,6 +19,8 @@ constexpr int kCounterClockwiseTo[3] = {0, 1, 2};
 // Lines whose terms differ by less than about 2^12 units in the last place
 // count as one line in the second, tolerant pairing pass.
 constexpr int kTolerantShift = 12;
+// How many edges ahead of their grouping buildEdges fetches their slots.
+constexpr size_t kGroupLookAhead = 16;
 // Lines whose terms differ by less than about 2^20 units in the last place
 // are swept together for T-junctions (each edge is checked against the line).
 constexpr int kJunctionShift = 20;
@@ -134,8 +136,36 @@ void EdgePairing::buildEdges(bool groupByLine) {
     if (groupByLine) {
         startLineGroups(count * 3);
     }
+    if (!groupByLine) {
+        for (size_t k = 0; k < count; ++k) {
+            addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3), nullptr);
+        }
+        return;
+    }
+    // An edge joins its line's group kGroupLookAhead edges after it was made,
+    // its slot of the table fetched from memory meanwhile; the edges join in
+    // their order all the same.
+    struct Waiting {
+        int id;
+        uint64_t hash;
+    };
+    Waiting waiting[kGroupLookAhead];
+    size_t made = 0;
     for (size_t k = 0; k < count; ++k) {
-        addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3), groupByLine);
+        const int base = static_cast<int>(k * 3);
+        uint64_t hashes[3];
+        addTriangleEdges(set_->triangle(k), set_->measures(k), base, hashes);
+        for (int m = 0; m < 3; ++m, ++made) {
+            Waiting& place = waiting[made % kGroupLookAhead];
+            if (made >= kGroupLookAhead) {
+                addToLineGroup(place.id, place.hash);
+            }
+            place = Waiting{base + m, hashes[m]};
+            __builtin_prefetch(&lineTable_[lineSlotOf(hashes[m])]);
+        }
+    }
+    for (size_t n = made > kGroupLookAhead ? made - kGroupLookAhead : 0; n < made; ++n) {
+        addToLineGroup(waiting[n % kGroupLookAhead].id, waiting[n % kGroupLookAhead].hash);
     }
 }
 
@@ -145,7 +175,7 @@ void EdgePairing::buildEdges(bool groupByLine) {
 // relations otherwise (a sliver's solved corners may lie on the wrong side of
 // each other).
 void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base,
-                                   bool groupByLine) {
+                                   uint64_t* lineHashes) {
     const Point2d& p12 = triangle.corners[0];
     const Point2d& p23 = triangle.corners[1];
     const Point2d& p13 = triangle.corners[2];
@@ -181,8 +211,8 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
             edge.direction = static_cast<int8_t>(side);
         }
         edges_.push_back(edge);
-        if (groupByLine) {
-            addToLineGroup(base + m, hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0)));
+        if (lineHashes != nullptr) {
+            lineHashes[m] = hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
         }
     }
 }
@@ -255,8 +285,8 @@ std::vector<EdgePairing::LineEntry> EdgePairing::sortedByLine(const std::vector<
 // halves of the half-cells: two terms share a cell of one of the two grids
 // exactly when their half-cells are the same or neighbours. So the open
 // edges' lines go into one hash table of half-cells, and each cell is looked
-// up beside its neighbours. The table's slots carry the number of the call
-// that filled them, so a new call needs no clearing.
+// up beside its neighbours. A slot holds the number of the cell's first open
+// edge (4 bytes a slot), which holds the directions of the cell's edges.
 bool EdgePairing::oppositeEdgesShareCell(int shift) {
     openCells_.clear();
     for (size_t i = 0; i < edges_.size(); ++i) {
@@ -266,7 +296,7 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
         const EdgeKey key = edgeKey(static_cast<int>(i));
         openCells_.push_back(OpenCells{{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
                                         orderedBits(key[2]) >> (shift - 1)},
-                                       static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2)});
+                                       static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2), 0});
     }
     if (openCells_.size() < 2) {
         return false;
@@ -275,25 +305,20 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
     while (capacity < 2 * openCells_.size()) {
         capacity *= 2;
     }
-    if (cellTable_.size() < capacity) {
-        cellTable_.assign(capacity, CellSlot{});
-        cellTableGrid_ = 0;
-    }
-    if (++cellTableGrid_ == 0) {
-        // the call numbers wrapped around: the slots are cleared once
-        std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
-        cellTableGrid_ = 1;
-    }
+    cellTable_.assign(capacity, kEmptyCell);
+    // a bit per cell hash, 16 or more a cell: a clear bit spares the look-up of a neighbour
+    cellBits_.assign(capacity / 4, 0);
+    auto bitOf = [&](uint64_t hash) { return static_cast<size_t>(hash) & (64 * cellBits_.size() - 1); };
     // the slot of a cell, or the empty slot where it would go
-    auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> CellSlot& {
+    auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> uint32_t& {
         const uint64_t hash = hashOfCell(LineCell{first, middle, last});
         size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
         for (;;) {
-            CellSlot& entry = cellTable_[slot];
-            if (entry.grid != cellTableGrid_) {
+            uint32_t& entry = cellTable_[slot];
+            if (entry == kEmptyCell) {
                 return entry;
             }
-            const int64_t* cells = openCells_[static_cast<size_t>(entry.first)].cells;
+            const int64_t* cells = openCells_[entry].cells;
             if (cells[0] == first && cells[1] == middle && cells[2] == last) {
                 return entry;
             }
@@ -303,27 +328,32 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
     bool shared = false;
     for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
         const OpenCells& open = openCells_[k];
-        CellSlot& entry = slotOf(open.cells[0], open.cells[1], open.cells[2]);
-        if (entry.grid != cellTableGrid_) {
-            entry.grid = cellTableGrid_;
-            entry.first = static_cast<int>(k);
-            entry.directions = 0;
+        uint32_t& entry = slotOf(open.cells[0], open.cells[1], open.cells[2]);
+        if (entry == kEmptyCell) {
+            entry = static_cast<uint32_t>(k);
+            const size_t bit = bitOf(hashOfCell(LineCell{open.cells[0], open.cells[1], open.cells[2]}));
+            cellBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
         }
-        entry.directions |= open.direction;
-        shared = entry.directions == 3;
+        uint8_t& directions = openCells_[entry].cellDirections;
+        directions |= open.direction;
+        shared = directions == 3;
     }
     // each cell with the neighbours after it (the others look at it from theirs); a cell
     // holds one direction here, so a neighbour shares when it holds the other
     constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
     for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-        const int64_t* cells = openCells_[k].cells;
-        const CellSlot& entry = slotOf(cells[0], cells[1], cells[2]);
-        if (entry.first != static_cast<int>(k)) {
+        const OpenCells& open = openCells_[k];
+        if (open.cellDirections == 0) {
             continue;  // the cell was looked at from its first edge
         }
+        const int64_t* cells = open.cells;
         for (const auto& [first, last] : kNeighbours) {
-            const CellSlot& neighbour = slotOf(cells[0] + first, cells[1], cells[2] + last);
-            if (neighbour.grid == cellTableGrid_ && neighbour.directions != entry.directions) {
+            const size_t bit = bitOf(hashOfCell(LineCell{cells[0] + first, cells[1], cells[2] + last}));
+            if (((cellBits_[bit >> 6] >> (bit & 63)) & 1) == 0) {
+                continue;
+            }
+            const uint32_t neighbour = slotOf(cells[0] + first, cells[1], cells[2] + last);
+            if (neighbour != kEmptyCell && openCells_[neighbour].cellDirections != open.cellDirections) {
                 shared = true;
                 break;
             }
@@ -331,6 +361,7 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
     }
     releaseIfLarge(openCells_);
     releaseIfLarge(cellTable_);
+    releaseIfLarge(cellBits_);
     return shared;
 }
 
@@ -361,7 +392,7 @@ void EdgePairing::startLineGroups(size_t edgeCount) {
 // gives its line when the slot's tag matches.
 void EdgePairing::addToLineGroup(int id, uint64_t hash) {
     const uint16_t tag = static_cast<uint16_t>(hash >> 16);
-    size_t slot = static_cast<size_t>(hash >> 32) & lineTableMask_;
+    size_t slot = lineSlotOf(hash);
     while (lineTable_[slot].use == lineTableUse_ &&
            (lineTable_[slot].tag != tag ||
             !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id))) {

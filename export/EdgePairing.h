@@ -64,7 +64,9 @@ private:
     }
 
     void buildEdges(bool groupByLine);
-    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base, bool groupByLine);
+    // (the hashes of the edges' exact lines go to `lineHashes` unless it is null)
+    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base,
+                          uint64_t* lineHashes);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;
@@ -77,20 +79,17 @@ private:
         LineCell cell;
         int id;
     };
-    struct CellSlot {
-        uint32_t grid = 0;       // the call that filled the slot; another call's slot is empty
-        int first = 0;           // the first open edge of the cell
-        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
-    };
     struct OpenCells {
         int64_t cells[3];  // the line's first and last terms' half-cells, its middle term's cell
         uint8_t direction;
+        uint8_t cellDirections;  // (the first edge of a cell) the directions of the cell's edges
     };
     bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void startLineGroups(size_t edgeCount);
     void addToLineGroup(int id, uint64_t hash);
+    size_t lineSlotOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & lineTableMask_; }
     void pairExactLines();
     bool orderFree(int first);
     bool sameLineCell(int first, int second) const;
@@ -114,8 +113,9 @@ private:
     std::vector<int> backwardIds_;
     // oppositeEdgesShareCell's working storage
     std::vector<OpenCells> openCells_;
-    std::vector<CellSlot> cellTable_;
-    uint32_t cellTableGrid_ = 0;  // the number of the last call
+    static constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;
+    std::vector<uint32_t> cellTable_;  // a cell's first open edge in openCells_, or kEmptyCell
+    std::vector<uint64_t> cellBits_;   // the bits of the cells' hashes
     // pairExactLines' working storage
     struct LineSlot {
         uint16_t use = 0;  // the call that filled the slot; another call's slot is empty
