@@ -97,8 +97,6 @@ double normalisedNorm(const BoundaryLine& line, const double key[3], double writ
 void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
     set_ = &set;
     buildEdges(!generalPath);
-    // the groups are made: their table is not needed beside the union-find
-    releaseIfLarge(lineTable_);
     parent_.resize(set.cornerCount());
     std::iota(parent_.begin(), parent_.end(), 0);
     junctionArcs_.clear();
@@ -128,44 +126,45 @@ void EdgePairing::releaseLargeStorage() {
     releaseIfLarge(junctionArcs_);
 }
 
-// Three edges per triangle, grouped by their lines.
+// Three edges per triangle, grouped by their lines. The lines are grouped
+// first and their table given back before the edges are made, so that a
+// large object does not hold both at once.
 void EdgePairing::buildEdges(bool groupByLine) {
     const size_t count = set_->triangleCount();
+    if (groupByLine) {
+        groupLines();
+        releaseIfLarge(lineTable_);
+    }
     edges_.clear();
     edges_.reserve(count * 3);
-    if (groupByLine) {
-        startLineGroups(count * 3);
+    for (size_t k = 0; k < count; ++k) {
+        addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3));
     }
-    if (!groupByLine) {
-        for (size_t k = 0; k < count; ++k) {
-            addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3), nullptr);
-        }
-        return;
-    }
-    // An edge joins its line's group kGroupLookAhead edges after it was made,
-    // its slot of the table fetched from memory meanwhile; the edges join in
-    // their order all the same.
+}
+
+// Puts every line of the set in the group of its exact line. A line joins
+// its group kGroupLookAhead lines after its hash was worked out, its slot of
+// the table fetched from memory meanwhile; the lines join in their order all
+// the same.
+void EdgePairing::groupLines() {
+    const size_t lineCount = set_->cornerCount();
+    startLineGroups(lineCount);
     struct Waiting {
         int id;
         uint64_t hash;
     };
     Waiting waiting[kGroupLookAhead];
-    size_t made = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const int base = static_cast<int>(k * 3);
-        uint64_t hashes[3];
-        addTriangleEdges(set_->triangle(k), set_->measures(k), base, hashes);
-        for (int m = 0; m < 3; ++m, ++made) {
-            Waiting& place = waiting[made % kGroupLookAhead];
-            if (made >= kGroupLookAhead) {
-                addToLineGroup(place.id, place.hash);
-            }
-            place = Waiting{base + m, hashes[m]};
-            __builtin_prefetch(&lineTable_[lineSlotOf(hashes[m])]);
+    for (size_t id = 0; id < lineCount; ++id) {
+        const uint64_t hash = hashOfCell(lineCell(static_cast<int>(id), 0, 0));
+        Waiting& place = waiting[id % kGroupLookAhead];
+        if (id >= kGroupLookAhead) {
+            addToLineGroup(place.id, place.hash);
         }
+        place = Waiting{static_cast<int>(id), hash};
+        __builtin_prefetch(&lineTable_[lineSlotOf(hash)]);
     }
-    for (size_t n = made > kGroupLookAhead ? made - kGroupLookAhead : 0; n < made; ++n) {
-        addToLineGroup(waiting[n % kGroupLookAhead].id, waiting[n % kGroupLookAhead].hash);
+    for (size_t id = lineCount > kGroupLookAhead ? lineCount - kGroupLookAhead : 0; id < lineCount; ++id) {
+        addToLineGroup(waiting[id % kGroupLookAhead].id, waiting[id % kGroupLookAhead].hash);
     }
 }
 
@@ -174,8 +173,7 @@ void EdgePairing::buildEdges(bool groupByLine) {
 // when they fix its turn beyond their error, and from the half-planes'
 // relations otherwise (a sliver's solved corners may lie on the wrong side of
 // each other).
-void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base,
-                                   uint64_t* lineHashes) {
+void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base) {
     const Point2d& p12 = triangle.corners[0];
     const Point2d& p23 = triangle.corners[1];
     const Point2d& p13 = triangle.corners[2];
@@ -211,9 +209,6 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
             edge.direction = static_cast<int8_t>(side);
         }
         edges_.push_back(edge);
-        if (lineHashes != nullptr) {
-            lineHashes[m] = hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0));
-        }
     }
 }
 

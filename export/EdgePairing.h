@@ -64,9 +64,8 @@ private:
     }
 
     void buildEdges(bool groupByLine);
-    // (the hashes of the edges' exact lines go to `lineHashes` unless it is null)
-    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base,
-                          uint64_t* lineHashes);
+    void groupLines();
+    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;
