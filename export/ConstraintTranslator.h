@@ -87,8 +87,9 @@ public:
 
 private:
     // The triangles of the object being collected, by their keys: an open
-    // addressing hash set of their numbers, emptied in the time it took to
-    // fill it. Triangle k of the set is triangle k of the object.
+    // addressing hash set of their numbers (12 bytes a triangle), emptied in
+    // the time it took to fill it. Triangle k of the set is triangle k of the
+    // object.
     class TriangleKeySet {
     public:
         // false when the key is there already; `hash` is the key's keyHash
@@ -97,9 +98,9 @@ private:
 
     private:
         void grow();
-        std::vector<uint64_t> hashes_;  // of the triangles' keys
-        std::vector<size_t> slots_;     // 0 for an empty slot, else 1 + the triangle's number
-        std::vector<size_t> taken_;     // the slots in use, in the order of the triangles
+        size_t slotOf(uint32_t hash) const { return hash & (slots_.size() - 1); }
+        GrowingArray<uint32_t> hashes_;  // the low bits of the triangles' keys' hashes
+        LargeVector<uint32_t> slots_;    // 0 for an empty slot, else 1 + the triangle's number
     };
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
