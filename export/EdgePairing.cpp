@@ -284,6 +284,9 @@ std::vector<EdgePairing::LineEntry> EdgePairing::sortedByLine(const std::vector<
 // edge (4 bytes a slot), which holds the directions of the cell's edges.
 bool EdgePairing::oppositeEdgesShareCell(int shift) {
     openCells_.clear();
+    // (counted first: a large object's list is made once, without copies as it grows)
+    openCells_.reserve(static_cast<size_t>(
+        std::count_if(edges_.begin(), edges_.end(), [](const Edge& edge) { return !edge.paired; })));
     for (size_t i = 0; i < edges_.size(); ++i) {
         if (edges_[i].paired) {
             continue;
