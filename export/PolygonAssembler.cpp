@@ -15,7 +15,6 @@ TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
         const int first = TriangleSet::kCornerLines[m][0];
         const int second = TriangleSet::kCornerLines[m][1];
         const double sine = sineBetween(lines[first], lines[second], norms[first], norms[second]);
-        measures.cornerSines[m] = sine;
         measures.cornerErrors[m] =
             cornerError(lines[first], lines[second], triangle.corners[m], norms[first], norms[second], sine);
     }
