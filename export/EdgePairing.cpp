@@ -281,26 +281,34 @@ std::vector<EdgePairing::LineEntry> EdgePairing::sortedByLine(const std::vector<
 // exactly when their half-cells are the same or neighbours. So the open
 // edges' lines go into one hash table of half-cells, and each cell is looked
 // up beside its neighbours. A slot holds the number of the cell's first open
-// edge (4 bytes a slot), which holds the directions of the cell's edges.
+// edge (4 bytes a slot), whose cell is worked out again from its line.
 bool EdgePairing::oppositeEdgesShareCell(int shift) {
-    openCells_.clear();
-    // (counted first: a large object's list is made once, without copies as it grows)
-    openCells_.reserve(static_cast<size_t>(
-        std::count_if(edges_.begin(), edges_.end(), [](const Edge& edge) { return !edge.paired; })));
-    for (size_t i = 0; i < edges_.size(); ++i) {
-        if (edges_[i].paired) {
-            continue;
-        }
-        const EdgeKey key = edgeKey(static_cast<int>(i));
-        openCells_.push_back(OpenCells{{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
-                                        orderedBits(key[2]) >> (shift - 1)},
-                                       static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2), 0});
-    }
-    if (openCells_.size() < 2) {
+    openIds_.clear();
+    openDirections_.clear();
+    // (counted first: a large object's lists are made once, without copies as they grow)
+    const size_t openCount = static_cast<size_t>(
+        std::count_if(edges_.begin(), edges_.end(), [](const Edge& edge) { return !edge.paired; }));
+    if (openCount < 2) {
         return false;
     }
+    openIds_.reserve(openCount);
+    openDirections_.reserve(openCount);
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (!edges_[i].paired) {
+            openIds_.push_back(static_cast<int>(i));
+            openDirections_.push_back(static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2));
+        }
+    }
+    // the line's first and last terms' half-cells, its middle term's cell
+    auto cellsOf = [&](size_t k) {
+        const EdgeKey key = edgeKey(openIds_[k]);
+        return LineCell{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
+                        orderedBits(key[2]) >> (shift - 1)};
+    };
+    // the directions of a cell's edges are kept with its first edge's, two bits up
+    auto cellDirections = [&](size_t k) { return static_cast<uint8_t>(openDirections_[k] >> 2); };
     size_t capacity = 16;
-    while (capacity < 2 * openCells_.size()) {
+    while (capacity < 2 * openCount) {
         capacity *= 2;
     }
     cellTable_.assign(capacity, kEmptyCell);
@@ -308,56 +316,53 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
     cellBits_.assign(capacity / 4, 0);
     auto bitOf = [&](uint64_t hash) { return static_cast<size_t>(hash) & (64 * cellBits_.size() - 1); };
     // the slot of a cell, or the empty slot where it would go
-    auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> uint32_t& {
-        const uint64_t hash = hashOfCell(LineCell{first, middle, last});
+    auto slotOf = [&](const LineCell& cell, uint64_t hash) -> uint32_t& {
         size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
         for (;;) {
             uint32_t& entry = cellTable_[slot];
-            if (entry == kEmptyCell) {
-                return entry;
-            }
-            const int64_t* cells = openCells_[entry].cells;
-            if (cells[0] == first && cells[1] == middle && cells[2] == last) {
+            if (entry == kEmptyCell || sameCell(cellsOf(entry), cell)) {
                 return entry;
             }
             slot = (slot + 1) & (capacity - 1);
         }
     };
     bool shared = false;
-    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-        const OpenCells& open = openCells_[k];
-        uint32_t& entry = slotOf(open.cells[0], open.cells[1], open.cells[2]);
+    for (size_t k = 0; k < openCount && !shared; ++k) {
+        const LineCell cell = cellsOf(k);
+        const uint64_t hash = hashOfCell(cell);
+        uint32_t& entry = slotOf(cell, hash);
         if (entry == kEmptyCell) {
             entry = static_cast<uint32_t>(k);
-            const size_t bit = bitOf(hashOfCell(LineCell{open.cells[0], open.cells[1], open.cells[2]}));
+            const size_t bit = bitOf(hash);
             cellBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
         }
-        uint8_t& directions = openCells_[entry].cellDirections;
-        directions |= open.direction;
-        shared = directions == 3;
+        openDirections_[entry] = static_cast<uint8_t>(openDirections_[entry] | (openDirections_[k] << 2));
+        shared = cellDirections(entry) == 3;
     }
     // each cell with the neighbours after it (the others look at it from theirs); a cell
     // holds one direction here, so a neighbour shares when it holds the other
     constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
-    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-        const OpenCells& open = openCells_[k];
-        if (open.cellDirections == 0) {
+    for (size_t k = 0; k < openCount && !shared; ++k) {
+        if (cellDirections(k) == 0) {
             continue;  // the cell was looked at from its first edge
         }
-        const int64_t* cells = open.cells;
+        const LineCell cell = cellsOf(k);
         for (const auto& [first, last] : kNeighbours) {
-            const size_t bit = bitOf(hashOfCell(LineCell{cells[0] + first, cells[1], cells[2] + last}));
+            const LineCell neighbourCell{cell[0] + first, cell[1], cell[2] + last};
+            const uint64_t hash = hashOfCell(neighbourCell);
+            const size_t bit = bitOf(hash);
             if (((cellBits_[bit >> 6] >> (bit & 63)) & 1) == 0) {
                 continue;
             }
-            const uint32_t neighbour = slotOf(cells[0] + first, cells[1], cells[2] + last);
-            if (neighbour != kEmptyCell && openCells_[neighbour].cellDirections != open.cellDirections) {
+            const uint32_t neighbour = slotOf(neighbourCell, hash);
+            if (neighbour != kEmptyCell && cellDirections(neighbour) != cellDirections(k)) {
                 shared = true;
                 break;
             }
         }
     }
-    releaseIfLarge(openCells_);
+    releaseIfLarge(openIds_);
+    releaseIfLarge(openDirections_);
     releaseIfLarge(cellTable_);
     releaseIfLarge(cellBits_);
     return shared;

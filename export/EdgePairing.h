@@ -78,11 +78,6 @@ private:
         LineCell cell;
         int id;
     };
-    struct OpenCells {
-        int64_t cells[3];  // the line's first and last terms' half-cells, its middle term's cell
-        uint8_t direction;
-        uint8_t cellDirections;  // (the first edge of a cell) the directions of the cell's edges
-    };
     bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
@@ -111,9 +106,10 @@ private:
     std::vector<int> forwardIds_;  // pairWithinLine's edges of each direction, kept to spare allocations
     std::vector<int> backwardIds_;
     // oppositeEdgesShareCell's working storage
-    std::vector<OpenCells> openCells_;
+    std::vector<int> openIds_;            // the open edges
+    std::vector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
     static constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;
-    std::vector<uint32_t> cellTable_;  // a cell's first open edge in openCells_, or kEmptyCell
+    std::vector<uint32_t> cellTable_;  // a cell's first open edge (in openIds_), or kEmptyCell
     std::vector<uint64_t> cellBits_;   // the bits of the cells' hashes
     // pairExactLines' working storage
     struct LineSlot {
