@@ -92,6 +92,22 @@ double normalisedNorm(const BoundaryLine& line, const double key[3], double writ
     return std::hypot(key[0], key[1]);
 }
 
+// The positions along line m of a triangle (normalised by normaliseLine) of
+// the two corners it joins, kEdgeCorners[m][0] at `first`, and the line's
+// side in that form.
+void positionsOnLine(const Triangle& triangle, const TriangleMeasures& measures, int m, double& first,
+                     double& second, int& side) {
+    double key[3];
+    normaliseLine(triangle.lines[m], key, side);
+    const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+    auto position = [&](int corner) {
+        const Point2d& point = triangle.corners[corner];
+        return (point.x * key[1] - point.y * key[0]) / norm;
+    };
+    first = position(kEdgeCorners[m][0]);
+    second = position(kEdgeCorners[m][1]);
+}
+
 }  // namespace
 
 void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
@@ -187,21 +203,14 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
     const bool counterClockwise = cross > 0.0;
     for (int m = 0; m < 3; ++m) {
         int side = 0;
-        double key[3];
-        normaliseLine(triangle.lines[m], key, side);
-        const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+        double tp = 0.0;
+        double tq = 0.0;
+        positionsOnLine(triangle, measures, m, tp, tq, side);
         const int p = kEdgeCorners[m][0];
         const int q = kEdgeCorners[m][1];
-        auto position = [&](int corner) {
-            const Point2d& point = triangle.corners[corner];
-            return (point.x * key[1] - point.y * key[0]) / norm;
-        };
-        const double tp = position(p);
-        const double tq = position(q);
         Edge edge;
         edge.low = base + (tp <= tq ? p : q);
         edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p);
-        edge.tLow = std::min(tp, tq);
         if (turnIsClear || side == 0) {
             const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
             edge.direction = from == edge.low ? 1 : -1;
@@ -210,6 +219,16 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
         }
         edges_.push_back(edge);
     }
+}
+
+// (as addTriangleEdges works it out)
+double EdgePairing::tLowOf(int id) const {
+    const size_t k = TriangleSet::triangleOf(id);
+    double tp = 0.0;
+    double tq = 0.0;
+    int side = 0;
+    positionsOnLine(set_->triangle(k), set_->measures(k), static_cast<int>(TriangleSet::placeOf(id)), tp, tq, side);
+    return std::min(tp, tq);
 }
 
 std::vector<int> EdgePairing::openEdges() const {
@@ -484,7 +503,7 @@ bool EdgePairing::orderFree(int first) {
         if (edge.direction > 0) {
             forward.push_back(tolerance(edge));
         } else {
-            backward.push_back(edge.tLow);
+            backward.push_back(tLowOf(id));
         }
     }
     if (forward.empty() || backward.empty()) {
@@ -706,40 +725,44 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
 // not take a partner that belongs to another edge of the line.
 void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
     std::vector<int>& forward = forwardIds_;
-    std::vector<int>& backward = backwardIds_;
+    std::vector<PlacedEdge>& backward = backwardEdges_;
     forward.clear();
     backward.clear();
     for (int id : edgeIds) {
-        (edges_[id].direction > 0 ? forward : backward).push_back(id);
+        if (edges_[id].direction > 0) {
+            forward.push_back(id);
+        } else {
+            backward.push_back(PlacedEdge{tLowOf(id), id});
+        }
     }
     if (forward.empty() || backward.empty()) {
         return;
     }
-    std::sort(backward.begin(), backward.end(),
-              [&](int x, int y) { return edges_[x].tLow < edges_[y].tLow; });
+    std::sort(backward.begin(), backward.end(), [](const PlacedEdge& x, const PlacedEdge& y) { return x.tLow < y.tLow; });
     std::sort(forward.begin(), forward.end(),
               [&](int x, int y) { return tolerance(edges_[x]) < tolerance(edges_[y]); });
     double widest = 0.0;
-    for (int id : backward) {
-        widest = std::max(widest, tolerance(edges_[id]));
+    for (const PlacedEdge& placed : backward) {
+        widest = std::max(widest, tolerance(edges_[placed.id]));
     }
     for (int id : forward) {
         Edge& edge = edges_[id];
         const double reach = tolerance(edge) + widest;
-        auto it = std::lower_bound(backward.begin(), backward.end(), edge.tLow - reach,
-                                   [&](int other, double t) { return edges_[other].tLow < t; });
+        const double tLow = tLowOf(id);
+        auto it = std::lower_bound(backward.begin(), backward.end(), tLow - reach,
+                                   [](const PlacedEdge& other, double t) { return other.tLow < t; });
         int best = -1;
         bool bestCrossed = false;
         double bestMisfit = 0.0;
-        for (; it != backward.end() && edges_[*it].tLow <= edge.tLow + reach; ++it) {
-            const Edge& other = edges_[*it];
+        for (; it != backward.end() && it->tLow <= tLow + reach; ++it) {
+            const Edge& other = edges_[it->id];
             if (other.paired) {
                 continue;
             }
             bool crossed = false;
             const double misfit = endpointMisfit(edge, other, crossed);
             if (misfit <= 1.0 && (best < 0 || misfit < bestMisfit)) {
-                best = *it;
+                best = it->id;
                 bestCrossed = crossed;
                 bestMisfit = misfit;
             }
@@ -764,8 +787,13 @@ void EdgePairing::pairTwoEdges(int first, int second) {
     }
     Edge& edge = edges_[firstForward ? first : second];
     Edge& other = edges_[firstForward ? second : first];
+    if (other.paired) {
+        return;
+    }
     const double reach = tolerance(edge) + std::max(0.0, tolerance(other));
-    if (other.tLow < edge.tLow - reach || !(other.tLow <= edge.tLow + reach) || other.paired) {
+    const double edgeLow = tLowOf(firstForward ? first : second);
+    const double otherLow = tLowOf(firstForward ? second : first);
+    if (otherLow < edgeLow - reach || !(otherLow <= edgeLow + reach)) {
         return;
     }
     bool crossed = false;

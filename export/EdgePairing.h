@@ -29,11 +29,11 @@ namespace varq {
 // and the sweep; both pair the same edges.
 class EdgePairing {
 public:
-    // Edge l lies on line l of the triangle set. (16 bytes: a large object
-    // has three a triangle.)
+    // Edge l lies on line l of the triangle set. (8 bytes: a large object
+    // has three a triangle. Its ends' positions along the line are worked out
+    // again where needed: tLowOf.)
     struct Edge {
-        double tLow = 0.0;     // endpoint positions along the line
-        int low = 0;           // corner at the lower position
+        int low = 0;           // corner at the lower position along the line
         int8_t direction = 1;  // +1 when the object's boundary runs from low to high
         bool paired = false;
         uint8_t highPlace = 0;  // the place in its triangle of the corner at the higher position
@@ -65,6 +65,8 @@ private:
 
     void buildEdges(bool groupByLine);
     void groupLines();
+    // the position along its line of the edge's lower end
+    double tLowOf(int id) const;
     void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
@@ -104,7 +106,11 @@ private:
     std::vector<std::pair<int, int>> junctionArcs_;
     LargeVector<int> parent_;
     std::vector<int> forwardIds_;  // pairWithinLine's edges of each direction, kept to spare allocations
-    std::vector<int> backwardIds_;
+    struct PlacedEdge {
+        double tLow;
+        int id;
+    };
+    std::vector<PlacedEdge> backwardEdges_;
     // oppositeEdgesShareCell's working storage
     std::vector<int> openIds_;            // the open edges
     std::vector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
