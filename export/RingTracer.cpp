@@ -182,6 +182,7 @@ void RingTracer::cancelOppositeArcs(size_t vertexCount) {
             group = end;
         }
     }
+    releaseIfLarge(arcsByLowerVertex_);
 }
 
 
