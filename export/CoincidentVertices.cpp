@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "NumberFormat.h"
@@ -45,20 +46,26 @@ struct Reach {
 
 // The welding grid: cells of the widest reach's size, found through an
 // open-addressing hash table sized for every vertex of the object, each
-// cell's points chained in the order they came. No allocation per cell.
+// cell's points chained in the order they came. A slot holds only the number
+// of its cell's first point (4 bytes a slot), the cell being worked out again
+// from that point; no allocation per cell.
 // A bitmap, 16 bits per vertex, marks the hashes of the blocks of cells
 // that hold a point: a clear bit proves a block empty, a set bit sends the
 // search through the cells.
 class WeldGrid {
 public:
-    explicit WeldGrid(size_t vertexCount) {
+    WeldGrid(size_t vertexCount, double cellSize) : cellSize_(cellSize) {
         size_t capacity = 16;
         while (capacity < 2 * vertexCount) {
             capacity *= 2;
         }
-        slots_.assign(capacity, Slot{});
+        slots_.assign(capacity, kNone);
         blockBits_.assign(std::max<size_t>(1, capacity / 8), 0);
         points_.reserve(vertexCount);
+    }
+
+    CellKey cellOf(const Point2d& p) const {
+        return CellKey{floorToInteger(p.x / cellSize_), floorToInteger(p.y / cellSize_)};
     }
 
     // false when no cell of the 3 x 3 around `home` holds a point
@@ -79,9 +86,8 @@ public:
     // the first point of the cell that is one place with p (whose bound is
     // `bound`), or nullptr; `bound` of that point is set to its own
     const Point2d* findIn(const CellKey& key, const Point2d& p, double& bound, const Reach& reach) const {
-        const Slot& slot = slots_[slotOf(key)];
-        for (int i = slot.first; i >= 0; i = points_[static_cast<size_t>(i)].next) {
-            const Chained& q = points_[static_cast<size_t>(i)];
+        for (uint32_t i = slots_[slotOf(key)]; i != kNone; i = points_[i].next) {
+            const Chained& q = points_[i];
             const double within = reach.of(bound, q.bound);
             if (std::fabs(q.point.x - p.x) <= within && std::fabs(q.point.y - p.y) <= within) {
                 bound = q.bound;
@@ -94,50 +100,44 @@ public:
     void add(const CellKey& key, const Point2d& p, double bound) {
         const size_t bit = blockBitOf(CellKey{blockOf(key.x), blockOf(key.y)});
         blockBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
-        Slot& slot = slots_[slotOf(key)];
-        const int index = static_cast<int>(points_.size());
-        points_.push_back(Chained{p, bound, -1});
-        if (slot.first < 0) {
-            slot.key = key;
-            slot.first = index;
-        } else {
-            points_[static_cast<size_t>(slot.last)].next = index;
+        const uint32_t index = static_cast<uint32_t>(points_.size());
+        points_.push_back(Chained{p, bound, kNone});
+        uint32_t* link = &slots_[slotOf(key)];
+        while (*link != kNone) {
+            link = &points_[*link].next;
         }
-        slot.last = index;
+        *link = index;
     }
 
 private:
-    struct Slot {
-        CellKey key{0, 0};
-        int first = -1;  // -1 for an empty slot
-        int last = -1;
-    };
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
     struct Chained {
         Point2d point;
         double bound;
-        int next;
+        uint32_t next;
     };
+    static uint64_t hashOf(const CellKey& key) {
+        const uint64_t hash = (static_cast<uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL) ^
+                              (static_cast<uint64_t>(key.y) * 0xC2B2AE3D27D4EB4FULL);
+        return hash ^ (hash >> 29);
+    }
     // the block's bit in blockBits_
     size_t blockBitOf(const CellKey& key) const {
-        uint64_t hash = (static_cast<uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL) ^
-                        (static_cast<uint64_t>(key.y) * 0xC2B2AE3D27D4EB4FULL);
-        hash ^= hash >> 29;
-        return static_cast<size_t>(hash) & (64 * blockBits_.size() - 1);
+        return static_cast<size_t>(hashOf(key)) & (64 * blockBits_.size() - 1);
     }
 
     // the slot holding the cell, or the empty slot where it would go
     size_t slotOf(const CellKey& key) const {
-        const uint64_t hash = (static_cast<uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL) ^
-                              (static_cast<uint64_t>(key.y) * 0xC2B2AE3D27D4EB4FULL);
         const size_t mask = slots_.size() - 1;
-        size_t at = static_cast<size_t>(hash ^ (hash >> 29)) & mask;
-        while (slots_[at].first >= 0 && !(slots_[at].key == key)) {
+        size_t at = static_cast<size_t>(hashOf(key)) & mask;
+        while (slots_[at] != kNone && !(cellOf(points_[slots_[at]].point) == key)) {
             at = (at + 1) & mask;
         }
         return at;
     }
 
-    std::vector<Slot> slots_;
+    double cellSize_;
+    std::vector<uint32_t> slots_;  // a cell's first point, or kNone
     std::vector<uint64_t> blockBits_;
     std::vector<Chained> points_;
 };
@@ -199,7 +199,10 @@ long long weldCoincidentVertices(AssembledPolygon& polygon, WeldDistance distanc
         vertexCount += ring.size();
     }
     const bool withErrors = polygon.placementErrors.size() == polygon.rings.size();
-    WeldGrid cells(vertexCount);
+    if (vertexCount >= std::numeric_limits<uint32_t>::max()) {
+        return 0;  // (beyond what a shapefile record holds)
+    }
+    WeldGrid cells(vertexCount, cellSize);
     long long moved = 0;
     bool anyMoved = false;
     for (size_t r = 0; r < polygon.rings.size(); ++r) {
@@ -209,7 +212,7 @@ long long weldCoincidentVertices(AssembledPolygon& polygon, WeldDistance distanc
         for (size_t i = 0; i + 1 < ring.size(); ++i) {
             Point2d& p = ring[i];
             double bound = errors != nullptr ? reach.bound((*errors)[i]) : 0.0;
-            const CellKey home{floorToInteger(p.x / cellSize), floorToInteger(p.y / cellSize)};
+            const CellKey home = cells.cellOf(p);
             const Point2d* match = nullptr;
             if (cells.mayHoldNeighbours(home)) {
                 for (int64_t dx = -1; dx <= 1 && match == nullptr; ++dx) {

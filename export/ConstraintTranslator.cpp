@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include "ByteChannel.h"
@@ -94,8 +95,8 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     }
     finishGroup(values, writer);
     // the largest object's working storage goes before the layer's lines are written
-    LargeVector<Triangle>().swap(triangles_);
-    LargeVector<TriangleMeasures>().swap(measures_);
+    triangles_.release();
+    measures_.release();
     assembler_ = PolygonAssembler();
     writer.finish();
     output.close();
@@ -234,8 +235,8 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
     measures_.clear();
     if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {
         // a very large object's triangles are given back before its rings are written
-        LargeVector<Triangle>().swap(triangles_);
-        LargeVector<TriangleMeasures>().swap(measures_);
+        triangles_.release();
+        measures_.release();
     }
     if (picture != nullptr) {
         for (const std::vector<Point2d>& ring : polygon.rings) {
@@ -317,52 +318,60 @@ void ConstraintTranslator::writeObjectWithoutArea(SharedPointWriter& output, con
 void ConstraintTranslator::countWarnings() { summary_.warnings = warnings_.counts(); }
 
 bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
-                                                  const LargeVector<Triangle>& triangles) {
+                                                  const GrowingArray<Triangle>& triangles) {
     if (2 * (hashes_.size() + 1) > slots_.size()) {
         grow();
     }
+    const uint32_t low = static_cast<uint32_t>(hash);
     const size_t mask = slots_.size() - 1;
-    size_t at = static_cast<size_t>(hash) & mask;
+    size_t at = slotOf(low);
     while (slots_[at] != 0) {
         const size_t k = slots_[at] - 1;
-        if (hashes_[k] == hash && triangleKey(triangles[k]) == key) {
+        if (hashes_[k] == low && triangleKey(triangles[k]) == key) {
             return false;
         }
         at = (at + 1) & mask;
     }
-    hashes_.push_back(hash);
-    slots_[at] = hashes_.size();
-    taken_.push_back(at);
+    if (hashes_.size() >= std::numeric_limits<uint32_t>::max() - 1) {
+        throw VarqError("an object of more than 4 billion triangles");
+    }
+    hashes_.push_back(low);
+    slots_[at] = static_cast<uint32_t>(hashes_.size());
     return true;
 }
 
+// Each triangle's slot is found again from its hash.
 void ConstraintTranslator::TriangleKeySet::clear() {
-    const size_t storage = hashes_.capacity() * sizeof(uint64_t) +
-                           (slots_.capacity() + taken_.capacity()) * sizeof(size_t);
-    if (storage > kLargeObjectStorage) {
+    if (slots_.size() * sizeof(uint32_t) > kLargeObjectStorage) {
         // a very large object's set is given back before the object is assembled
-        *this = TriangleKeySet();
+        hashes_.release();
+        LargeVector<uint32_t>().swap(slots_);
         return;
     }
-    for (size_t at : taken_) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t k = 0; k < hashes_.size(); ++k) {
+        size_t at = slotOf(hashes_[k]);
+        while (slots_[at] != k + 1) {
+            at = (at + 1) & mask;
+        }
         slots_[at] = 0;
     }
-    taken_.clear();
     hashes_.clear();
 }
 
 // Twice the slots, the triangles placed again.
 void ConstraintTranslator::TriangleKeySet::grow() {
+    if (slots_.size() > std::numeric_limits<uint32_t>::max() / 2) {
+        throw VarqError("an object of more than 4 billion triangles");
+    }
     slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
-    taken_.clear();
     const size_t mask = slots_.size() - 1;
     for (size_t k = 0; k < hashes_.size(); ++k) {
-        size_t at = static_cast<size_t>(hashes_[k]) & mask;
+        size_t at = slotOf(hashes_[k]);
         while (slots_[at] != 0) {
             at = (at + 1) & mask;
         }
-        slots_[at] = k + 1;
-        taken_.push_back(at);
+        slots_[at] = static_cast<uint32_t>(k + 1);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "CellUnion.h"
 #include "Diagnostics.h"
-#include "LargePageAllocator.h"
+#include "GrowingArray.h"
 #include "VarqError.h"
 #include "PolygonAssembler.h"
 #include "PreparedTriangle.h"
@@ -87,19 +87,20 @@ public:
 
 private:
     // The triangles of the object being collected, by their keys: an open
-    // addressing hash set of their numbers, emptied in the time it took to
-    // fill it. Triangle k of the set is triangle k of the object.
+    // addressing hash set of their numbers (12 bytes a triangle), emptied in
+    // the time it took to fill it. Triangle k of the set is triangle k of the
+    // object.
     class TriangleKeySet {
     public:
         // false when the key is there already; `hash` is the key's keyHash
-        bool insert(const TriangleKey& key, uint64_t hash, const LargeVector<Triangle>& triangles);
+        bool insert(const TriangleKey& key, uint64_t hash, const GrowingArray<Triangle>& triangles);
         void clear();
 
     private:
         void grow();
-        std::vector<uint64_t> hashes_;  // of the triangles' keys
-        std::vector<size_t> slots_;     // 0 for an empty slot, else 1 + the triangle's number
-        std::vector<size_t> taken_;     // the slots in use, in the order of the triangles
+        size_t slotOf(uint32_t hash) const { return hash & (slots_.size() - 1); }
+        GrowingArray<uint32_t> hashes_;  // the low bits of the triangles' keys' hashes
+        LargeVector<uint32_t> slots_;    // 0 for an empty slot, else 1 + the triangle's number
     };
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
@@ -117,8 +118,8 @@ private:
     CellUnion cells_;                  // the group's cells that are not triangles
     std::vector<CellShape> points_;    // the group's points
     std::vector<CellShape> segments_;  // and its segments, in tuple order
-    LargeVector<Triangle> triangles_;  // the group being collected
-    LargeVector<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
+    GrowingArray<Triangle> triangles_;  // the group being collected
+    GrowingArray<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
     TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;

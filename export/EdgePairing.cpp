@@ -19,6 +19,8 @@ constexpr int kCounterClockwiseTo[3] = {0, 1, 2};
 // Lines whose terms differ by less than about 2^12 units in the last place
 // count as one line in the second, tolerant pairing pass.
 constexpr int kTolerantShift = 12;
+// How many edges ahead of their grouping buildEdges fetches their slots.
+constexpr size_t kGroupLookAhead = 16;
 // Lines whose terms differ by less than about 2^20 units in the last place
 // are swept together for T-junctions (each edge is checked against the line).
 constexpr int kJunctionShift = 20;
@@ -90,13 +92,27 @@ double normalisedNorm(const BoundaryLine& line, const double key[3], double writ
     return std::hypot(key[0], key[1]);
 }
 
+// The positions along line m of a triangle (normalised by normaliseLine) of
+// the two corners it joins, kEdgeCorners[m][0] at `first`, and the line's
+// side in that form.
+void positionsOnLine(const Triangle& triangle, const TriangleMeasures& measures, int m, double& first,
+                     double& second, int& side) {
+    double key[3];
+    normaliseLine(triangle.lines[m], key, side);
+    const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+    auto position = [&](int corner) {
+        const Point2d& point = triangle.corners[corner];
+        return (point.x * key[1] - point.y * key[0]) / norm;
+    };
+    first = position(kEdgeCorners[m][0]);
+    second = position(kEdgeCorners[m][1]);
+}
+
 }  // namespace
 
 void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
     set_ = &set;
     buildEdges(!generalPath);
-    // the groups are made: their table is not needed beside the union-find
-    releaseIfLarge(lineTable_);
     parent_.resize(set.cornerCount());
     std::iota(parent_.begin(), parent_.end(), 0);
     junctionArcs_.clear();
@@ -126,16 +142,45 @@ void EdgePairing::releaseLargeStorage() {
     releaseIfLarge(junctionArcs_);
 }
 
-// Three edges per triangle, grouped by their lines.
+// Three edges per triangle, grouped by their lines. The lines are grouped
+// first and their table given back before the edges are made, so that a
+// large object does not hold both at once.
 void EdgePairing::buildEdges(bool groupByLine) {
     const size_t count = set_->triangleCount();
+    if (groupByLine) {
+        groupLines();
+        releaseIfLarge(lineTable_);
+    }
     edges_.clear();
     edges_.reserve(count * 3);
-    if (groupByLine) {
-        startLineGroups(count * 3);
-    }
     for (size_t k = 0; k < count; ++k) {
-        addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3), groupByLine);
+        addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3));
+    }
+}
+
+// Puts every line of the set in the group of its exact line. A line joins
+// its group kGroupLookAhead lines after its hash was worked out, its slot of
+// the table fetched from memory meanwhile; the lines join in their order all
+// the same.
+void EdgePairing::groupLines() {
+    const size_t lineCount = set_->cornerCount();
+    startLineGroups(lineCount);
+    struct Waiting {
+        int id;
+        uint64_t hash;
+    };
+    Waiting waiting[kGroupLookAhead];
+    for (size_t id = 0; id < lineCount; ++id) {
+        const uint64_t hash = hashOfCell(lineCell(static_cast<int>(id), 0, 0));
+        Waiting& place = waiting[id % kGroupLookAhead];
+        if (id >= kGroupLookAhead) {
+            addToLineGroup(place.id, place.hash);
+        }
+        place = Waiting{static_cast<int>(id), hash};
+        __builtin_prefetch(&lineTable_[lineSlotOf(hash)]);
+    }
+    for (size_t id = lineCount > kGroupLookAhead ? lineCount - kGroupLookAhead : 0; id < lineCount; ++id) {
+        addToLineGroup(waiting[id % kGroupLookAhead].id, waiting[id % kGroupLookAhead].hash);
     }
 }
 
@@ -144,8 +189,7 @@ void EdgePairing::buildEdges(bool groupByLine) {
 // when they fix its turn beyond their error, and from the half-planes'
 // relations otherwise (a sliver's solved corners may lie on the wrong side of
 // each other).
-void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base,
-                                   bool groupByLine) {
+void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base) {
     const Point2d& p12 = triangle.corners[0];
     const Point2d& p23 = triangle.corners[1];
     const Point2d& p13 = triangle.corners[2];
@@ -159,21 +203,14 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
     const bool counterClockwise = cross > 0.0;
     for (int m = 0; m < 3; ++m) {
         int side = 0;
-        double key[3];
-        normaliseLine(triangle.lines[m], key, side);
-        const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
+        double tp = 0.0;
+        double tq = 0.0;
+        positionsOnLine(triangle, measures, m, tp, tq, side);
         const int p = kEdgeCorners[m][0];
         const int q = kEdgeCorners[m][1];
-        auto position = [&](int corner) {
-            const Point2d& point = triangle.corners[corner];
-            return (point.x * key[1] - point.y * key[0]) / norm;
-        };
-        const double tp = position(p);
-        const double tq = position(q);
         Edge edge;
         edge.low = base + (tp <= tq ? p : q);
         edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p);
-        edge.tLow = std::min(tp, tq);
         if (turnIsClear || side == 0) {
             const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
             edge.direction = from == edge.low ? 1 : -1;
@@ -181,10 +218,17 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
             edge.direction = static_cast<int8_t>(side);
         }
         edges_.push_back(edge);
-        if (groupByLine) {
-            addToLineGroup(base + m, hashOfCell(cellOf(EdgeKey{key[0], key[1], key[2]}, 0, 0)));
-        }
     }
+}
+
+// (as addTriangleEdges works it out)
+double EdgePairing::tLowOf(int id) const {
+    const size_t k = TriangleSet::triangleOf(id);
+    double tp = 0.0;
+    double tq = 0.0;
+    int side = 0;
+    positionsOnLine(set_->triangle(k), set_->measures(k), static_cast<int>(TriangleSet::placeOf(id)), tp, tq, side);
+    return std::min(tp, tq);
 }
 
 std::vector<int> EdgePairing::openEdges() const {
@@ -255,82 +299,91 @@ std::vector<EdgePairing::LineEntry> EdgePairing::sortedByLine(const std::vector<
 // halves of the half-cells: two terms share a cell of one of the two grids
 // exactly when their half-cells are the same or neighbours. So the open
 // edges' lines go into one hash table of half-cells, and each cell is looked
-// up beside its neighbours. The table's slots carry the number of the call
-// that filled them, so a new call needs no clearing.
+// up beside its neighbours. A slot holds the number of the cell's first open
+// edge (4 bytes a slot), whose cell is worked out again from its line.
 bool EdgePairing::oppositeEdgesShareCell(int shift) {
-    openCells_.clear();
-    for (size_t i = 0; i < edges_.size(); ++i) {
-        if (edges_[i].paired) {
-            continue;
-        }
-        const EdgeKey key = edgeKey(static_cast<int>(i));
-        openCells_.push_back(OpenCells{{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
-                                        orderedBits(key[2]) >> (shift - 1)},
-                                       static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2)});
-    }
-    if (openCells_.size() < 2) {
+    openIds_.clear();
+    openDirections_.clear();
+    // (counted first: a large object's lists are made once, without copies as they grow)
+    const size_t openCount = static_cast<size_t>(
+        std::count_if(edges_.begin(), edges_.end(), [](const Edge& edge) { return !edge.paired; }));
+    if (openCount < 2) {
         return false;
     }
+    openIds_.reserve(openCount);
+    openDirections_.reserve(openCount);
+    for (size_t i = 0; i < edges_.size(); ++i) {
+        if (!edges_[i].paired) {
+            openIds_.push_back(static_cast<int>(i));
+            openDirections_.push_back(static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2));
+        }
+    }
+    // the line's first and last terms' half-cells, its middle term's cell
+    auto cellsOf = [&](size_t k) {
+        const EdgeKey key = edgeKey(openIds_[k]);
+        return LineCell{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
+                        orderedBits(key[2]) >> (shift - 1)};
+    };
+    // the directions of a cell's edges are kept with its first edge's, two bits up
+    auto cellDirections = [&](size_t k) { return static_cast<uint8_t>(openDirections_[k] >> 2); };
     size_t capacity = 16;
-    while (capacity < 2 * openCells_.size()) {
+    while (capacity < 2 * openCount) {
         capacity *= 2;
     }
-    if (cellTable_.size() < capacity) {
-        cellTable_.assign(capacity, CellSlot{});
-        cellTableGrid_ = 0;
-    }
-    if (++cellTableGrid_ == 0) {
-        // the call numbers wrapped around: the slots are cleared once
-        std::fill(cellTable_.begin(), cellTable_.end(), CellSlot{});
-        cellTableGrid_ = 1;
-    }
+    cellTable_.assign(capacity, kEmptyCell);
+    // a bit per cell hash, 16 or more a cell: a clear bit spares the look-up of a neighbour
+    cellBits_.assign(capacity / 4, 0);
+    auto bitOf = [&](uint64_t hash) { return static_cast<size_t>(hash) & (64 * cellBits_.size() - 1); };
     // the slot of a cell, or the empty slot where it would go
-    auto slotOf = [&](int64_t first, int64_t middle, int64_t last) -> CellSlot& {
-        const uint64_t hash = hashOfCell(LineCell{first, middle, last});
+    auto slotOf = [&](const LineCell& cell, uint64_t hash) -> uint32_t& {
         size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
         for (;;) {
-            CellSlot& entry = cellTable_[slot];
-            if (entry.grid != cellTableGrid_) {
-                return entry;
-            }
-            const int64_t* cells = openCells_[static_cast<size_t>(entry.first)].cells;
-            if (cells[0] == first && cells[1] == middle && cells[2] == last) {
+            uint32_t& entry = cellTable_[slot];
+            if (entry == kEmptyCell || sameCell(cellsOf(entry), cell)) {
                 return entry;
             }
             slot = (slot + 1) & (capacity - 1);
         }
     };
     bool shared = false;
-    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-        const OpenCells& open = openCells_[k];
-        CellSlot& entry = slotOf(open.cells[0], open.cells[1], open.cells[2]);
-        if (entry.grid != cellTableGrid_) {
-            entry.grid = cellTableGrid_;
-            entry.first = static_cast<int>(k);
-            entry.directions = 0;
+    for (size_t k = 0; k < openCount && !shared; ++k) {
+        const LineCell cell = cellsOf(k);
+        const uint64_t hash = hashOfCell(cell);
+        uint32_t& entry = slotOf(cell, hash);
+        if (entry == kEmptyCell) {
+            entry = static_cast<uint32_t>(k);
+            const size_t bit = bitOf(hash);
+            cellBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
         }
-        entry.directions |= open.direction;
-        shared = entry.directions == 3;
+        openDirections_[entry] = static_cast<uint8_t>(openDirections_[entry] | (openDirections_[k] << 2));
+        shared = cellDirections(entry) == 3;
     }
     // each cell with the neighbours after it (the others look at it from theirs); a cell
     // holds one direction here, so a neighbour shares when it holds the other
     constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
-    for (size_t k = 0; k < openCells_.size() && !shared; ++k) {
-        const int64_t* cells = openCells_[k].cells;
-        const CellSlot& entry = slotOf(cells[0], cells[1], cells[2]);
-        if (entry.first != static_cast<int>(k)) {
+    for (size_t k = 0; k < openCount && !shared; ++k) {
+        if (cellDirections(k) == 0) {
             continue;  // the cell was looked at from its first edge
         }
+        const LineCell cell = cellsOf(k);
         for (const auto& [first, last] : kNeighbours) {
-            const CellSlot& neighbour = slotOf(cells[0] + first, cells[1], cells[2] + last);
-            if (neighbour.grid == cellTableGrid_ && neighbour.directions != entry.directions) {
+            const LineCell neighbourCell{cell[0] + first, cell[1], cell[2] + last};
+            const uint64_t hash = hashOfCell(neighbourCell);
+            const size_t bit = bitOf(hash);
+            if (((cellBits_[bit >> 6] >> (bit & 63)) & 1) == 0) {
+                continue;
+            }
+            const uint32_t neighbour = slotOf(neighbourCell, hash);
+            if (neighbour != kEmptyCell && cellDirections(neighbour) != cellDirections(k)) {
                 shared = true;
                 break;
             }
         }
     }
-    releaseIfLarge(openCells_);
+    releaseIfLarge(openIds_);
+    releaseIfLarge(openDirections_);
     releaseIfLarge(cellTable_);
+    releaseIfLarge(cellBits_);
     return shared;
 }
 
@@ -361,7 +414,7 @@ void EdgePairing::startLineGroups(size_t edgeCount) {
 // gives its line when the slot's tag matches.
 void EdgePairing::addToLineGroup(int id, uint64_t hash) {
     const uint16_t tag = static_cast<uint16_t>(hash >> 16);
-    size_t slot = static_cast<size_t>(hash >> 32) & lineTableMask_;
+    size_t slot = lineSlotOf(hash);
     while (lineTable_[slot].use == lineTableUse_ &&
            (lineTable_[slot].tag != tag ||
             !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id))) {
@@ -450,7 +503,7 @@ bool EdgePairing::orderFree(int first) {
         if (edge.direction > 0) {
             forward.push_back(tolerance(edge));
         } else {
-            backward.push_back(edge.tLow);
+            backward.push_back(tLowOf(id));
         }
     }
     if (forward.empty() || backward.empty()) {
@@ -672,40 +725,44 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
 // not take a partner that belongs to another edge of the line.
 void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
     std::vector<int>& forward = forwardIds_;
-    std::vector<int>& backward = backwardIds_;
+    std::vector<PlacedEdge>& backward = backwardEdges_;
     forward.clear();
     backward.clear();
     for (int id : edgeIds) {
-        (edges_[id].direction > 0 ? forward : backward).push_back(id);
+        if (edges_[id].direction > 0) {
+            forward.push_back(id);
+        } else {
+            backward.push_back(PlacedEdge{tLowOf(id), id});
+        }
     }
     if (forward.empty() || backward.empty()) {
         return;
     }
-    std::sort(backward.begin(), backward.end(),
-              [&](int x, int y) { return edges_[x].tLow < edges_[y].tLow; });
+    std::sort(backward.begin(), backward.end(), [](const PlacedEdge& x, const PlacedEdge& y) { return x.tLow < y.tLow; });
     std::sort(forward.begin(), forward.end(),
               [&](int x, int y) { return tolerance(edges_[x]) < tolerance(edges_[y]); });
     double widest = 0.0;
-    for (int id : backward) {
-        widest = std::max(widest, tolerance(edges_[id]));
+    for (const PlacedEdge& placed : backward) {
+        widest = std::max(widest, tolerance(edges_[placed.id]));
     }
     for (int id : forward) {
         Edge& edge = edges_[id];
         const double reach = tolerance(edge) + widest;
-        auto it = std::lower_bound(backward.begin(), backward.end(), edge.tLow - reach,
-                                   [&](int other, double t) { return edges_[other].tLow < t; });
+        const double tLow = tLowOf(id);
+        auto it = std::lower_bound(backward.begin(), backward.end(), tLow - reach,
+                                   [](const PlacedEdge& other, double t) { return other.tLow < t; });
         int best = -1;
         bool bestCrossed = false;
         double bestMisfit = 0.0;
-        for (; it != backward.end() && edges_[*it].tLow <= edge.tLow + reach; ++it) {
-            const Edge& other = edges_[*it];
+        for (; it != backward.end() && it->tLow <= tLow + reach; ++it) {
+            const Edge& other = edges_[it->id];
             if (other.paired) {
                 continue;
             }
             bool crossed = false;
             const double misfit = endpointMisfit(edge, other, crossed);
             if (misfit <= 1.0 && (best < 0 || misfit < bestMisfit)) {
-                best = *it;
+                best = it->id;
                 bestCrossed = crossed;
                 bestMisfit = misfit;
             }
@@ -730,8 +787,13 @@ void EdgePairing::pairTwoEdges(int first, int second) {
     }
     Edge& edge = edges_[firstForward ? first : second];
     Edge& other = edges_[firstForward ? second : first];
+    if (other.paired) {
+        return;
+    }
     const double reach = tolerance(edge) + std::max(0.0, tolerance(other));
-    if (other.tLow < edge.tLow - reach || !(other.tLow <= edge.tLow + reach) || other.paired) {
+    const double edgeLow = tLowOf(firstForward ? first : second);
+    const double otherLow = tLowOf(firstForward ? second : first);
+    if (otherLow < edgeLow - reach || !(otherLow <= edgeLow + reach)) {
         return;
     }
     bool crossed = false;

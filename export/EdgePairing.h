@@ -29,11 +29,11 @@ namespace varq {
 // and the sweep; both pair the same edges.
 class EdgePairing {
 public:
-    // Edge l lies on line l of the triangle set. (16 bytes: a large object
-    // has three a triangle.)
+    // Edge l lies on line l of the triangle set. (8 bytes: a large object
+    // has three a triangle. Its ends' positions along the line are worked out
+    // again where needed: tLowOf.)
     struct Edge {
-        double tLow = 0.0;     // endpoint positions along the line
-        int low = 0;           // corner at the lower position
+        int low = 0;           // corner at the lower position along the line
         int8_t direction = 1;  // +1 when the object's boundary runs from low to high
         bool paired = false;
         uint8_t highPlace = 0;  // the place in its triangle of the corner at the higher position
@@ -64,7 +64,10 @@ private:
     }
 
     void buildEdges(bool groupByLine);
-    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base, bool groupByLine);
+    void groupLines();
+    // the position along its line of the edge's lower end
+    double tLowOf(int id) const;
+    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;
@@ -77,20 +80,12 @@ private:
         LineCell cell;
         int id;
     };
-    struct CellSlot {
-        uint32_t grid = 0;       // the call that filled the slot; another call's slot is empty
-        int first = 0;           // the first open edge of the cell
-        uint8_t directions = 0;  // 1 forward, 2 backward, 3 both
-    };
-    struct OpenCells {
-        int64_t cells[3];  // the line's first and last terms' half-cells, its middle term's cell
-        uint8_t direction;
-    };
     bool oppositeEdgesShareCell(int shift);
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void startLineGroups(size_t edgeCount);
     void addToLineGroup(int id, uint64_t hash);
+    size_t lineSlotOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & lineTableMask_; }
     void pairExactLines();
     bool orderFree(int first);
     bool sameLineCell(int first, int second) const;
@@ -111,11 +106,17 @@ private:
     std::vector<std::pair<int, int>> junctionArcs_;
     LargeVector<int> parent_;
     std::vector<int> forwardIds_;  // pairWithinLine's edges of each direction, kept to spare allocations
-    std::vector<int> backwardIds_;
+    struct PlacedEdge {
+        double tLow;
+        int id;
+    };
+    std::vector<PlacedEdge> backwardEdges_;
     // oppositeEdgesShareCell's working storage
-    std::vector<OpenCells> openCells_;
-    std::vector<CellSlot> cellTable_;
-    uint32_t cellTableGrid_ = 0;  // the number of the last call
+    std::vector<int> openIds_;            // the open edges
+    std::vector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
+    static constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;
+    std::vector<uint32_t> cellTable_;  // a cell's first open edge (in openIds_), or kEmptyCell
+    std::vector<uint64_t> cellBits_;   // the bits of the cells' hashes
     // pairExactLines' working storage
     struct LineSlot {
         uint16_t use = 0;  // the call that filled the slot; another call's slot is empty

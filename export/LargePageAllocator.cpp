@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace varq {
 
@@ -57,6 +58,29 @@ void* allocateLargePages(size_t bytes) {
     // (advice only: where large pages are not to be had, the block works all the same)
     madvise(block, length, MADV_HUGEPAGE);
     return block;
+}
+
+void* growLargePages(void* block, size_t used, size_t bytes, size_t newBytes) {
+    if (block != nullptr && mapped(bytes) && mapped(newBytes)) {
+        const size_t length = roundedUp(newBytes);
+        if (length < newBytes) {
+            throw std::bad_alloc();
+        }
+        if (length == roundedUp(bytes)) {
+            return block;
+        }
+        void* moved = mremap(block, roundedUp(bytes), length, MREMAP_MAYMOVE);
+        if (moved != MAP_FAILED) {
+            madvise(moved, length, MADV_HUGEPAGE);
+            return moved;
+        }
+    }
+    void* grown = allocateLargePages(newBytes);
+    if (used > 0) {
+        std::memcpy(grown, block, used);
+    }
+    releaseLargePages(block, bytes);
+    return grown;
 }
 
 void releaseLargePages(void* block, size_t bytes) {

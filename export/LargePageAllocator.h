@@ -12,6 +12,10 @@ namespace varq {
 // per 2 MB instead of one per 4 kB. Smaller blocks come from operator new.
 void* allocateLargePages(size_t bytes);
 void releaseLargePages(void* block, size_t bytes);
+// A block of `bytes` (from allocateLargePages, or nullptr when 0) made a block
+// of `newBytes` (more) that holds its first `used` bytes. A mapped block
+// grows in place or is moved by the kernel, without a copy.
+void* growLargePages(void* block, size_t used, size_t bytes, size_t newBytes);
 
 template <typename T>
 class LargePageAllocator {

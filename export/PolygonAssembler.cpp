@@ -15,7 +15,6 @@ TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
         const int first = TriangleSet::kCornerLines[m][0];
         const int second = TriangleSet::kCornerLines[m][1];
         const double sine = sineBetween(lines[first], lines[second], norms[first], norms[second]);
-        measures.cornerSines[m] = sine;
         measures.cornerErrors[m] =
             cornerError(lines[first], lines[second], triangle.corners[m], norms[first], norms[second], sine);
     }
@@ -67,10 +66,12 @@ AssembledPolygon PolygonAssembler::assemble(const Triangle* triangles, const Tri
     pairing_.pair(set, options_.generalPaths);
     placement_.numberVertices(set, pairing_);
     pairing_.releaseCornerSets();
-    placement_.place(options_.generalPaths, result.unplacedVertices);
-    tracer_.trace(pairing_, placement_, result);
-    // a very large object's edges and vertices are not kept for the next
+    tracer_.collectArcs(pairing_, placement_);
+    // a very large object's edges and vertices are not kept for the next (its
+    // edges not even while its vertices are placed)
     pairing_.releaseLargeStorage();
+    placement_.place(options_.generalPaths, result.unplacedVertices);
+    tracer_.trace(placement_, result);
     placement_.releaseLargeStorage();
     return result;
 }

@@ -31,8 +31,7 @@ double signedArea(const std::vector<Point2d>& ring) {
 
 }  // namespace
 
-void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placement, AssembledPolygon& result) {
-    collectArcs(pairing, placement);
+void RingTracer::trace(const VertexPlacement& placement, AssembledPolygon& result) {
     cancelOppositeArcs(placement.vertexCount());
     indexOutgoingArcs(placement.vertexCount());
     const LargeVector<Arc>& arcs = arcs_;
@@ -46,8 +45,6 @@ void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placem
         std::vector<float> errors;
     };
     std::vector<TracedRing> traced;
-    // holes sort after every outer ring
-    const int holeOffset = static_cast<int>(3 * pairing.edges().size());
     for (size_t first = 0; first < arcs.size(); ++first) {
         if (cancelled[first] || used[first]) {
             continue;
@@ -96,7 +93,7 @@ void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placem
         // reversed, a ring traced with the object on its left runs clockwise around
         // an outer boundary and counter-clockwise around a hole
         traced.push_back(
-            TracedRing{area < 0.0 ? firstCorner : firstCorner + holeOffset, std::move(points), std::move(errors)});
+            TracedRing{area < 0.0 ? firstCorner : firstCorner + holeOffset_, std::move(points), std::move(errors)});
     }
     std::sort(traced.begin(), traced.end(),
               [](const TracedRing& x, const TracedRing& y) { return x.order < y.order; });
@@ -112,6 +109,7 @@ void RingTracer::trace(const EdgePairing& pairing, const VertexPlacement& placem
 void RingTracer::collectArcs(const EdgePairing& pairing, const VertexPlacement& placement) {
     LargeVector<Arc>& arcs = arcs_;
     arcs.clear();
+    holeOffset_ = static_cast<int>(3 * pairing.edges().size());
     for (const EdgePairing::Edge& edge : pairing.edges()) {
         if (edge.paired) {
             continue;
@@ -184,6 +182,7 @@ void RingTracer::cancelOppositeArcs(size_t vertexCount) {
             group = end;
         }
     }
+    releaseIfLarge(arcsByLowerVertex_);
 }
 
 

@@ -28,14 +28,18 @@ struct AssembledPolygon {
 // starts at its vertex whose corner comes first, outer rings before holes.
 class RingTracer {
 public:
-    void trace(const EdgePairing& pairing, const VertexPlacement& placement, AssembledPolygon& result);
+    // The boundary arcs: the edges the pairing left open and its junction
+    // arcs, between the vertices the placement numbered (before it places
+    // them: the pairing's storage can then go before the vertices are placed).
+    void collectArcs(const EdgePairing& pairing, const VertexPlacement& placement);
+    // Traces the arcs collected into rings of the placed vertices.
+    void trace(const VertexPlacement& placement, AssembledPolygon& result);
 
 private:
     struct Arc {
         int from;
         int to;
     };
-    void collectArcs(const EdgePairing& pairing, const VertexPlacement& placement);
     void cancelOppositeArcs(size_t vertexCount);
     void indexOutgoingArcs(size_t vertexCount);
     int nextArc(int arriving, const VertexPlacement& placement) const;
@@ -49,6 +53,7 @@ private:
     LargeVector<int> fill_;
     LargeVector<int> outgoing_;
     std::vector<int> ringVertices_;
+    int holeOffset_ = 0;  // added to a hole's first corner, so that holes sort after every outer ring
 };
 
 }  // namespace varq

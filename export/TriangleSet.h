@@ -21,11 +21,11 @@ struct Triangle {
 };
 
 // What assembling works out of each triangle first: its lines' norms and its
-// corners' sines and error bounds (see cornerError), in the order of its
-// lines and corners.
+// corners' error bounds (see cornerError), in the order of its lines and
+// corners. (A corner's sine, cheap to work out from the norms, is not kept:
+// a large object holds a million of these.)
 struct TriangleMeasures {
     double lineNorms[3];
-    double cornerSines[3];  // sineBetween of the corner's lines
     double cornerErrors[3];
 };
 
@@ -59,7 +59,15 @@ public:
         return triangles_[triangleOf(corner)].corners[placeOf(corner)];
     }
     double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
-    double cornerSineOf(int corner) const { return measures_[triangleOf(corner)].cornerSines[placeOf(corner)]; }
+    // sineBetween of the corner's own lines
+    double cornerSineOf(int corner) const {
+        const size_t k = triangleOf(corner);
+        const size_t place = placeOf(corner);
+        const int first = kCornerLines[place][0];
+        const int second = kCornerLines[place][1];
+        const double* norms = measures_[k].lineNorms;
+        return sineBetween(triangles_[k].lines[first], triangles_[k].lines[second], norms[first], norms[second]);
+    }
     double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
     const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
 

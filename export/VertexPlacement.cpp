@@ -69,6 +69,7 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
     releaseIfLarge(fill_);
     releaseIfLarge(cornersByVertex_);
     releaseIfLarge(vertexStart_);
+    releaseIfLarge(vertexOf_);
 }
 
 void VertexPlacement::releaseLargeStorage() {
