@@ -331,14 +331,26 @@ bool relationsDescribeTriangle(const std::vector<BoundaryLine>& planes) {
     if (planes.size() != 3) {
         return false;
     }
-    Point2d corners[3];
-    for (int m = 0; m < 3; ++m) {
-        if (!solveCorner(planes[m], planes[(m + 1) % 3], corners[m])) {
+    Point2d corners[2];
+    for (int m = 0; m < 2; ++m) {
+        if (!solveCorner(planes[m], planes[m + 1], corners[m])) {
             return false;
         }
     }
-    const Point2d centre{(corners[0].x + corners[1].x + corners[2].x) / 3.0,
-                         (corners[0].y + corners[1].y + corners[2].y) / 3.0};
+    return relationsDescribeTriangle(planes, corners[0], corners[1]);
+}
+
+bool relationsDescribeTriangle(const std::vector<BoundaryLine>& planes, const Point2d& firstCorner,
+                               const Point2d& secondCorner) {
+    if (planes.size() != 3) {
+        return false;
+    }
+    Point2d lastCorner;
+    if (!solveCorner(planes[2], planes[0], lastCorner)) {
+        return false;
+    }
+    const Point2d centre{(firstCorner.x + secondCorner.x + lastCorner.x) / 3.0,
+                         (firstCorner.y + secondCorner.y + lastCorner.y) / 3.0};
     for (const BoundaryLine& plane : planes) {
         if (placeAgainst(plane, centre) == Place::Outside) {
             return false;

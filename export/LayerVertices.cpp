@@ -63,12 +63,15 @@ void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& point
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
-    LargeVector<uint64_t> keys(items.size());
+    // (written as they are made: fresh storage is not cleared first)
+    LargeVector<uint64_t> keys;
+    keys.reserve(items.size());
     std::vector<uint32_t> counts(kPasses * kBuckets, 0);
-    for (size_t k = 0; k < items.size(); ++k) {
-        keys[k] = orderedKey(points[items[k].vertex].x);
+    for (const ObjectVertex& item : items) {
+        const uint64_t key = orderedKey(points[item.vertex].x);
+        keys.push_back(key);
         for (int pass = 0; pass < kPasses; ++pass) {
-            ++counts[pass * kBuckets + ((keys[k] >> (pass * kDigitBits)) & (kBuckets - 1))];
+            ++counts[pass * kBuckets + ((key >> (pass * kDigitBits)) & (kBuckets - 1))];
         }
     }
     LargeVector<ObjectVertex> sortedItems(items.size());
@@ -202,9 +205,10 @@ long long LayerVertices::unifySharedPoints() {
     auto boundOf = [&](uint32_t vertex) { return std::min(static_cast<double>(errors_[vertex]), limit); };
     // every vertex but each ring's closing copy of its first, in cell order
     LargeVector<CellEntry> entries = entriesInCellOrder(points_, ringEnd_, objectRingEnd_, cell);
-    LargeVector<uint32_t> parent(points_.size());
-    for (uint32_t v = 0; v < parent.size(); ++v) {
-        parent[v] = v;
+    LargeVector<uint32_t> parent;
+    parent.reserve(points_.size());
+    for (uint32_t v = 0; v < points_.size(); ++v) {
+        parent.push_back(v);
     }
     bool anyJoined = false;
     auto join = [&](uint32_t first, uint32_t second) {
@@ -275,9 +279,10 @@ long long LayerVertices::unifySharedPoints() {
     LargeVector<CellEntry>().swap(entries);
     // each group's member with the smallest bound, the first such in layer order
     LargeVector<uint32_t>& best = parent;  // a root's entry becomes its best member once its group is read
-    LargeVector<uint32_t> rootOf(points_.size());
+    LargeVector<uint32_t> rootOf;
+    rootOf.reserve(points_.size());
     for (uint32_t v = 0; v < points_.size(); ++v) {
-        rootOf[v] = findRoot(parent, v);
+        rootOf.push_back(findRoot(parent, v));
     }
     for (uint32_t v = 0; v < points_.size(); ++v) {
         const uint32_t root = rootOf[v];

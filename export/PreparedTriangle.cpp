@@ -159,7 +159,7 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     if (!PolygonAssembler::isPlaceable(triangle, prepared.measures)) {
         return Verdict::Unplaceable;
     }
-    if (!relationsDescribeTriangle(tuple.halfPlanes)) {
+    if (!relationsDescribeTriangle(tuple.halfPlanes, triangle.corners[0], triangle.corners[1])) {
         prepared.relationsDisagree = true;
         return judgeCell(tuple, prepared);
     }
