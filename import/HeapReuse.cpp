@@ -1,8 +1,7 @@
 #include "HeapReuse.h"
 
-#include <cstdlib>  // (names the C library: __GLIBC__)
-
 #include <cstdint>
+#include <cstdlib>  // (names the C library: __GLIBC__)
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,10 +21,6 @@ void keepFreedMemoryInHeap() {
     mallopt(M_TOP_PAD, 64 << 20);       // the heap grows in big steps
 #endif
 }
-
-}  // namespace varq
-
-namespace varq {
 
 void adviseLargePages(const void* block, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
