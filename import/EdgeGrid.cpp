@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "RayCrossing.h"
+#include "HeapReuse.h"
 
 namespace varq {
 namespace {
@@ -38,6 +39,7 @@ EdgeGrid::EdgeGrid(const std::vector<std::vector<Point2d>>& rings, const std::ve
         places += rings[r].size() + 1;
     }
     points_.reserve(places);
+    adviseLargePages(points_.data(), places * sizeof(Point2d));
     ringStart_.reserve(order.size() + 1);
     for (size_t r : order) {
         const std::vector<Point2d>& ring = rings[r];
@@ -204,6 +206,8 @@ void EdgeGrid::fill() {
     for (size_t cell = 0; cell < cells; ++cell) {
         cellStart_[cell + 1] += cellStart_[cell];
     }
+    entries_.reserve(cellStart_[cells]);
+    adviseLargePages(entries_.data(), cellStart_[cells] * sizeof(uint32_t));
     entries_.resize(cellStart_[cells]);
     uint32_t* place = cellStart_.data();
     forEachEdge([&](uint32_t edge, const Point2d& a, const Point2d& b) {
@@ -224,6 +228,7 @@ void EdgeGrid::sortCell(size_t cell) {
     });
     if (!boxes_) {
         boxes_.reset(new EntryBox[entries_.size()]);
+        adviseLargePages(boxes_.get(), entries_.size() * sizeof(EntryBox));
     }
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
         const Point2d& a = points[entries_[k]];
