@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "BoundedRays.h"
 #include "EarClipper.h"
 #include "EdgeGrid.h"
 #include "RingBox.h"
@@ -76,14 +77,16 @@ public:
         std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
             return boxes_[a].minX != boxes_[b].minX ? boxes_[a].minX < boxes_[b].minX : a < b;
         });
-        // the rays follow a grid of the rings' boxes when they are small, else one of their edges
+        // the rays follow a grid of the rings' boxes when they are small, else
+        // they are bounded by their neighbours' edges, else a grid of the edges
+        // serves them (made when first asked)
         order_ = std::move(order);
         boxGrid_ = std::make_unique<RingBoxGrid>(rings_, order_, boxes_);
         if (!boxGrid_->fits()) {
-            edgeGrid_ = std::make_unique<EdgeGrid>(rings_, order_);
+            boundedRays_ = std::make_unique<BoundedRays>(rings_, order_, leftmost_);
         }
         for (size_t i : order_) {
-            if (!settleByRay(i)) {
+            if (!settleByBoundedRay(i) && !settleByRay(i)) {
                 settleByPairs(i);
             }
             settled_[i] = true;
@@ -122,19 +125,34 @@ private:
             if (hit.touches || (hit.found && !settled_[hit.ring])) {
                 continue;
             }
-            if (!hit.found) {
-                depth_[i] = 0;
-                parent_[i] = none_;
-            } else if (hit.downward == (signedAreas_[hit.ring] > 0.0)) {
-                depth_[i] = depth_[hit.ring] + 1;
-                parent_[i] = hit.ring;
-            } else {
-                depth_[i] = depth_[hit.ring];
-                parent_[i] = parent_[hit.ring];
-            }
+            settleBy(i, hit);
             return true;
         }
         return false;
+    }
+
+    // The same from the leftmost corner, when the bounded rays have its answer.
+    bool settleByBoundedRay(size_t i) {
+        RayHit hit;
+        if (!boundedRays_ || !boundedRays_->answer(i, hit) || (hit.found && !settled_[hit.ring])) {
+            return false;
+        }
+        settleBy(i, hit);
+        return true;
+    }
+
+    // Ring i's holder from what the ray from one of its corners met first.
+    void settleBy(size_t i, const RayHit& hit) {
+        if (!hit.found) {
+            depth_[i] = 0;
+            parent_[i] = none_;
+        } else if (hit.downward == (signedAreas_[hit.ring] > 0.0)) {
+            depth_[i] = depth_[hit.ring] + 1;
+            parent_[i] = hit.ring;
+        } else {
+            depth_[i] = depth_[hit.ring];
+            parent_[i] = parent_[hit.ring];
+        }
     }
 
     // What a ray from p meets first among the edges of rings other than
@@ -142,9 +160,11 @@ private:
     // edge grid notes its edges decides.
     RayHit firstToTheLeft(const Point2d& p, size_t own) {
         if (!edgeGrid_) {
-            const RayHit hit = boxGrid_->firstToTheLeft(p, own);
-            if (!hit.tied) {
-                return hit;
+            if (boxGrid_->fits()) {
+                const RayHit hit = boxGrid_->firstToTheLeft(p, own);
+                if (!hit.tied) {
+                    return hit;
+                }
             }
             edgeGrid_ = std::make_unique<EdgeGrid>(rings_, order_);
         }
@@ -185,6 +205,7 @@ private:
     std::vector<size_t> usableRings_;
     std::vector<size_t> order_;  // the usable rings by their leftmost x
     std::unique_ptr<RingBoxGrid> boxGrid_;
+    std::unique_ptr<BoundedRays> boundedRays_;
     std::unique_ptr<EdgeGrid> edgeGrid_;
     std::vector<size_t> depth_;
     std::vector<size_t> parent_;

@@ -1,3 +1,4 @@
+#include "BoundedRays.h"
 #include "EdgeGrid.h"
 #include "RingBoxGrid.h"
 
@@ -276,6 +277,76 @@ TEST(EdgeGridTest, RepeatedCornersChangeNothing) {
             EXPECT_EQ(a.downward, b.downward);
         }
     }
+}
+
+// Each ring's leftmost corner (the lowest of them), where its ray starts.
+std::vector<size_t> leftmostCorners(const Rings& rings) {
+    std::vector<size_t> starts;
+    for (const Ring& ring : rings) {
+        size_t best = 0;
+        for (size_t k = 1; k < ring.size(); ++k) {
+            if (ring[k].x < ring[best].x || (ring[k].x == ring[best].x && ring[k].y < ring[best].y)) {
+                best = k;
+            }
+        }
+        starts.push_back(best);
+    }
+    return starts;
+}
+
+// The rays bounded by their neighbours answer only what a walk over every
+// edge meets alone (one edge furthest right at the steepest lean, no touch),
+// and answer it the same; nested rings written from the outside in are
+// answered whole, and so is a lone ray left of every ring.
+TEST(BoundedRaysTest, AnswerOnlyWhatAWalkOverEveryEdgeMeetsAlone) {
+    const Rings shared = {square(0.0, 0.0, 1.0), square(2.0, 0.0, 1.0), square(2.0, 0.0, 0.5)};
+    Rings nestedOpen = nestedSquares(120, 4, 1e-2, 9);
+    for (Ring& ring : nestedOpen) {
+        ring.pop_back();
+    }
+    struct Case {
+        const char* name;
+        Rings rings;
+        size_t answered;  // rays answered at least
+    };
+    const std::vector<Case> cases = {
+        {"packed nested squares", nestedSquares(150, 8, 1e-3, 1), 150},
+        {"nested squares with long sides", nestedSquares(60, 2, 1e-2, 2), 60},
+        {"nested squares not closed", nestedOpen, 120},
+        {"islands and lakes", islandsAndLakes(200, 7), 0},
+        {"squares that share a side", shared, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<size_t> starts = leftmostCorners(c.rings);
+        const BoundedRays rays(c.rings, allOf(c.rings), starts);
+        size_t answered = 0;
+        for (size_t r = 0; r < c.rings.size(); ++r) {
+            RayHit hit;
+            if (!rays.answer(r, hit)) {
+                continue;
+            }
+            ++answered;
+            const std::string what = std::string(c.name) + ", ring " + std::to_string(r);
+            const Expected expected = walkEveryEdge(c.rings, c.rings[r][starts[r]], r);
+            ASSERT_FALSE(expected.touches) << what;
+            ASSERT_EQ(hit.found, expected.found) << what;
+            if (hit.found) {
+                ASSERT_EQ(expected.best.size(), 1u) << what;
+                EXPECT_EQ(hit.ring, expected.best[0].first) << what;
+                EXPECT_EQ(hit.downward, expected.best[0].second) << what;
+            }
+        }
+        EXPECT_GE(answered, c.answered) << c.name;
+    }
+    // in the squares that share a side, the hole's ray meets both at once
+    // and the right square's corner lies on the left one: only the left
+    // square's ray (which meets nothing) is answered
+    RayHit hit;
+    const BoundedRays sharedRays(shared, allOf(shared), leftmostCorners(shared));
+    EXPECT_TRUE(sharedRays.answer(0, hit));
+    EXPECT_FALSE(hit.found);
+    EXPECT_FALSE(sharedRays.answer(1, hit));
+    EXPECT_FALSE(sharedRays.answer(2, hit));
 }
 
 }  // namespace
