@@ -85,8 +85,14 @@ public:
         if (!boxGrid_->fits()) {
             boundedRays_ = std::make_unique<BoundedRays>(rings_, order_, leftmost_);
         }
-        for (size_t i : order_) {
-            if (!settleByBoundedRay(i) && !settleByRay(i)) {
+        // the rays' starts gathered in the order they are settled in
+        starts_.resize(order_.size());
+        for (size_t place = 0; place < order_.size(); ++place) {
+            starts_[place] = rings_[order_[place]][leftmost_[order_[place]]];
+        }
+        for (size_t place = 0; place < order_.size(); ++place) {
+            const size_t i = order_[place];
+            if (!settleByBoundedRay(i) && !settleByRay(i, starts_[place])) {
                 settleByPairs(i);
             }
             settled_[i] = true;
@@ -117,18 +123,29 @@ private:
     // ring i lies beside it, in the same holder. The corners are tried from
     // the leftmost on while a corner lies on another ring or its ray meets a
     // ring not settled yet; false when none decides.
-    bool settleByRay(size_t i) {
-        const std::vector<Point2d>& ring = rings_[i];
-        const size_t first = leftmost_[i];
-        for (size_t k = 0; k < ring.size(); ++k) {
-            const RayHit hit = firstToTheLeft(ring[(first + k) % ring.size()], i);
-            if (hit.touches || (hit.found && !settled_[hit.ring])) {
-                continue;
-            }
-            settleBy(i, hit);
+    bool settleByRay(size_t i, const Point2d& leftmost) {
+        if (settleByRayFrom(i, leftmost)) {
             return true;
         }
+        const std::vector<Point2d>& ring = rings_[i];
+        const size_t first = leftmost_[i];
+        for (size_t k = 1; k < ring.size(); ++k) {
+            if (settleByRayFrom(i, ring[(first + k) % ring.size()])) {
+                return true;
+            }
+        }
         return false;
+    }
+
+    // Settles ring i from the ray from its corner p, unless p lies on another
+    // ring or the ray meets a ring not settled yet.
+    bool settleByRayFrom(size_t i, const Point2d& p) {
+        const RayHit hit = firstToTheLeft(p, i);
+        if (hit.touches || (hit.found && !settled_[hit.ring])) {
+            return false;
+        }
+        settleBy(i, hit);
+        return true;
     }
 
     // The same from the leftmost corner, when the bounded rays have its answer.
@@ -204,6 +221,7 @@ private:
     std::vector<size_t> leftmost_;  // each ring's leftmost corner (the lowest of them)
     std::vector<size_t> usableRings_;
     std::vector<size_t> order_;  // the usable rings by their leftmost x
+    std::vector<Point2d> starts_;  // their leftmost corners, in that order
     std::unique_ptr<RingBoxGrid> boxGrid_;
     std::unique_ptr<BoundedRays> boundedRays_;
     std::unique_ptr<EdgeGrid> edgeGrid_;
