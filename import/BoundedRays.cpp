@@ -152,7 +152,8 @@ void BoundedRays::placeRays() {
         const Ray& ray = rays_[k];
         const int64_t row = frame_.rowOf(ray.p.y);
         for (int64_t c = ray.fromColumn, end = frame_.columnOf(ray.p.x); c <= end; ++c) {
-            entries_[place[cellOf(c, row)]++] = static_cast<uint32_t>(k);
+            entries_[place[cellOf(c, row)]++] = {ray.fromX, ray.p.x, ray.p.y, ray.fromColumn, ray.ring,
+                                                 static_cast<uint32_t>(k)};
         }
     }
     std::copy_backward(cellStart_.begin(), cellStart_.end() - 1, cellStart_.end());
@@ -192,13 +193,14 @@ void BoundedRays::meetEdge(const Point2d& a, const Point2d& b, size_t ring) {
         for (int64_t row = r0; row <= r1; ++row) {
             const size_t cell = cellOf(c, row);
             for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-                Ray& ray = rays_[entries_[k]];
+                const Entry& entry = entries_[k];
                 // an edge whose box misses the stretch can neither hold the corner nor be met
                 // first; one that reaches it in several cells is tested in the first of them
-                if (ray.ring == ring || maxX < ray.fromX || minX > ray.p.x || minY > ray.p.y || maxY < ray.p.y ||
-                    c != std::max(c0, ray.fromColumn)) {
+                if (maxX < entry.fromX || minX > entry.x || minY > entry.y || maxY < entry.y || entry.ring == ring ||
+                    c != std::max(c0, entry.fromColumn)) {
                     continue;
                 }
+                Ray& ray = rays_[entry.ray];
                 const RayCrossing crossing{ray.p};
                 if (crossing.touches(a, b)) {
                     ray.touches = true;

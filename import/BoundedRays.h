@@ -48,6 +48,15 @@ private:
         bool tied;
     };
     static constexpr size_t kNoRing = static_cast<size_t>(-1);
+    // a ray in a cell: what tells whether an edge's box reaches its stretch
+    struct Entry {
+        double fromX;
+        double x;
+        double y;
+        int64_t fromColumn;
+        size_t ring;
+        uint32_t ray;
+    };
 
     void boundRays(const std::vector<size_t>& order, const std::vector<size_t>& starts);
     bool bound(Ray& ray, size_t neighbour) const;
@@ -65,7 +74,7 @@ private:
     double maxX_ = 0.0;
     double maxY_ = 0.0;
     std::vector<uint32_t> cellStart_;  // where each cell's rays start (column by column)
-    std::vector<uint32_t> entries_;    // ray numbers
+    std::vector<Entry> entries_;
     bool answered_ = false;
     int64_t budget_ = 0;  // cells an edge pass may still visit
 };
