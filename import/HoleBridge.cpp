@@ -34,7 +34,11 @@ constexpr size_t kFewHoles = 16;
 
 class Joiner {
 public:
-    explicit Joiner(const std::vector<Point2d>& outer) { first_ = appendRing(outer); }
+    // `corners`: room for the outer ring, the holes and the bridges' copies
+    Joiner(const std::vector<Point2d>& outer, size_t corners) {
+        nodes_.reserve(corners);
+        first_ = appendRing(outer);
+    }
 
     size_t appendRing(const std::vector<Point2d>& ring) {
         const size_t start = nodes_.size();
@@ -99,6 +103,7 @@ public:
 
     std::vector<Point2d> ring() const {
         std::vector<Point2d> out;
+        out.reserve(nodes_.size());
         size_t i = first_;
         do {
             out.push_back({nodes_[i].x, nodes_[i].y});
@@ -326,9 +331,14 @@ private:
 
 std::vector<Point2d> HoleBridge::join(const std::vector<Point2d>& outer,
                                       const std::vector<std::vector<Point2d>>& holes, long long& unbridged) {
-    Joiner joiner(outer);
+    size_t corners = outer.size();
+    for (const auto& hole : holes) {
+        corners += hole.size() + 2;
+    }
+    Joiner joiner(outer, corners);
     // holes from left to right, so each bridge sees the holes joined before it
     std::vector<std::pair<double, size_t>> order;
+    order.reserve(holes.size());
     for (const auto& hole : holes) {
         if (hole.size() < 3) {
             continue;
