@@ -113,15 +113,9 @@ void BoundedRays::placeRays() {
         minY = std::min(minY, ray.p.y);
         maxY = std::max(maxY, ray.p.y);
     }
-    const double width = maxX - minX, height = maxY - minY;
-    const auto count = static_cast<double>(rays_.size());
-    const double cellSize = std::max({std::sqrt(width * height / count), std::max(width, height) / count,
-                                      std::numeric_limits<double>::min()});
-    if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(cellSize)) {
+    if (!GridFrame::cover(minX, minY, maxX, maxY, static_cast<double>(rays_.size()), frame_)) {
         return;
     }
-    frame_ = {minX, minY, cellSize, std::max<int64_t>(1, static_cast<int64_t>(width / cellSize) + 1),
-              std::max<int64_t>(1, static_cast<int64_t>(height / cellSize) + 1)};
     maxX_ = maxX;
     maxY_ = maxY;
     const int64_t allowed = kEntriesPerRay * static_cast<int64_t>(rays_.size()) + 1024;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace varq {
 
@@ -13,6 +16,21 @@ struct GridFrame {
     double cellSize = 1.0;
     int64_t columns = 1;
     int64_t rows = 1;
+
+    // Square cells over the box from (minX, minY) to (maxX, maxY), about
+    // `count` of them (no more along a side than `count`); false when the
+    // box or the cells' size is not finite.
+    static bool cover(double minX, double minY, double maxX, double maxY, double count, GridFrame& frame) {
+        const double width = maxX - minX, height = maxY - minY;
+        const double size = std::max({std::sqrt(width * height / count), std::max(width, height) / count,
+                                      std::numeric_limits<double>::min()});
+        if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(size)) {
+            return false;
+        }
+        frame = {minX, minY, size, std::max<int64_t>(1, static_cast<int64_t>(width / size) + 1),
+                 std::max<int64_t>(1, static_cast<int64_t>(height / size) + 1)};
+        return true;
+    }
 
     int64_t columnOf(double x) const { return cellOf((x - minX) / cellSize, columns); }
     int64_t rowOf(double y) const { return cellOf((y - minY) / cellSize, rows); }

@@ -19,15 +19,6 @@ void keepFreedMemoryInHeap() {
     mallopt(M_MMAP_THRESHOLD, kLarge);  // big blocks from the heap too, not mapped apart
     mallopt(M_TRIM_THRESHOLD, kLarge);  // freed memory stays for the next blocks
     mallopt(M_TOP_PAD, 64 << 20);       // the heap grows in big steps
-    // the heap's first part, taken from the kernel at once and given back to
-    // the heap untouched, in large pages: one page fault per 2 MB where the
-    // run first writes it (no memory is used before that)
-    constexpr size_t kLargePart = size_t{512} << 20;
-    void* part = std::malloc(kLargePart);
-    if (part != nullptr) {
-        adviseLargePages(part, kLargePart);
-        std::free(part);
-    }
 #endif
 }
 

@@ -33,15 +33,9 @@ RingBoxGrid::RingBoxGrid(const std::vector<std::vector<Point2d>>& rings, const s
         maxX = std::max(maxX, box.maxX);
         maxY = std::max(maxY, box.maxY);
     }
-    const double width = maxX - minX, height = maxY - minY;
-    const auto count = static_cast<double>(order.size());
-    const double cellSize = std::max({std::sqrt(width * height / count), std::max(width, height) / count,
-                                      std::numeric_limits<double>::min()});
-    if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(cellSize)) {
+    if (!GridFrame::cover(minX, minY, maxX, maxY, static_cast<double>(order.size()), frame_)) {
         return;
     }
-    frame_ = {minX, minY, cellSize, std::max<int64_t>(1, static_cast<int64_t>(width / cellSize) + 1),
-              std::max<int64_t>(1, static_cast<int64_t>(height / cellSize) + 1)};
     const int64_t allowed = kEntriesPerRing * static_cast<int64_t>(order.size()) + 1024;
     int64_t noted = 0;
     for (size_t r : order) {
