@@ -296,21 +296,13 @@ void writeEightDigits(char* out, uint32_t value) {
     std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
-// Writes a positive value in to_chars' shortest fixed notation when its
-// shortest digits are found cheaply, with `decimals` set to the number of its
-// digits after the point (0 without a point); nullptr leaves it to to_chars.
-// A double that reads back from its 15 significant digits has those digits as
-// its shortest form (the 15-digit steps are wider than the double's rounding
-// interval, so no other text of 15 digits or fewer reads back as it). The
-// text is copied in fixed-size pieces: bytes past the returned end are
-// scratch, within kCoordinateTextLimit.
-char* writeShortestFixed(char* out, double magnitude, int& decimals) {
-    uint64_t mantissa = 0;
-    int scale = 0;
-    if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
-        decimalValue(mantissa, scale) != magnitude) {
-        return nullptr;
-    }
+// Writes mantissa · 10^-scale (a mantissa of 15 digits, or 10^15, as
+// roundedDecimal gives for 15 digits; the scale 0 to 22)
+// in fixed notation without trailing zeros after the point, and sets
+// `decimals` to the number of digits after the point (0 without a point). The
+// text is copied in fixed-size pieces: up to 40 bytes from `out` on are
+// scratch, whatever the text's length.
+char* writeFixedDecimal(char* out, uint64_t mantissa, int scale, int& decimals) {
     // the digits without trailing zeros after the point (15 of them, or 16 where rounding carried)
     int count = mantissa >= kPowersOfTenInteger[15] ? 16 : 15;
     while (scale > 0 && mantissa % 10 == 0) {
@@ -342,6 +334,43 @@ char* writeShortestFixed(char* out, double magnitude, int& decimals) {
     std::memset(out + 2, '0', 24);
     std::memcpy(out + 2 + (scale - count), digits, 16);
     return out + 2 + scale;
+}
+
+// Writes a positive value in to_chars' shortest fixed notation when its
+// shortest digits are found cheaply, with `decimals` set to the number of its
+// digits after the point (0 without a point); nullptr leaves it to to_chars.
+// A double that reads back from its 15 significant digits has those digits as
+// its shortest form (the 15-digit steps are wider than the double's rounding
+// interval, so no other text of 15 digits or fewer reads back as it). Bytes
+// past the returned end are scratch, within kCoordinateTextLimit.
+char* writeShortestFixed(char* out, double magnitude, int& decimals) {
+    uint64_t mantissa = 0;
+    int scale = 0;
+    if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
+        decimalValue(mantissa, scale) != magnitude) {
+        return nullptr;
+    }
+    return writeFixedDecimal(out, mantissa, scale, decimals);
+}
+
+// The room writeGeneral15 needs: a sign and writeFixedDecimal's scratch.
+constexpr size_t kGeneral15Room = 48;
+
+// "%.15g" in fixed notation for a finite nonzero value from 10^-8 to below
+// 10^15, which covers the slopes and intercepts of nearly every map: the
+// value rounded to 15 significant digits, written without trailing zeros.
+// nullptr leaves other values to to_chars.
+char* writeGeneral15(char* out, double value) {
+    uint64_t mantissa = 0;
+    int scale = 0;
+    if (!roundedDecimal(std::fabs(value), 15, mantissa, scale)) {
+        return nullptr;
+    }
+    if (value < 0.0) {
+        *out++ = '-';
+    }
+    int decimals = 0;
+    return writeFixedDecimal(out, mantissa, scale, decimals);
 }
 
 }  // namespace
@@ -460,10 +489,15 @@ double shortestWithin(double value, double bound) {
 }
 
 void appendGeneral15(std::string& out, double value) {
+    char buffer[64];
+    static_assert(sizeof buffer >= kGeneral15Room, "room for the fast path");
+    if (const char* end = writeGeneral15(buffer, value)) {
+        out.append(buffer, static_cast<size_t>(end - buffer));
+        return;
+    }
     if (appendNonFinite(out, value)) {
         return;
     }
-    char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
     if (text.find('e') == std::string_view::npos) {
