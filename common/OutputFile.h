@@ -41,6 +41,16 @@ public:
             writeSlow(text);
         }
     }
+    // Writes `text` and empties it once it holds kHandOverSize bytes or more:
+    // a caller that builds a long line, or many lines, in a string keeps that
+    // string small (and its memory warm) whatever the size of its output.
+    static constexpr size_t kHandOverSize = 1 << 16;
+    void handOverWhenLarge(std::string& text) {
+        if (text.size() >= kHandOverSize) {
+            write(text);
+            text.clear();
+        }
+    }
     void put(char c) {
         if (used_ == capacity_) {
             drain();

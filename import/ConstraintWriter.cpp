@@ -30,8 +30,6 @@ const char* const kScratchName = "TempInput";
 
 namespace {
 
-constexpr size_t kTextChunk = 1 << 16;
-
 bool allFinite(const std::vector<Point2d>& vertices) {
     for (const Point2d& vertex : vertices) {
         if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
@@ -236,10 +234,7 @@ private:
                 done = appendSegmentTuple(text_, id, vertices[i], vertices[i + 1]);
             }
             ++(done ? written : skipped);
-            if (text_.size() >= kTextChunk) {
-                mainFile_.write(text_);
-                text_.clear();
-            }
+            mainFile_.handOverWhenLarge(text_);
         }
         (kind_ == LayerKind::Points ? summary_.points : summary_.segments) += written;
         if (skipped > 0) {
@@ -344,10 +339,7 @@ private:
                 any = true;
             }
             // hand big objects over in pieces: memory stays small per triangle
-            if (text_.size() >= kTextChunk) {
-                mainFile_.write(text_);
-                text_.clear();
-            }
+            mainFile_.handOverWhenLarge(text_);
         }
         if (!any) {
             appendEmptyTuple(text_, id);

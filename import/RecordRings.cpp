@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "VarqError.h"
 
@@ -94,7 +95,7 @@ std::vector<std::vector<Point2d>> recordRings(const SHPObject& shape, RingCounts
     return rings;
 }
 
-void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rings) {
+void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rings, OutputFile* file) {
     bool first = true;
     for (const auto& ring : rings) {
         for (const Point2d& vertex : ring) {
@@ -103,6 +104,9 @@ void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rin
             }
             first = false;
             appendVertex(line, vertex.x, vertex.y);
+            if (file != nullptr) {
+                file->handOverWhenLarge(line);
+            }
         }
     }
 }
