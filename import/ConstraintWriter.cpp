@@ -1,5 +1,6 @@
 #include "ConstraintWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -72,11 +73,16 @@ void endWithSemicolon(std::string& line) {
 // (lines joined by line breaks, the last object line ending with ";") and
 // feeds every object line to the id check. The last object line is known
 // only at the end, so the newest object line and the empty lines after it
-// are held back until the next object line comes.
-void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids) {
+// are held back until the next object line comes. `expectedLongest` sizes
+// the line buffers; returns the length of the longest line.
+size_t copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids,
+                     size_t expectedLongest) {
     OutputFile scratch(scratchPath, OldFile::ReplacedWhenLarge);
     std::string line;
     std::string heldObject;
+    line.reserve(expectedLongest);
+    heldObject.reserve(expectedLongest);
+    size_t longest = 0;
     bool holding = false;
     long long heldBlankLines = 0;
     bool firstLine = true;
@@ -97,6 +103,7 @@ void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectId
         holding = false;
     };
     while (eff.readLine(line)) {
+        longest = std::max(longest, line.size());
         if (!holdsObject(line)) {
             if (holding) {
                 ++heldBlankLines;
@@ -115,6 +122,8 @@ void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectId
     }
     releaseHeld();
     scratch.close();
+    // (the semicolon added to the last line)
+    return longest + 1;
 }
 
 }  // namespace
@@ -148,10 +157,11 @@ namespace {
 // line to the main file, its companion lines through the companion writer.
 class ObjectPass {
 public:
-    ObjectPass(const std::string& effPath, const std::string& scratchPath, OutputFile& mainFile,
+    ObjectPass(const std::string& effPath, const std::string& scratchPath, size_t longestLine, OutputFile& mainFile,
                CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary, LayerKind kind,
                LayerPicture* picture, const ProgressReport& showProgress)
         : showProgress_(showProgress),
+          longestLine_(longestLine),
           kind_(kind),
           effPath_(effPath),
           scratchPath_(scratchPath),
@@ -164,7 +174,9 @@ public:
     void run() {
         TextLineReader scratch(scratchPath_);
         ProgressMeter meter("Writing tuples", scratch.fileSize(), showProgress_);
+        // (in the memory the copy's lines have just left)
         std::string line;
+        line.reserve(longestLine_);
         while (scratch.readLine(line)) {
             if (holdsObject(line)) {
                 writeObject(scratch.lineNumber(), parsePolygonLine(objectText(line)));
@@ -360,6 +372,7 @@ private:
     }
 
     const ProgressReport& showProgress_;
+    size_t longestLine_;
     LayerKind kind_;
     const std::string& effPath_;
     const std::string& scratchPath_;
@@ -403,7 +416,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
 
     WriterSummary summary;
     ObjectIdCheck idCheck(companions.fieldNames());
-    copyToScratch(eff, scratchPath, idCheck);
+    const size_t longestLine = copyToScratch(eff, scratchPath, idCheck, static_cast<size_t>(expectedLongestLine));
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {
         diagnostics_ << effPath << ": objects are numbered from 1, because "
@@ -414,7 +427,9 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     companions.writeFirstDescriptionLine();
     // the writer's warnings begin with their place ("out.eff:12: record 12: ...")
     Diagnostics warnings(diagnostics_, "");
-    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, kind, picture, showProgress).run();
+    ObjectPass(effPath, scratchPath, longestLine, mainFile, companions, warnings, summary, kind, picture,
+               showProgress)
+        .run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();

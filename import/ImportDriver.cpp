@@ -107,6 +107,7 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
     ConstraintWriter writer(progress, diagnostics, workFolder);
     writer.showProgress = showProgress;
+    writer.expectedLongestLine = dump.longestLine;
     LayerPicture picture;
     if (!svgPath.empty()) {
         writer.picture = &picture;

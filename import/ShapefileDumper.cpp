@@ -1,5 +1,6 @@
 #include "ShapefileDumper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -146,6 +147,7 @@ private:
         // value that cannot be read leaves the file with whole records only
         values_.clear();
         appendValues(record, values_);
+        const unsigned long long start = eff_.size();
         line_.clear();
         // every line but the last ends with ";": the terminator waits for the next line
         if (summary_.lines > 0) {
@@ -164,6 +166,7 @@ private:
         }
         line_ += values_;
         eff_.write(line_);
+        summary_.longestLine = std::max(summary_.longestLine, eff_.size() - start);
         ++summary_.lines;
     }
 
