@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varq {
+
+class BlockWriter;
 
 // Where a file's bytes also go, block by block, as they are written.
 class BlockSink {
@@ -67,6 +70,14 @@ public:
     // itself travels, so nothing is copied for the sink.
     void copyTo(BlockSink* sink) { copy_ = sink; }
 
+    // Hands every full buffer to a thread of its own (BlockWriter), which
+    // writes it while the caller fills the next one: for large files, whose
+    // writing takes the operating system a good part of a run. A failed write
+    // is reported by the write, flush or close that comes after it. Where no
+    // thread can be started, or the bytes also go to a sink, the file is
+    // written in place as before.
+    void writeInBackground() { background_ = true; }
+
     const std::string& path() const { return path_; }
     // Bytes written so far.
     unsigned long long size() const { return written_ + used_; }
@@ -74,11 +85,15 @@ public:
 private:
     void writeSlow(std::string_view text);
     void drain();
+    bool drainToWriter();
+    void finishWriter();
     [[noreturn]] void fail(const char* action, int error);
 
     std::string path_;
     std::FILE* file_ = nullptr;
     BlockSink* copy_ = nullptr;
+    bool background_ = false;
+    std::unique_ptr<BlockWriter> writer_;
     std::vector<char> buffer_;
     size_t capacity_ = 0;
     size_t used_ = 0;

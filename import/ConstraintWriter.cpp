@@ -78,6 +78,7 @@ void endWithSemicolon(std::string& line) {
 size_t copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids,
                      size_t expectedLongest) {
     OutputFile scratch(scratchPath, OldFile::ReplacedWhenLarge);
+    scratch.writeInBackground();
     std::string line;
     std::string heldObject;
     line.reserve(expectedLongest);
@@ -411,6 +412,7 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     TextLineReader eff(effPath);
 
     OutputFile mainFile(outputs.add(outputName));
+    mainFile.writeInBackground();
     CompanionWriter companions(outputs.add(infoPath), outputs.add(defPath));
     companions.readFieldNames(fieldListPath);
 

@@ -333,6 +333,7 @@ DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPa
     const ShapeHandle shapes = openShapes(shapefile, library, progress);
     const TableHandle table = openTable(shapefile, library, progress);
     const std::unique_ptr<OutputFile> eff = createOutput(effPath, "' \n", progress);
+    eff->writeInBackground();
     const std::string fieldListPath = effPath + ".fld";
     const std::unique_ptr<OutputFile> fields = createOutput(fieldListPath, "'\n", progress);
 
