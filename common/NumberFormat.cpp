@@ -353,14 +353,13 @@ char* writeShortestFixed(char* out, double magnitude, int& decimals) {
     return writeFixedDecimal(out, mantissa, scale, decimals);
 }
 
-// The room writeGeneral15 needs: a sign and writeFixedDecimal's scratch.
-constexpr size_t kGeneral15Room = 48;
 
 // "%.15g" in fixed notation for a finite nonzero value from 10^-8 to below
 // 10^15, which covers the slopes and intercepts of nearly every map: the
 // value rounded to 15 significant digits, written without trailing zeros.
-// nullptr leaves other values to to_chars.
-char* writeGeneral15(char* out, double value) {
+// nullptr leaves other values to to_chars. Needs room for a sign and
+// writeFixedDecimal's scratch.
+char* writeCommonGeneral15(char* out, double value) {
     uint64_t mantissa = 0;
     int scale = 0;
     if (!roundedDecimal(std::fabs(value), 15, mantissa, scale)) {
@@ -488,16 +487,15 @@ double shortestWithin(double value, double bound) {
     return value < 0.0 ? -best : best;
 }
 
-void appendGeneral15(std::string& out, double value) {
-    char buffer[64];
-    static_assert(sizeof buffer >= kGeneral15Room, "room for the fast path");
-    if (const char* end = writeGeneral15(buffer, value)) {
-        out.append(buffer, static_cast<size_t>(end - buffer));
-        return;
-    }
+namespace {
+
+// The values writeCommonGeneral15 leaves: to_chars' text, the exponent form
+// rewritten in fixed notation.
+void appendOtherGeneral15(std::string& out, double value) {
     if (appendNonFinite(out, value)) {
         return;
     }
+    char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
     if (text.find('e') == std::string_view::npos) {
@@ -523,6 +521,23 @@ void appendGeneral15(std::string& out, double value) {
     }
     const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
     appendFixedFromDigits(out, negative, digits, exponent);
+}
+
+}  // namespace
+
+char* writeGeneral15(char* out, double value) {
+    if (char* end = writeCommonGeneral15(out, value)) {
+        return end;
+    }
+    std::string text;
+    appendOtherGeneral15(text, value);
+    text.copy(out, std::min(text.size(), kGeneral15TextLimit));
+    return out + std::min(text.size(), kGeneral15TextLimit);
+}
+
+void appendGeneral15(std::string& out, double value) {
+    char buffer[kGeneral15TextLimit];
+    out.append(buffer, static_cast<size_t>(writeGeneral15(buffer, value) - buffer));
 }
 
 std::string formatGeneral15(double value) {
