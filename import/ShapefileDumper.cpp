@@ -166,7 +166,8 @@ private:
         }
         line_ += values_;
         eff_.write(line_);
-        summary_.longestLine = std::max(summary_.longestLine, eff_.size() - start);
+        // (with the ";" or "." that ends it)
+        summary_.longestLine = std::max(summary_.longestLine, eff_.size() - start + 1);
         ++summary_.lines;
     }
 
