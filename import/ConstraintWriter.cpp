@@ -9,6 +9,7 @@
 #include "Diagnostics.h"
 #include "FileSetWriter.h"
 #include "FileStem.h"
+#include "HeapReuse.h"
 #include "InputOutputCheck.h"
 #include "LineTuples.h"
 #include "NumberFormat.h"
@@ -81,8 +82,11 @@ size_t copyToScratch(TextLineReader& eff, const std::string& scratchPath, Object
     scratch.writeInBackground();
     std::string line;
     std::string heldObject;
-    line.reserve(expectedLongest);
-    heldObject.reserve(expectedLongest);
+    for (std::string* buffer : {&line, &heldObject}) {
+        buffer->reserve(expectedLongest);
+        // (a record of millions of vertices: a few large pages rather than thousands of small ones)
+        adviseLargePages(buffer->data(), buffer->capacity());
+    }
     size_t longest = 0;
     bool holding = false;
     long long heldBlankLines = 0;

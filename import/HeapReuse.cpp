@@ -1,6 +1,7 @@
 #include "HeapReuse.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdlib>  // (names the C library: __GLIBC__)
 
 #if defined(__GLIBC__)
@@ -39,6 +40,16 @@ void adviseLargePages(const void* block, size_t bytes) {
     static_cast<void>(block);
     static_cast<void>(bytes);
 #endif
+}
+
+void adviseLargePagesAhead(size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) {
+        return;
+    }
+    adviseLargePages(block, bytes);
+    // (back to the top of the heap, which keeps the advice)
+    std::free(block);
 }
 
 }  // namespace varq

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HeapReuse.h"
 #include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "VarqError.h"
@@ -33,6 +34,7 @@ void checkPartTable(const SHPObject& shape) {
 std::vector<Point2d> readPart(const SHPObject& shape, int start, int end, int part) {
     std::vector<Point2d> ring;
     ring.reserve(static_cast<size_t>(end - start) + 1);
+    adviseLargePages(ring.data(), ring.capacity() * sizeof(Point2d));
     for (int i = start; i < end; ++i) {
         const Point2d vertex{shape.padfX[i], shape.padfY[i]};
         if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
