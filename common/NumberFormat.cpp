@@ -305,10 +305,14 @@ void writeEightDigits(char* out, uint32_t value) {
 char* writeFixedDecimal(char* out, uint64_t mantissa, int scale, int& decimals) {
     // the digits without trailing zeros after the point (15 of them, or 16 where rounding carried)
     int count = mantissa >= kPowersOfTenInteger[15] ? 16 : 15;
-    while (scale > 0 && mantissa % 10 == 0) {
-        mantissa /= 10;
-        --scale;
-        --count;
+    // (eight, four, two and one at a time: at most fifteen of them)
+    for (const int zeros : {8, 4, 2, 1}) {
+        const uint64_t unit = kPowersOfTenInteger[zeros];
+        while (scale >= zeros && mantissa % unit == 0) {
+            mantissa /= unit;
+            scale -= zeros;
+            count -= zeros;
+        }
     }
     decimals = scale;
     // sixteen digits with leading zeros (the mantissa is below 10^16), zeros after them
