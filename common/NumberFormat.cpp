@@ -296,27 +296,23 @@ void writeEightDigits(char* out, uint32_t value) {
     std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
-// Writes a positive value in to_chars' shortest fixed notation when its
-// shortest digits are found cheaply, with `decimals` set to the number of its
-// digits after the point (0 without a point); nullptr leaves it to to_chars.
-// A double that reads back from its 15 significant digits has those digits as
-// its shortest form (the 15-digit steps are wider than the double's rounding
-// interval, so no other text of 15 digits or fewer reads back as it). The
-// text is copied in fixed-size pieces: bytes past the returned end are
-// scratch, within kCoordinateTextLimit.
-char* writeShortestFixed(char* out, double magnitude, int& decimals) {
-    uint64_t mantissa = 0;
-    int scale = 0;
-    if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
-        decimalValue(mantissa, scale) != magnitude) {
-        return nullptr;
-    }
+// Writes mantissa · 10^-scale (a mantissa of 15 digits, or 10^15, as
+// roundedDecimal gives for 15 digits; the scale 0 to 22)
+// in fixed notation without trailing zeros after the point, and sets
+// `decimals` to the number of digits after the point (0 without a point). The
+// text is copied in fixed-size pieces: up to 40 bytes from `out` on are
+// scratch, whatever the text's length.
+char* writeFixedDecimal(char* out, uint64_t mantissa, int scale, int& decimals) {
     // the digits without trailing zeros after the point (15 of them, or 16 where rounding carried)
     int count = mantissa >= kPowersOfTenInteger[15] ? 16 : 15;
-    while (scale > 0 && mantissa % 10 == 0) {
-        mantissa /= 10;
-        --scale;
-        --count;
+    // (eight, four, two and one at a time: at most fifteen of them)
+    for (const int zeros : {8, 4, 2, 1}) {
+        const uint64_t unit = kPowersOfTenInteger[zeros];
+        while (scale >= zeros && mantissa % unit == 0) {
+            mantissa /= unit;
+            scale -= zeros;
+            count -= zeros;
+        }
     }
     decimals = scale;
     // sixteen digits with leading zeros (the mantissa is below 10^16), zeros after them
@@ -342,6 +338,42 @@ char* writeShortestFixed(char* out, double magnitude, int& decimals) {
     std::memset(out + 2, '0', 24);
     std::memcpy(out + 2 + (scale - count), digits, 16);
     return out + 2 + scale;
+}
+
+// Writes a positive value in to_chars' shortest fixed notation when its
+// shortest digits are found cheaply, with `decimals` set to the number of its
+// digits after the point (0 without a point); nullptr leaves it to to_chars.
+// A double that reads back from its 15 significant digits has those digits as
+// its shortest form (the 15-digit steps are wider than the double's rounding
+// interval, so no other text of 15 digits or fewer reads back as it). Bytes
+// past the returned end are scratch, within kCoordinateTextLimit.
+char* writeShortestFixed(char* out, double magnitude, int& decimals) {
+    uint64_t mantissa = 0;
+    int scale = 0;
+    if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
+        decimalValue(mantissa, scale) != magnitude) {
+        return nullptr;
+    }
+    return writeFixedDecimal(out, mantissa, scale, decimals);
+}
+
+
+// "%.15g" in fixed notation for a finite nonzero value from 10^-8 to below
+// 10^15, which covers the slopes and intercepts of nearly every map: the
+// value rounded to 15 significant digits, written without trailing zeros.
+// nullptr leaves other values to to_chars. Needs room for a sign and
+// writeFixedDecimal's scratch.
+char* writeCommonGeneral15(char* out, double value) {
+    uint64_t mantissa = 0;
+    int scale = 0;
+    if (!roundedDecimal(std::fabs(value), 15, mantissa, scale)) {
+        return nullptr;
+    }
+    if (value < 0.0) {
+        *out++ = '-';
+    }
+    int decimals = 0;
+    return writeFixedDecimal(out, mantissa, scale, decimals);
 }
 
 }  // namespace
@@ -459,7 +491,11 @@ double shortestWithin(double value, double bound) {
     return value < 0.0 ? -best : best;
 }
 
-void appendGeneral15(std::string& out, double value) {
+namespace {
+
+// The values writeCommonGeneral15 leaves: to_chars' text, the exponent form
+// rewritten in fixed notation.
+void appendOtherGeneral15(std::string& out, double value) {
     if (appendNonFinite(out, value)) {
         return;
     }
@@ -489,6 +525,23 @@ void appendGeneral15(std::string& out, double value) {
     }
     const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
     appendFixedFromDigits(out, negative, digits, exponent);
+}
+
+}  // namespace
+
+char* writeGeneral15(char* out, double value) {
+    if (char* end = writeCommonGeneral15(out, value)) {
+        return end;
+    }
+    std::string text;
+    appendOtherGeneral15(text, value);
+    text.copy(out, std::min(text.size(), kGeneral15TextLimit));
+    return out + std::min(text.size(), kGeneral15TextLimit);
+}
+
+void appendGeneral15(std::string& out, double value) {
+    char buffer[kGeneral15TextLimit];
+    out.append(buffer, static_cast<size_t>(writeGeneral15(buffer, value) - buffer));
 }
 
 std::string formatGeneral15(double value) {

@@ -42,6 +42,11 @@ constexpr double kShortestWithinUnits = 64.0;
 //   3 -> "3", 0.25 -> "0.25", -2/3 -> "-0.666666666666667", 5e-05 -> "0.00005"
 void appendGeneral15(std::string& out, double value);
 std::string formatGeneral15(double value);
+// The same text written at `out`, which has room for kGeneral15TextLimit
+// characters (the longest, of the largest or smallest double, has about
+// 340); returns the end of the text.
+constexpr size_t kGeneral15TextLimit = 400;
+char* writeGeneral15(char* out, double value);
 
 void appendInteger(std::string& out, long long value);
 

@@ -1,7 +1,9 @@
 #include "OutputFile.h"
 
 #include <cerrno>
+#include <system_error>
 
+#include "BlockWriter.h"
 #include "FileRewrite.h"
 #include "VarqError.h"
 
@@ -22,12 +24,15 @@ OutputFile::OutputFile(std::string path, OldFile old) : path_(std::move(path)) {
 }
 
 OutputFile::~OutputFile() {
+    // the writer's thread ends before its file is closed
+    writer_.reset();
     if (file_ != nullptr) {
         std::fclose(file_);
     }
 }
 
 void OutputFile::fail(const char* action, int error) {
+    writer_.reset();
     std::FILE* file = file_;
     file_ = nullptr;
     used_ = 0;
@@ -41,7 +46,7 @@ void OutputFile::drain() {
     if (file_ == nullptr) {
         throw VarqError(describeFileError("cannot write to closed file", path_, 0));
     }
-    if (used_ == 0) {
+    if (used_ == 0 || drainToWriter()) {
         return;
     }
     errno = 0;
@@ -59,6 +64,43 @@ void OutputFile::drain() {
     used_ = 0;
 }
 
+// The buffer to the writer's thread, which is started at the first drain;
+// false when the file is written in place.
+bool OutputFile::drainToWriter() {
+    if (!background_ || copy_ != nullptr) {
+        return false;
+    }
+    if (writer_ == nullptr) {
+        try {
+            writer_ = std::make_unique<BlockWriter>(file_);
+        } catch (const std::system_error&) {
+            background_ = false;  // (no thread to be had: written in place)
+            return false;
+        }
+    }
+    buffer_.resize(used_);
+    const int error = writer_->send(buffer_);
+    buffer_.resize(kWriteBufferSize);
+    written_ += used_;
+    used_ = 0;
+    if (error != 0) {
+        fail("cannot write", error);
+    }
+    return true;
+}
+
+// Waits until the writer's thread has written everything handed to it.
+void OutputFile::finishWriter() {
+    if (writer_ == nullptr) {
+        return;
+    }
+    const int error = writer_->finish();
+    writer_.reset();
+    if (error != 0) {
+        fail("cannot write", error);
+    }
+}
+
 void OutputFile::writeSlow(std::string_view text) {
     while (!text.empty()) {
         if (used_ == capacity_) {
@@ -73,6 +115,7 @@ void OutputFile::writeSlow(std::string_view text) {
 
 void OutputFile::flush() {
     drain();
+    finishWriter();
     if (std::fflush(file_) != 0) {
         fail("cannot write", errno);
     }

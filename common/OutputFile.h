@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varq {
+
+class BlockWriter;
 
 // Where a file's bytes also go, block by block, as they are written.
 class BlockSink {
@@ -41,6 +44,16 @@ public:
             writeSlow(text);
         }
     }
+    // Writes `text` and empties it once it holds kHandOverSize bytes or more:
+    // a caller that builds a long line, or many lines, in a string keeps that
+    // string small (and its memory warm) whatever the size of its output.
+    static constexpr size_t kHandOverSize = 1 << 16;
+    void handOverWhenLarge(std::string& text) {
+        if (text.size() >= kHandOverSize) {
+            write(text);
+            text.clear();
+        }
+    }
     void put(char c) {
         if (used_ == capacity_) {
             drain();
@@ -57,6 +70,14 @@ public:
     // itself travels, so nothing is copied for the sink.
     void copyTo(BlockSink* sink) { copy_ = sink; }
 
+    // Hands every full buffer to a thread of its own (BlockWriter), which
+    // writes it while the caller fills the next one: for large files, whose
+    // writing takes the operating system a good part of a run. A failed write
+    // is reported by the write, flush or close that comes after it. Where no
+    // thread can be started, or the bytes also go to a sink, the file is
+    // written in place as before.
+    void writeInBackground() { background_ = true; }
+
     const std::string& path() const { return path_; }
     // Bytes written so far.
     unsigned long long size() const { return written_ + used_; }
@@ -64,11 +85,15 @@ public:
 private:
     void writeSlow(std::string_view text);
     void drain();
+    bool drainToWriter();
+    void finishWriter();
     [[noreturn]] void fail(const char* action, int error);
 
     std::string path_;
     std::FILE* file_ = nullptr;
     BlockSink* copy_ = nullptr;
+    bool background_ = false;
+    std::unique_ptr<BlockWriter> writer_;
     std::vector<char> buffer_;
     size_t capacity_ = 0;
     size_t used_ = 0;

@@ -1,5 +1,6 @@
 #include "ConstraintWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include "Diagnostics.h"
 #include "FileSetWriter.h"
 #include "FileStem.h"
+#include "HeapReuse.h"
 #include "InputOutputCheck.h"
 #include "LineTuples.h"
 #include "NumberFormat.h"
@@ -29,8 +31,6 @@ const char* const kFieldListName = "Temp$$$.dbf.fld";
 const char* const kScratchName = "TempInput";
 
 namespace {
-
-constexpr size_t kTextChunk = 1 << 16;
 
 bool allFinite(const std::vector<Point2d>& vertices) {
     for (const Point2d& vertex : vertices) {
@@ -74,11 +74,20 @@ void endWithSemicolon(std::string& line) {
 // (lines joined by line breaks, the last object line ending with ";") and
 // feeds every object line to the id check. The last object line is known
 // only at the end, so the newest object line and the empty lines after it
-// are held back until the next object line comes.
-void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids) {
+// are held back until the next object line comes. `expectedLongest` sizes
+// the line buffers; returns the length of the longest line.
+size_t copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectIdCheck& ids,
+                     size_t expectedLongest) {
     OutputFile scratch(scratchPath, OldFile::ReplacedWhenLarge);
+    scratch.writeInBackground();
     std::string line;
     std::string heldObject;
+    for (std::string* buffer : {&line, &heldObject}) {
+        buffer->reserve(expectedLongest);
+        // (a record of millions of vertices: a few large pages rather than thousands of small ones)
+        adviseLargePages(buffer->data(), buffer->capacity());
+    }
+    size_t longest = 0;
     bool holding = false;
     long long heldBlankLines = 0;
     bool firstLine = true;
@@ -99,6 +108,7 @@ void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectId
         holding = false;
     };
     while (eff.readLine(line)) {
+        longest = std::max(longest, line.size());
         if (!holdsObject(line)) {
             if (holding) {
                 ++heldBlankLines;
@@ -117,6 +127,8 @@ void copyToScratch(TextLineReader& eff, const std::string& scratchPath, ObjectId
     }
     releaseHeld();
     scratch.close();
+    // (the semicolon added to the last line)
+    return longest + 1;
 }
 
 }  // namespace
@@ -150,10 +162,11 @@ namespace {
 // line to the main file, its companion lines through the companion writer.
 class ObjectPass {
 public:
-    ObjectPass(const std::string& effPath, const std::string& scratchPath, OutputFile& mainFile,
+    ObjectPass(const std::string& effPath, const std::string& scratchPath, size_t longestLine, OutputFile& mainFile,
                CompanionWriter& companions, Diagnostics& diagnostics, WriterSummary& summary, LayerKind kind,
                LayerPicture* picture, const ProgressReport& showProgress)
         : showProgress_(showProgress),
+          longestLine_(longestLine),
           kind_(kind),
           effPath_(effPath),
           scratchPath_(scratchPath),
@@ -166,7 +179,9 @@ public:
     void run() {
         TextLineReader scratch(scratchPath_);
         ProgressMeter meter("Writing tuples", scratch.fileSize(), showProgress_);
+        // (in the memory the copy's lines have just left)
         std::string line;
+        line.reserve(longestLine_);
         while (scratch.readLine(line)) {
             if (holdsObject(line)) {
                 writeObject(scratch.lineNumber(), parsePolygonLine(objectText(line)));
@@ -236,10 +251,7 @@ private:
                 done = appendSegmentTuple(text_, id, vertices[i], vertices[i + 1]);
             }
             ++(done ? written : skipped);
-            if (text_.size() >= kTextChunk) {
-                mainFile_.write(text_);
-                text_.clear();
-            }
+            mainFile_.handOverWhenLarge(text_);
         }
         (kind_ == LayerKind::Points ? summary_.points : summary_.segments) += written;
         if (skipped > 0) {
@@ -344,10 +356,7 @@ private:
                 any = true;
             }
             // hand big objects over in pieces: memory stays small per triangle
-            if (text_.size() >= kTextChunk) {
-                mainFile_.write(text_);
-                text_.clear();
-            }
+            mainFile_.handOverWhenLarge(text_);
         }
         if (!any) {
             appendEmptyTuple(text_, id);
@@ -368,6 +377,7 @@ private:
     }
 
     const ProgressReport& showProgress_;
+    size_t longestLine_;
     LayerKind kind_;
     const std::string& effPath_;
     const std::string& scratchPath_;
@@ -406,12 +416,13 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     TextLineReader eff(effPath);
 
     OutputFile mainFile(outputs.add(outputName));
+    mainFile.writeInBackground();
     CompanionWriter companions(outputs.add(infoPath), outputs.add(defPath));
     companions.readFieldNames(fieldListPath);
 
     WriterSummary summary;
     ObjectIdCheck idCheck(companions.fieldNames());
-    copyToScratch(eff, scratchPath, idCheck);
+    const size_t longestLine = copyToScratch(eff, scratchPath, idCheck, static_cast<size_t>(expectedLongestLine));
     summary.idsFromValues = idCheck.finish();
     if (!idCheck.reason().empty()) {
         diagnostics_ << effPath << ": objects are numbered from 1, because "
@@ -422,7 +433,9 @@ WriterSummary ConstraintWriter::writeDatabase(const std::string& effPath, const 
     companions.writeFirstDescriptionLine();
     // the writer's warnings begin with their place ("out.eff:12: record 12: ...")
     Diagnostics warnings(diagnostics_, "");
-    ObjectPass(effPath, scratchPath, mainFile, companions, warnings, summary, kind, picture, showProgress).run();
+    ObjectPass(effPath, scratchPath, longestLine, mainFile, companions, warnings, summary, kind, picture,
+               showProgress)
+        .run();
     summary.warnings = warnings.counts();
     mainFile.write("\nend%VARQ%\n");
     companions.writeLastDescriptionLine();

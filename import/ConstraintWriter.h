@@ -59,6 +59,11 @@ public:
     std::string pictureWriting;
     // The progress display of the pass over the objects (none when empty).
     ProgressReport showProgress;
+    // The length of the polygon line file's longest line, when the caller
+    // knows it (the dump that wrote the file does): the line buffers are made
+    // that large at once rather than grown while a record of millions of
+    // vertices is read. Only speed depends on it.
+    unsigned long long expectedLongestLine = 0;
 
 private:
     std::ostream& progress_;

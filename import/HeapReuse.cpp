@@ -1,6 +1,7 @@
 #include "HeapReuse.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdlib>  // (names the C library: __GLIBC__)
 
 #if defined(__GLIBC__)
@@ -22,13 +23,15 @@ void keepFreedMemoryInHeap() {
 #endif
 }
 
-void adviseLargePages(const void* block, size_t bytes) {
+namespace {
+
+// The whole large pages within [start, start + bytes), advised.
+void adviseLargePagesAt(uintptr_t start, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
     if (bytes < 2 * kLargePage) {
         return;
     }
-    const auto start = reinterpret_cast<uintptr_t>(block);
     const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t end = (start + bytes) & ~(kLargePage - 1);
     if (end > first) {
@@ -36,9 +39,26 @@ void adviseLargePages(const void* block, size_t bytes) {
         static_cast<void>(madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE));
     }
 #else
-    static_cast<void>(block);
+    static_cast<void>(start);
     static_cast<void>(bytes);
 #endif
+}
+
+}  // namespace
+
+void adviseLargePages(const void* block, size_t bytes) {
+    adviseLargePagesAt(reinterpret_cast<uintptr_t>(block), bytes);
+}
+
+void adviseLargePagesAhead(size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) {
+        return;
+    }
+    // (by address: the block is only advised, never read)
+    adviseLargePagesAt(reinterpret_cast<uintptr_t>(block), bytes);
+    // (back to the top of the heap, which keeps the advice)
+    std::free(block);
 }
 
 }  // namespace varq

@@ -21,4 +21,11 @@ void keepFreedMemoryInHeap();
 // that refuses changes nothing.
 void adviseLargePages(const void* block, size_t bytes);
 
+// Grows the heap by `bytes` at once, advised as adviseLargePages does, and
+// keeps it for the allocations to come (after keepFreedMemoryInHeap): the
+// buffers that the libraries a run calls (shapelib's) and its own small
+// vectors make there are backed by large pages too. Memory not written stays
+// unmapped; when the block cannot be had, nothing changes.
+void adviseLargePagesAhead(size_t bytes);
+
 }  // namespace varq

@@ -1,5 +1,10 @@
 #include "ImportDriver.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
 
 #include "CommandLine.h"
 #include "CompanionFiles.h"
@@ -7,6 +12,7 @@
 #include "Diagnostics.h"
 #include "FileSetWriter.h"
 #include "FileStem.h"
+#include "HeapReuse.h"
 #include "InputOutputCheck.h"
 #include "LayerPicture.h"
 #include "OutputFile.h"
@@ -79,6 +85,23 @@ void checkRunFiles(const std::string& shapefile, const std::string& outputName, 
     check.check();
 }
 
+// A run holds about ten times the geometry file's size at its peak, most of
+// it in the big buffers of one record: the heap is grown and advised for
+// large pages at once, up to that, which spares most of the page faults of
+// a record of millions of vertices.
+void reserveHeapForRecords(const std::string& shapefile) {
+    constexpr unsigned long long kTimesGeometry = 8;
+    constexpr unsigned long long kMost = 512ULL << 20;
+    std::error_code error;
+    for (const std::string& file : shapefileSetFiles(shapefile)) {
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        if (!error) {
+            adviseLargePagesAhead(static_cast<size_t>(std::min(kMost, kTimesGeometry * size)));
+            return;
+        }
+    }
+}
+
 // Nothing is written before the run holds its working folder and has checked
 // that it overwrites none of its inputs. The main file, its two companions
 // and the coordinate system and encoding carried along are put in place
@@ -101,12 +124,14 @@ int importShapefile(const std::string& shapefile, const std::string& outputName,
     }
     checkRunFiles(shapefile, outputName, workFolder, check);
 
+    reserveHeapForRecords(shapefile);
     const DumpSummary dump = dumpShapefile(shapefile, effPath, progress, diagnostics, showProgress);
     copyFieldList(effPath + ".fld", workFolder + kFieldListName);
     copyCompanions(companions, outputs);
     writeFieldDefinitions(fieldDefinitionsWriting, dump.fields);
     ConstraintWriter writer(progress, diagnostics, workFolder);
     writer.showProgress = showProgress;
+    writer.expectedLongestLine = dump.longestLine;
     LayerPicture picture;
     if (!svgPath.empty()) {
         writer.picture = &picture;

@@ -2,6 +2,7 @@
 
 #include <shapefil.h>
 
+#include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "VarqError.h"
 
@@ -90,7 +91,7 @@ std::vector<std::vector<Point2d>> recordParts(const SHPObject& shape) {
     return parts;
 }
 
-void appendParts(std::string& line, const std::vector<std::vector<Point2d>>& parts) {
+void appendParts(std::string& line, const std::vector<std::vector<Point2d>>& parts, OutputFile* file) {
     bool first = true;
     for (size_t part = 0; part < parts.size(); ++part) {
         if (part > 0) {
@@ -103,6 +104,9 @@ void appendParts(std::string& line, const std::vector<std::vector<Point2d>>& par
             }
             first = false;
             appendVertex(line, vertex.x, vertex.y);
+            if (file != nullptr) {
+                file->handOverWhenLarge(line);
+            }
         }
     }
 }

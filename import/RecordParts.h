@@ -9,6 +9,8 @@ typedef struct tagSHPObject SHPObject;
 
 namespace varq {
 
+class OutputFile;
+
 // What the records of a layer are: areas (polygons), points (points and
 // multipoints) or lines (arcs). Z and M variants belong to their plain type.
 enum class LayerKind { Areas, Points, Lines };
@@ -27,7 +29,8 @@ bool hasZOrM(int shapeType);
 std::vector<std::vector<Point2d>> recordParts(const SHPObject& shape);
 
 // Appends the parts as one line's vertices: "(x,y)" joined by ",", and the
-// part mark "()" between two parts.
-void appendParts(std::string& line, const std::vector<std::vector<Point2d>>& parts);
+// part mark "()" between two parts. With `file`, the text goes on to it in
+// pieces as `line` grows (OutputFile::handOverWhenLarge).
+void appendParts(std::string& line, const std::vector<std::vector<Point2d>>& parts, OutputFile* file = nullptr);
 
 }  // namespace varq

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HeapReuse.h"
+#include "OutputFile.h"
 #include "PolygonLineFile.h"
 #include "VarqError.h"
 
@@ -32,6 +34,7 @@ void checkPartTable(const SHPObject& shape) {
 std::vector<Point2d> readPart(const SHPObject& shape, int start, int end, int part) {
     std::vector<Point2d> ring;
     ring.reserve(static_cast<size_t>(end - start) + 1);
+    adviseLargePages(ring.data(), ring.capacity() * sizeof(Point2d));
     for (int i = start; i < end; ++i) {
         const Point2d vertex{shape.padfX[i], shape.padfY[i]};
         if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
@@ -94,7 +97,7 @@ std::vector<std::vector<Point2d>> recordRings(const SHPObject& shape, RingCounts
     return rings;
 }
 
-void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rings) {
+void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rings, OutputFile* file) {
     bool first = true;
     for (const auto& ring : rings) {
         for (const Point2d& vertex : ring) {
@@ -103,6 +106,9 @@ void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rin
             }
             first = false;
             appendVertex(line, vertex.x, vertex.y);
+            if (file != nullptr) {
+                file->handOverWhenLarge(line);
+            }
         }
     }
 }

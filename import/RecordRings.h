@@ -9,6 +9,8 @@ typedef struct tagSHPObject SHPObject;
 
 namespace varq {
 
+class OutputFile;
+
 // What happened to the rings of the records written so far, for warnings.
 struct RingCounts {
     long long written = 0;
@@ -25,6 +27,8 @@ struct RingCounts {
 std::vector<std::vector<Point2d>> recordRings(const SHPObject& shape, RingCounts& counts);
 
 // Appends the rings as one polygon line's vertices: "(x,y)" joined by ",".
-void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rings);
+// With `file`, the text goes on to it in pieces as `line` grows
+// (OutputFile::handOverWhenLarge), and `line` keeps only the last piece.
+void appendRings(std::string& line, const std::vector<std::vector<Point2d>>& rings, OutputFile* file = nullptr);
 
 }  // namespace varq

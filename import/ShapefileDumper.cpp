@@ -1,5 +1,6 @@
 #include "ShapefileDumper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -142,23 +143,31 @@ private:
         } catch (const VarqError& error) {
             throw VarqError(recordPlace(record) + ": " + error.what());
         }
+        // the values are read before anything of the record is written: a
+        // value that cannot be read leaves the file with whole records only
+        values_.clear();
+        appendValues(record, values_);
+        const unsigned long long start = eff_.size();
         line_.clear();
+        // every line but the last ends with ";": the terminator waits for the next line
+        if (summary_.lines > 0) {
+            line_ += ";\n";
+        }
         if (parts.empty()) {
             // the record keeps its place and its values, without geometry
             ++summary_.skippedRecords;
             line_ += kNoVertices;
         }
+        // a record of many vertices goes to the file piece by piece
         if (summary_.kind == LayerKind::Areas) {
-            appendRings(line_, parts);
+            appendRings(line_, parts, &eff_);
         } else {
-            appendParts(line_, parts);
+            appendParts(line_, parts, &eff_);
         }
-        appendValues(record);
-        // every line but the last ends with ";": the terminator waits for the next line
-        if (summary_.lines > 0) {
-            eff_.write(";\n");
-        }
+        line_ += values_;
         eff_.write(line_);
+        // (with the ";" or "." that ends it)
+        summary_.longestLine = std::max(summary_.longestLine, eff_.size() - start + 1);
         ++summary_.lines;
     }
 
@@ -176,12 +185,12 @@ private:
         return recordParts(shape);
     }
 
-    void appendValues(int record) {
+    void appendValues(int record, std::string& text) {
         const bool inTable = record < tableRecords_;
         for (size_t field = 0; field < kinds_.size(); ++field) {
-            line_ += ',';
+            text += ',';
             if (inTable) {
-                appendEscapedValue(line_, attributeValueText(kinds_[field], storedValue(record, field)));
+                appendEscapedValue(text, attributeValueText(kinds_[field], storedValue(record, field)));
             }
         }
     }
@@ -244,6 +253,7 @@ private:
     DumpSummary summary_;
     RingCounts rings_;
     std::string line_;
+    std::string values_;
 };
 
 ShapeHandle openShapes(const std::string& shapefile, const ShapeLibrary& library, std::ostream& progress) {
@@ -324,6 +334,7 @@ DumpSummary dumpShapefile(const std::string& shapefile, const std::string& effPa
     const ShapeHandle shapes = openShapes(shapefile, library, progress);
     const TableHandle table = openTable(shapefile, library, progress);
     const std::unique_ptr<OutputFile> eff = createOutput(effPath, "' \n", progress);
+    eff->writeInBackground();
     const std::string fieldListPath = effPath + ".fld";
     const std::unique_ptr<OutputFile> fields = createOutput(fieldListPath, "'\n", progress);
 

@@ -14,6 +14,7 @@ namespace varq {
 struct DumpSummary {
     long long records = 0;               // records in the shapefile
     long long lines = 0;                 // lines written to the polygon line file
+    unsigned long long longestLine = 0;  // bytes of its longest line with its ending, or a few more
     long long skippedRecords = 0;        // records without geometry (written without vertices)
     long long deletedRecords = 0;        // records marked deleted, left out
     long long recordsWithoutValues = 0;  // records beyond the attribute table's count

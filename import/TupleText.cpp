@@ -1,6 +1,7 @@
 #include "TupleText.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "NumberFormat.h"
 
@@ -8,7 +9,7 @@ namespace varq {
 
 namespace {
 
-const char* const kHalfPlaneIndent = "           ";
+constexpr std::string_view kHalfPlaneIndent = "           ";
 
 // Twice the signed area of the triangle: positive when counter-clockwise.
 double orientation(const Point2d& p0, const Point2d& p1, const Point2d& p2) {
@@ -58,29 +59,43 @@ void appendTupleHead(std::string& out, long long id) {
 
 namespace {
 
-// " <relation> <bound><ending>" and the line end, after a half-plane's terms
-void appendRelationAndBound(std::string& out, const char* relation, double bound, char ending) {
-    out += relation;
-    out += ' ';
-    appendGeneral15(out, withoutNegativeZero(bound));
-    out += ending;
-    out += '\n';
+// The longest half-plane line: its indent, two numbers, terms and relation.
+constexpr size_t kHalfPlaneTextLimit = 2 * kGeneral15TextLimit + 64;
+
+char* writeText(char* at, std::string_view text) {
+    text.copy(at, text.size());
+    return at + text.size();
+}
+
+// "<relation> <bound><ending>" and the line end, after a half-plane's terms
+char* writeRelationAndBound(char* at, const char* relation, double bound, char ending) {
+    at = writeText(at, relation);
+    *at++ = ' ';
+    at = writeGeneral15(at, withoutNegativeZero(bound));
+    *at++ = ending;
+    *at++ = '\n';
+    return at;
 }
 
 }  // namespace
 
+// (each line is put together in place and appended at once)
 void appendVerticalHalfPlane(std::string& out, const char* relation, double k, char ending) {
-    out += kHalfPlaneIndent;
-    out += "1x - 0y ";
-    appendRelationAndBound(out, relation, k, ending);
+    char line[kHalfPlaneTextLimit];
+    char* at = writeText(line, kHalfPlaneIndent);
+    at = writeText(at, "1x - 0y ");
+    at = writeRelationAndBound(at, relation, k, ending);
+    out.append(line, static_cast<size_t>(at - line));
 }
 
 void appendSlopedHalfPlane(std::string& out, double slope, const char* relation, double intercept,
                            char ending) {
-    out += kHalfPlaneIndent;
-    appendGeneral15(out, withoutNegativeZero(slope));
-    out += "x - y ";
-    appendRelationAndBound(out, relation, intercept, ending);
+    char line[kHalfPlaneTextLimit];
+    char* at = writeText(line, kHalfPlaneIndent);
+    at = writeGeneral15(at, withoutNegativeZero(slope));
+    at = writeText(at, "x - y ");
+    at = writeRelationAndBound(at, relation, intercept, ending);
+    out.append(line, static_cast<size_t>(at - line));
 }
 
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2) {

@@ -63,6 +63,7 @@ TEST(NumberFormatTest, General15NeverUsesExponents) {
         {1e15, "1000000000000000"},
         {1.234567890123456789e20, "123456789012346000000"},
         {0.0, "0"},
+        {-0.0, "-0"},
         {-40.79999923706055, "-40.7999992370605"},
     };
     for (const auto& c : cases) {
@@ -104,6 +105,26 @@ std::string referenceCoordinate(double value) {
     return text;
 }
 
+// "%.15g" as to_chars writes it; where that takes an exponent, the fixed
+// text must read back as the value rounded to 15 digits (below the largest
+// doubles, whose rounding may reach past the range).
+void expectGeneral15AsToChars(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    const std::string reference(buffer, result.ptr);
+    const std::string text = formatGeneral15(value);
+    if (reference.find('e') == std::string::npos) {
+        ASSERT_EQ(text, reference) << value;
+        return;
+    }
+    ASSERT_EQ(text.find('e'), std::string::npos) << text;
+    double back = 0;
+    ASSERT_EQ(parseNumberPrefix(text, back), text.size()) << text;
+    if (std::fabs(value) < 1e300) {
+        ASSERT_EQ(back, referenceRounded(value, 15)) << text;
+    }
+}
+
 void expectRoundedAndFormattedAsToChars(double value) {
     for (int digits = 1; digits <= 17; ++digits) {
         const double rounded = roundToSignificant(value, digits);
@@ -114,6 +135,7 @@ void expectRoundedAndFormattedAsToChars(double value) {
     ASSERT_EQ(formatCoordinate(value), referenceCoordinate(value));
     const double written = roundToSignificant(value, 15);
     ASSERT_EQ(formatCoordinate(written), referenceCoordinate(written));
+    expectGeneral15AsToChars(value);
 }
 
 TEST(NumberFormatTest, RoundsAndFormatsAsToCharsDoes) {
@@ -124,6 +146,9 @@ TEST(NumberFormatTest, RoundsAndFormatsAsToCharsDoes) {
         1.0000000000000002, 0.9999999999999999, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
         1e22, 1e23, 4503599627370495.5, 9007199254740993.0, 0.00001, 123.0, -79.2379913330078,
         299.99999999999994, -36.37497329711914, 1e20, 0.125, 2.5, 3.5, 0.0625,
+        // exact ties in the 16th digit, and the largest and smallest of the fixed range
+        1234567890123.125, 123456789012345.5, 123456789012344.5, 0.000123456789012345, 999999999999999.4,
+        1.00000000000000005e-8, 9.9999999999999995e-9,
     };
     for (double value : edges) {
         expectRoundedAndFormattedAsToChars(value);

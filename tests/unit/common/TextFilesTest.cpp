@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,16 +147,52 @@ TEST(TextFilesTest, RunningOutOfMemoryOnALongLineNamesTheFileAndLine) {
 }
 
 TEST(TextFilesTest, FullDeviceFailsOnWriteNotSilently) {
-    OutputFile out("/dev/full");
-    const std::string block(1 << 16, 'y');
-    EXPECT_THROW(
-        {
-            for (int i = 0; i < 64; ++i) {
-                out.write(block);
+    for (const bool background : {false, true}) {
+        OutputFile out("/dev/full");
+        if (background) {
+            out.writeInBackground();
+        }
+        const std::string block(1 << 16, 'y');
+        EXPECT_THROW(
+            {
+                for (int i = 0; i < 64; ++i) {
+                    out.write(block);
+                }
+                out.close();
+            },
+            VarqError)
+            << background;
+    }
+}
+
+// Many buffers' worth, in pieces of every size, with a flush in the middle:
+// the thread that writes them keeps every byte, in order.
+TEST(TextFilesTest, WritingInBackgroundKeepsEveryByteInOrder) {
+    const std::string path = scratchPath("background");
+    std::string expected;
+    {
+        OutputFile out(path);
+        out.writeInBackground();
+        for (int i = 0; expected.size() < (5u << 20); ++i) {
+            const std::string piece(static_cast<size_t>((i * 7919) % 100000), static_cast<char>('a' + i % 26));
+            out.write(piece);
+            out.put('\n');
+            expected += piece + '\n';
+            if (i == 40) {
+                // everything handed over is on disk once flush returns
+                out.flush();
+                EXPECT_EQ(out.size(), expected.size());
+                EXPECT_EQ(std::filesystem::file_size(path), expected.size());
             }
-            out.close();
-        },
-        VarqError);
+        }
+        EXPECT_EQ(out.size(), expected.size());
+        out.close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+    std::remove(path.c_str());
 }
 
 }  // namespace

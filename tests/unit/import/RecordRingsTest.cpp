@@ -5,7 +5,10 @@
 #include <limits>
 #include <memory>
 
+#include "ConstraintFiles.h"
+#include "OutputFile.h"
 #include "PolygonLineFile.h"
+#include "RecordParts.h"
 #include "RecordRings.h"
 #include "VarqError.h"
 
@@ -101,6 +104,36 @@ TEST(RecordRingsTest, DamagedRecordsAreRefused) {
     const ShapeObject notANumber =
         polygon({0}, {{0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {1, 1}, {0, 0}});
     EXPECT_THROW(recordRings(*notANumber, counts), VarqError);
+}
+
+class RecordTextInPiecesTest : public testing::ScratchFolder {};
+
+// A record far larger than a piece: what reaches the file and what stays in
+// the line are together the text written in one go, for rings and for parts.
+TEST_F(RecordTextInPiecesTest, FileAndLineHoldTheWholeText) {
+    std::vector<std::vector<Point2d>> parts(2);
+    for (int i = 0; i < 20000; ++i) {
+        parts[0].push_back({i * 0.125, -i / 3.0});
+    }
+    parts[1] = {{1, 2}, {3, 4}, {5, 7}, {1, 2}};
+    for (const bool rings : {true, false}) {
+        const std::string head = "head;";
+        std::string whole = head;
+        std::string line = head;
+        OutputFile file("pieces.txt");
+        if (rings) {
+            appendRings(whole, parts);
+            appendRings(line, parts, &file);
+        } else {
+            appendParts(whole, parts);
+            appendParts(line, parts, &file);
+        }
+        file.close();
+        const std::string written = testing::readTextFile("pieces.txt");
+        EXPECT_GT(written.size(), 0u) << rings;
+        EXPECT_LT(line.size(), OutputFile::kHandOverSize) << rings;
+        EXPECT_EQ(written + line, whole) << rings;
+    }
 }
 
 }  // namespace
