@@ -181,6 +181,14 @@ AssembledPolygon LayerVertices::polygonOf(size_t object) const {
     return polygon;
 }
 
+const Point2d* LayerVertices::verticesOf(size_t object, size_t& count) const {
+    const size_t firstRing = object == 0 ? 0 : objectRingEnd_[object - 1];
+    const size_t first = firstRing == 0 ? 0 : ringEnd_[firstRing - 1];
+    const size_t end = objectRingEnd_[object] == 0 ? 0 : ringEnd_[objectRingEnd_[object] - 1];
+    count = end - first;
+    return points_.data() + first;
+}
+
 // The widest distance at which two vertices can be one point: twice the sum
 // of two largest bounds, each 64 units of the 15th digit of the largest coordinate.
 double LayerVertices::matchingCell() const {
