@@ -43,7 +43,7 @@ public:
     }
     void put(char c) {
         if (used_ == capacity_) {
-            drain();
+            makeRoom();
         }
         buffer_[used_++] = c;
     }
@@ -63,6 +63,8 @@ public:
 
 private:
     void writeSlow(std::string_view text);
+    // The buffer at its first write, else drained.
+    void makeRoom();
     void drain();
     [[noreturn]] void fail(const char* action, int error);
 
