@@ -19,8 +19,8 @@ OutputFile::OutputFile(std::string path, OldFile old) : path_(std::move(path)) {
         throw VarqError(describeFileError("cannot create", path_, errno));
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.resize(kWriteBufferSize);
-    capacity_ = kWriteBufferSize;
+    // the buffer comes with the first write: a file made on one thread and
+    // written on another touches its memory there
 }
 
 OutputFile::~OutputFile() {
@@ -101,10 +101,19 @@ void OutputFile::finishWriter() {
     }
 }
 
+void OutputFile::makeRoom() {
+    if (capacity_ == 0) {
+        buffer_.resize(kWriteBufferSize);
+        capacity_ = kWriteBufferSize;
+        return;
+    }
+    drain();
+}
+
 void OutputFile::writeSlow(std::string_view text) {
     while (!text.empty()) {
         if (used_ == capacity_) {
-            drain();
+            makeRoom();
         }
         const size_t part = std::min(text.size(), capacity_ - used_);
         text.copy(buffer_.data() + used_, part);

@@ -56,7 +56,7 @@ public:
     }
     void put(char c) {
         if (used_ == capacity_) {
-            drain();
+            makeRoom();
         }
         buffer_[used_++] = c;
     }
@@ -84,6 +84,8 @@ public:
 
 private:
     void writeSlow(std::string_view text);
+    // The buffer at its first write, else drained.
+    void makeRoom();
     void drain();
     bool drainToWriter();
     void finishWriter();

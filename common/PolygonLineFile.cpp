@@ -217,6 +217,13 @@ void appendVertex(std::string& out, double x, double y) {
     out.append(buffer, static_cast<size_t>(end - buffer));
 }
 
+void appendVertexList(std::string& out, const Point2d* vertices, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        appendVertex(out, vertices[k].x, vertices[k].y);
+        out += ',';
+    }
+}
+
 std::vector<std::vector<Point2d>> splitRings(const std::vector<Point2d>& vertices) {
     std::vector<std::vector<Point2d>> rings;
     std::vector<Point2d> ring;

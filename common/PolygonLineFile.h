@@ -58,6 +58,8 @@ std::vector<std::string_view> splitAtCommas(std::string_view text);
 
 // Appends "(x,y)" with both numbers as coordinates (appendCoordinate).
 void appendVertex(std::string& out, double x, double y);
+// Appends "(x,y)," for each of `count` vertices, as an object line lists them.
+void appendVertexList(std::string& out, const Point2d* vertices, size_t count);
 
 // Splits vertices into rings: a ring ends where its first vertex comes back
 // after at least two other vertices. Vertices left over at the end that do

@@ -26,7 +26,9 @@ TextLineReader::TextLineReader(std::string path) : path_(std::move(path)) {
         static_cast<unsigned long long>(status.st_size) < kReadBufferSize) {
         size = static_cast<size_t>(status.st_size) + 1;
     }
-    buffer_.resize(size);
+    // the buffer comes with the first read: a file opened on one thread and
+    // read on another touches its memory there
+    bufferSize_ = size;
 }
 
 TextLineReader::TextLineReader(std::string name, BlockSource& source)
@@ -48,6 +50,9 @@ bool TextLineReader::refill() {
         endOfFile_ = !source_->receive(buffer_);
         filled_ = endOfFile_ ? 0 : buffer_.size();
         return filled_ > 0;
+    }
+    if (buffer_.empty()) {
+        buffer_.resize(bufferSize_);
     }
     filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     if (filled_ < buffer_.size()) {

@@ -75,6 +75,7 @@ private:
     std::FILE* file_ = nullptr;
     BlockSource* source_ = nullptr;
     std::vector<char> buffer_;
+    size_t bufferSize_ = 0;  // (files) the buffer's size, once it is made
     size_t position_ = 0;
     size_t filled_ = 0;
     unsigned long long consumedBefore_ = 0;  // bytes of the buffers before this one

@@ -58,10 +58,7 @@ ConstraintTranslator::ConstraintTranslator(std::ostream& progress, std::ostream&
 
 void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values) {
     for (const auto& ring : polygon.rings) {
-        for (const Point2d& vertex : ring) {
-            appendVertex(out, vertex.x, vertex.y);
-            out += ',';
-        }
+        appendVertexList(out, ring.data(), ring.size());
     }
     out += values;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 #include "NumberFormat.h"
+#include "PassThread.h"
 
 namespace varq {
 
@@ -55,11 +57,29 @@ struct ObjectVertex {
     uint32_t object;
 };
 
+// The second storage of the sort, made ready (its memory touched) by a
+// helper thread while the vertices are gathered and their keys worked out:
+// memory fresh from the kernel costs more to touch the first time than the
+// sort costs.
+struct SortStorage {
+    LargeVector<ObjectVertex> items;
+    LargeVector<uint64_t> keys;
+};
+
+void makeSortStorage(SortStorage& storage, size_t size) {
+    storage.items.resize(size);
+    storage.keys.resize(size);
+}
+
 // Sorts the vertices by the order key of their x, keeping the order of equal
 // keys: a pass of 11 bits at a time, from the lowest, skipping the digits that
 // all keys share. The keys travel beside the vertices and go at the end, so
-// that what stays is 8 bytes a vertex.
-void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& points) {
+// that what stays is 8 bytes a vertex. The second storage of the sort is
+// `storage`, once `awaitStorage` has returned; it holds at least as many
+// entries as `items`.
+template <typename AwaitStorage>
+void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& points, SortStorage& storage,
+             AwaitStorage awaitStorage) {
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
@@ -74,8 +94,11 @@ void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& point
             ++counts[pass * kBuckets + ((key >> (pass * kDigitBits)) & (kBuckets - 1))];
         }
     }
-    LargeVector<ObjectVertex> sortedItems(items.size());
-    LargeVector<uint64_t> sortedKeys(items.size());
+    awaitStorage();
+    LargeVector<ObjectVertex>& sortedItems = storage.items;
+    LargeVector<uint64_t>& sortedKeys = storage.keys;
+    sortedItems.resize(items.size());
+    sortedKeys.resize(items.size());
     for (int pass = 0; pass < kPasses; ++pass) {
         uint32_t* count = &counts[pass * kBuckets];
         const int shift = pass * kDigitBits;
@@ -104,6 +127,23 @@ void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& point
 // several vertices is sorted again, by cell row and place.
 LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, const LargeVector<uint32_t>& ringEnd,
                                           const LargeVector<uint32_t>& objectRingEnd, double cell) {
+    SortStorage sortStorage;
+    PassThread helper;
+    bool helped = true;
+    try {
+        helper.start([&sortStorage, size = points.size()] { makeSortStorage(sortStorage, size); });
+    } catch (const std::system_error&) {
+        helped = false;  // no thread to be had: made when wanted
+    }
+    auto awaitStorage = [&] {
+        const std::exception_ptr failure = helped ? helper.join() : nullptr;
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (!helped) {
+            makeSortStorage(sortStorage, points.size());
+        }
+    };
     LargeVector<ObjectVertex> items;
     items.reserve(points.size());
     size_t ring = 0;
@@ -122,7 +162,8 @@ LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, co
     if (items.empty()) {
         return entries;
     }
-    sortByX(items, points);
+    sortByX(items, points, sortStorage, awaitStorage);
+    sortStorage = SortStorage();
     entries.reserve(items.size());
     for (const ObjectVertex& item : items) {
         const Point2d& p = points[item.vertex];
@@ -179,6 +220,14 @@ AssembledPolygon LayerVertices::polygonOf(size_t object) const {
                                              errors_.begin() + static_cast<long>(ringEnd_[r]));
     }
     return polygon;
+}
+
+const Point2d* LayerVertices::verticesOf(size_t object, size_t& count) const {
+    const size_t firstRing = object == 0 ? 0 : objectRingEnd_[object - 1];
+    const size_t first = firstRing == 0 ? 0 : ringEnd_[firstRing - 1];
+    const size_t end = objectRingEnd_[object] == 0 ? 0 : ringEnd_[objectRingEnd_[object] - 1];
+    count = end - first;
+    return points_.data() + first;
 }
 
 // The widest distance at which two vertices can be one point: twice the sum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@
 namespace varq {
 
 class OutputFile;
+class PassThread;
+template <typename Block>
+class BlockQueue;
 
 // Writes the object lines of a layer to the polygon line file once the points
 // its objects share have one value each (LayerVertices): from the first object
@@ -24,7 +28,9 @@ public:
     // (ConstraintTranslator) writes them, after a line end when `afterLineEnd`.
     void writePolygon(const AssembledPolygon& polygon, std::string_view values, bool afterLineEnd);
     // Writes every line held; returns the number of vertices moved onto a
-    // point they share with other objects.
+    // point they share with other objects. The held lines are put into text
+    // in runs of a few hundred kilobytes, every other run by a helper thread,
+    // and written in order.
     long long finish();
 
 private:
@@ -33,6 +39,19 @@ private:
         bool afterLineEnd;   // (polygons) written after a line end
         std::string text;    // the line, or the polygon's value text
     };
+    // Held lines [firstLine, endLine), the first polygon among them the
+    // layer's object `firstObject`.
+    struct Run {
+        size_t firstLine;
+        size_t endLine;
+        size_t firstObject;
+    };
+    std::vector<Run> splitIntoRuns() const;
+    void appendRun(std::string& out, const Run& run) const;
+    void writeRuns(const std::vector<Run>& runs);
+    void writeRunsAlone(const std::vector<Run>& runs);
+    void startHelper(PassThread& helper, const std::vector<Run>& runs, BlockQueue<std::string>& helped) const;
+
     OutputFile& output_;
     LayerVertices vertices_;
     std::vector<HeldLine> held_;

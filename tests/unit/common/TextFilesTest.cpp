@@ -146,6 +146,43 @@ TEST(TextFilesTest, RunningOutOfMemoryOnALongLineNamesTheFileAndLine) {
     std::remove(path.c_str());
 }
 
+// The write buffer comes with the first write, whichever kind: a file that
+// begins with a single character, or is closed without a write, comes out
+// as written (empty), and reads back so.
+TEST(TextFilesTest, FirstWriteOfAnyKindAndNoWriteAtAll) {
+    struct Case {
+        const char* name;
+        bool firstPut;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"put_first", true, "x and the rest"},
+        {"write_first", false, "the text\n"},
+        {"nothing", false, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = scratchPath(c.name);
+        {
+            OutputFile out(path);
+            if (c.firstPut) {
+                out.put(c.text.front());
+                out.write(std::string_view(c.text).substr(1));
+            } else if (!c.text.empty()) {
+                out.write(c.text);
+            }
+            out.close();
+            EXPECT_EQ(out.size(), c.text.size()) << c.name;
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(back, c.text) << c.name;
+        TextLineReader reader(path);
+        std::string line;
+        EXPECT_EQ(reader.readLine(line), !c.text.empty()) << c.name;
+        std::remove(path.c_str());
+    }
+}
+
 TEST(TextFilesTest, FullDeviceFailsOnWriteNotSilently) {
     for (const bool background : {false, true}) {
         OutputFile out("/dev/full");
