@@ -20,12 +20,11 @@ struct Triangle {
     Point2d corners[3];  // corner 12, corner 23, corner 13
 };
 
-// What assembling works out of each triangle first: its lines' norms and its
-// corners' error bounds (see cornerError), in the order of its lines and
-// corners. (A corner's sine, cheap to work out from the norms, is not kept:
-// a large object holds a million of these.)
+// What assembling works out of each triangle first: its corners' error
+// bounds (see cornerError), in the order of its corners. (Its lines' norms and
+// its corners' sines, cheap to work out again, are not kept: a large object
+// holds a million of these.)
 struct TriangleMeasures {
-    double lineNorms[3];
     double cornerErrors[3];
 };
 
@@ -63,12 +62,11 @@ public:
     double cornerSineOf(int corner) const {
         const size_t k = triangleOf(corner);
         const size_t place = placeOf(corner);
-        const int first = kCornerLines[place][0];
-        const int second = kCornerLines[place][1];
-        const double* norms = measures_[k].lineNorms;
-        return sineBetween(triangles_[k].lines[first], triangles_[k].lines[second], norms[first], norms[second]);
+        const BoundaryLine& first = triangles_[k].lines[kCornerLines[place][0]];
+        const BoundaryLine& second = triangles_[k].lines[kCornerLines[place][1]];
+        return sineBetween(first, second, lineNorm(first), lineNorm(second));
     }
-    double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
+    double lineNormOf(int line) const { return lineNorm(lineOf(line)); }
     const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
 
 private:
