@@ -58,14 +58,6 @@ public:
         return triangles_[triangleOf(corner)].corners[placeOf(corner)];
     }
     double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
-    // sineBetween of the corner's own lines
-    double cornerSineOf(int corner) const {
-        const size_t k = triangleOf(corner);
-        const size_t place = placeOf(corner);
-        const BoundaryLine& first = triangles_[k].lines[kCornerLines[place][0]];
-        const BoundaryLine& second = triangles_[k].lines[kCornerLines[place][1]];
-        return sineBetween(first, second, lineNorm(first), lineNorm(second));
-    }
     double lineNormOf(int line) const { return lineNorm(lineOf(line)); }
     const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
 

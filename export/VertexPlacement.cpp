@@ -129,9 +129,10 @@ double VertexPlacement::placementLimit() const {
 // from different corners.
 VertexPlacement::PairChoice VertexPlacement::bestPairOf(int firstCorner, int endCorner, bool generalPath) {
     PairChoice choice;
+    measureCornerLines(firstCorner, endCorner);
     for (int i = firstCorner; i < endCorner; ++i) {
         const int corner = cornersByVertex_[i];
-        const double sine = set_->cornerSineOf(corner);
+        const double sine = cornerSine(corner, i - firstCorner);
         if (sine > choice.sine) {
             choice.sine = sine;
             choice.bestCorner = corner;
@@ -149,6 +150,25 @@ VertexPlacement::PairChoice VertexPlacement::bestPairOf(int firstCorner, int end
         }
     }
     return choice;
+}
+
+// The norms of the vertex's corners' own lines, two per corner in corner
+// order (cornerLineNorms_), for the pairs of lines the vertex is placed from.
+void VertexPlacement::measureCornerLines(int firstCorner, int endCorner) {
+    cornerLineNorms_.clear();
+    for (int i = firstCorner; i < endCorner; ++i) {
+        const int corner = cornersByVertex_[i];
+        cornerLineNorms_.push_back(lineNorm(lineOf(TriangleSet::ownLine(corner, 0))));
+        cornerLineNorms_.push_back(lineNorm(lineOf(TriangleSet::ownLine(corner, 1))));
+    }
+}
+
+// The sine of a corner's own lines, the corner `place`-th of its vertex's
+// (its lines' norms measured by measureCornerLines).
+double VertexPlacement::cornerSine(int corner, int place) const {
+    return sineBetween(lineOf(TriangleSet::ownLine(corner, 0)), lineOf(TriangleSet::ownLine(corner, 1)),
+                       cornerLineNorms_[2 * static_cast<size_t>(place)],
+                       cornerLineNorms_[2 * static_cast<size_t>(place) + 1]);
 }
 
 // The same pairs as pairDistinctLines for the commonest vertex, without the
@@ -170,7 +190,8 @@ void VertexPlacement::pairTwoCorners(int first, int second, PairChoice& choice) 
     for (int i = 0; i < 2; ++i) {
         for (int j = 2; j < 4 && !shared[i]; ++j) {
             if (!shared[j]) {
-                choice.take(ids[i], ids[j], sineBetween(*lines[i], *lines[j], lineNormOf(ids[i]), lineNormOf(ids[j])));
+                choice.take(ids[i], ids[j],
+                            sineBetween(*lines[i], *lines[j], cornerLineNorms_[i], cornerLineNorms_[j]));
             }
         }
     }
@@ -255,7 +276,7 @@ bool VertexPlacement::disagreesWithOtherPair(int firstCorner, int endCorner, con
     double otherSine = -1.0;
     for (int i = firstCorner; i < endCorner; ++i) {
         const int corner = cornersByVertex_[i];
-        const double sine = set_->cornerSineOf(corner);
+        const double sine = cornerSine(corner, i - firstCorner);
         if (sine > otherSine && !isPairLine(lineOf(TriangleSet::ownLine(corner, 0))) &&
             !isPairLine(lineOf(TriangleSet::ownLine(corner, 1)))) {
             otherSine = sine;
@@ -284,7 +305,7 @@ void VertexPlacement::collectDistinctLines(int firstCorner, int endCorner) {
             const int m = TriangleSet::kCornerLines[place][which];
             const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
             const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
-                                         cornerBit, lineNormOf(base + m)};
+                                         cornerBit, cornerLineNorms_[2 * static_cast<size_t>(i - firstCorner) + which]};
             bool seen = false;
             for (DistinctLine& kept : distinctLines_) {
                 if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {

@@ -58,6 +58,8 @@ private:
     };
 
     void groupCornersByVertex();
+    void measureCornerLines(int firstCorner, int endCorner);
+    double cornerSine(int corner, int place) const;
     double placementLimit() const;
     PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
     void pairTwoCorners(int first, int second, PairChoice& choice) const;
@@ -84,6 +86,7 @@ private:
     LargeVector<int> fill_;
     LargeVector<int> cornersByVertex_;
     std::vector<DistinctLine> distinctLines_;
+    std::vector<double> cornerLineNorms_;  // measureCornerLines' norms, for the vertex being placed
     std::vector<std::pair<double, int>> angles_;
 };
 
