@@ -56,14 +56,22 @@ std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
 ConstraintTranslator::ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics)
     : progress_(progress), diagnostics_(diagnostics), warnings_(diagnostics) {}
 
-void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values) {
+void writeObjectLine(OutputFile& output, std::string& pending, const AssembledPolygon& polygon,
+                     const std::string& values) {
+    constexpr size_t kPiece = size_t{64} << 10;
     for (const auto& ring : polygon.rings) {
         for (const Point2d& vertex : ring) {
-            appendVertex(out, vertex.x, vertex.y);
-            out += ',';
+            appendVertex(pending, vertex.x, vertex.y);
+            pending += ',';
+            if (pending.size() >= kPiece) {
+                output.write(pending);
+                pending.clear();
+            }
         }
     }
-    out += values;
+    pending += values;
+    output.write(pending);
+    pending.clear();
 }
 
 TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {

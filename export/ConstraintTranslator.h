@@ -128,7 +128,10 @@ private:
     std::string objectLine_;
 };
 
-// Appends one object line: every ring vertex as "(x,y)," then the value text.
-void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values);
+// Writes one object line: every ring vertex as "(x,y)," then the value text,
+// after what `pending` holds. The text goes out in pieces of some tens of kB
+// through `pending` (left empty): a very large object's line is never held whole.
+void writeObjectLine(OutputFile& output, std::string& pending, const AssembledPolygon& polygon,
+                     const std::string& values);
 
 }  // namespace varq

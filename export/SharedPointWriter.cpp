@@ -30,8 +30,7 @@ long long SharedPointWriter::finish() {
             if (held.afterLineEnd) {
                 line += '\n';
             }
-            appendObjectLine(line, vertices_.polygonOf(object++), held.text);
-            output_.write(line);
+            writeObjectLine(output_, line, vertices_.polygonOf(object++), held.text);
         }
         std::string().swap(held.text);
     }

@@ -20,7 +20,7 @@ public:
 
     // A line as it goes into the file.
     void writeText(std::string_view text);
-    // An object's rings and its value text, written as appendObjectLine
+    // An object's rings and its value text, written as writeObjectLine
     // (ConstraintTranslator) writes them, after a line end when `afterLineEnd`.
     void writePolygon(const AssembledPolygon& polygon, std::string_view values, bool afterLineEnd);
     // Writes every line held; returns the number of vertices moved onto a
