@@ -112,11 +112,11 @@ private:
     };
     std::vector<PlacedEdge> backwardEdges_;
     // oppositeEdgesShareCell's working storage
-    std::vector<int> openIds_;            // the open edges
-    std::vector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
+    LargeVector<int> openIds_;            // the open edges
+    LargeVector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
     static constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;
-    std::vector<uint32_t> cellTable_;  // a cell's first open edge (in openIds_), or kEmptyCell
-    std::vector<uint64_t> cellBits_;   // the bits of the cells' hashes
+    LargeVector<uint32_t> cellTable_;  // a cell's first open edge (in openIds_), or kEmptyCell
+    LargeVector<uint64_t> cellBits_;   // the bits of the cells' hashes
     // pairExactLines' working storage
     struct LineSlot {
         uint16_t use = 0;  // the call that filled the slot; another call's slot is empty
