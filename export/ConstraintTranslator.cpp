@@ -200,6 +200,7 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
     }
     triangles_.push_back(prepared.triangle);
     measures_.push_back(prepared.measures);
+    assembler_.addCollected(triangles_.data(), triangles_.size());
     ++summary_.triangles;
 }
 

@@ -253,5 +253,60 @@ TEST(PolygonAssembler, AssemblesALargeObjectWithHolesAndParts) {
                 triangles.size(), polygon.rings.size(), area, expectedArea, worstOffset);
 }
 
+// Squares with holes in a row of rows, far from the origin: hundreds of
+// triangles, enough lines for the groups' table to grow several times.
+std::vector<Triangle> rowsOfSquaresWithHoles(int count, double shift) {
+    std::vector<Triangle> triangles;
+    for (int k = 0; k < count; ++k) {
+        const std::vector<Triangle> square = squareWithHole(5e5 + 4.0 * (k % 10) + shift, 4e6 + 4.0 * (k / 10), 1.0);
+        triangles.insert(triangles.end(), square.begin(), square.end());
+    }
+    return triangles;
+}
+
+void expectSamePolygon(const AssembledPolygon& actual, const AssembledPolygon& expected) {
+    EXPECT_EQ(actual.rings, expected.rings);
+    EXPECT_EQ(actual.placementErrors, expected.placementErrors);
+    EXPECT_EQ(actual.unplacedVertices, expected.unplacedVertices);
+    EXPECT_EQ(actual.openChains, expected.openChains);
+}
+
+// Lines grouped while an object is collected give the rings of its assembly
+// from scratch, and groups that are not those of the triangles assembled (of
+// another object, one triangle missed, the triangles moved) are not used.
+TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
+    const std::vector<Triangle> object = rowsOfSquaresWithHoles(60, 0.0);
+    const std::vector<Triangle> other = rowsOfSquaresWithHoles(60, 0.5);
+    ASSERT_EQ(object.size(), other.size());
+    const AssembledPolygon expected = PolygonAssembler().assemble(object);
+    ASSERT_EQ(expected.rings.size(), 120u);
+    enum class Collected { InStep, AnotherObject, OneMissed, Moved };
+    for (const Collected collected :
+         {Collected::InStep, Collected::AnotherObject, Collected::OneMissed, Collected::Moved}) {
+        SCOPED_TRACE(static_cast<int>(collected));
+        PolygonAssembler assembler;
+        // an earlier object, collected and assembled
+        const std::vector<Triangle> earlier = rowsOfSquaresWithHoles(3, 100.0);
+        for (size_t count = 1; count <= earlier.size(); ++count) {
+            assembler.addCollected(earlier.data(), count);
+        }
+        EXPECT_EQ(assembler.assemble(earlier).rings.size(), 6u);
+        const std::vector<Triangle>& source = collected == Collected::AnotherObject ? other : object;
+        std::vector<Triangle> collecting;
+        for (const Triangle& triangle : source) {
+            collecting.push_back(triangle);
+            if (collected != Collected::OneMissed || collecting.size() != 200) {
+                assembler.addCollected(collecting.data(), collecting.size());
+            }
+        }
+        const std::vector<Triangle> moved = object;
+        const std::vector<Triangle>& assembled =
+            collected == Collected::InStep || collected == Collected::OneMissed ? collecting : moved;
+        expectSamePolygon(assembler.assemble(assembled), expected);
+        // used up: the same triangles again, without their lines grouped
+        expectSamePolygon(assembler.assemble(assembled), expected);
+    }
+}
+
 }  // namespace
 }  // namespace varq
