@@ -255,7 +255,7 @@ TEST(PolygonAssembler, AssemblesALargeObjectWithHolesAndParts) {
 
 // Squares with holes in a row of rows, far from the origin: hundreds of
 // triangles, enough lines for the groups' table to grow several times.
-std::vector<Triangle> rowsOfSquaresWithHoles(int count, double shift) {
+std::vector<Triangle> rowsOfSquaresWithHoles(int count, double shift = 0.0) {
     std::vector<Triangle> triangles;
     for (int k = 0; k < count; ++k) {
         const std::vector<Triangle> square = squareWithHole(5e5 + 4.0 * (k % 10) + shift, 4e6 + 4.0 * (k / 10), 1.0);
@@ -275,9 +275,9 @@ void expectSamePolygon(const AssembledPolygon& actual, const AssembledPolygon& e
 // from scratch, and groups that are not those of the triangles assembled (of
 // another object, one triangle missed, the triangles moved) are not used.
 TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
-    const std::vector<Triangle> object = rowsOfSquaresWithHoles(60, 0.0);
-    const std::vector<Triangle> other = rowsOfSquaresWithHoles(60, 0.5);
-    ASSERT_EQ(object.size(), other.size());
+    const std::vector<Triangle> object = rowsOfSquaresWithHoles(60);
+    // as many triangles, whose lines come in another order
+    const std::vector<Triangle> other(object.rbegin(), object.rend());
     const AssembledPolygon expected = PolygonAssembler().assemble(object);
     ASSERT_EQ(expected.rings.size(), 120u);
     enum class Collected { InStep, AnotherObject, OneMissed, Moved };
