@@ -184,10 +184,19 @@ TEST(PolygonAssembler, PlacesTheHubOfAWideFan) {
     EXPECT_EQ(polygon.unplacedVertices, 0);
 }
 
+void assembleLargeGrid(int width, int height);
+
 // A grid of cells in degrees, two triangles each, with two rectangular holes,
-// and a separate block beside it: tens of thousands of triangles.
+// and a separate block beside it: tens of thousands of triangles, and (the
+// larger) enough vertices to be placed on two threads.
 TEST(PolygonAssembler, AssemblesALargeObjectWithHolesAndParts) {
-    const int width = 150, height = 110;
+    for (const auto& [width, height] : {std::pair<int, int>{150, 110}, std::pair<int, int>{300, 230}}) {
+        SCOPED_TRACE(width);
+        assembleLargeGrid(width, height);
+    }
+}
+
+void assembleLargeGrid(int width, int height) {
     const double x0 = -79.2379913330078, y0 = 35.0123456789, dx = 0.00123456789, dy = 0.000987654321;
     auto gridX = [&](int i) { return x0 + i * dx; };
     auto gridY = [&](int j) { return y0 + j * dy; };
