@@ -408,24 +408,15 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
     return shared;
 }
 
-// Makes ready to group `edgeCount` edges by their exact line.
-// For `edgeCount` edges, or for edges grouped as they come (0: the table
-// grows as it fills).
+// Makes ready to group `edgeCount` edges by their exact line, or edges
+// grouped as they come (0: the table grows as it fills).
 void EdgePairing::startLineGroups(size_t edgeCount) {
     // at most three quarters full
     size_t capacity = edgeCount == 0 ? std::max<size_t>(16, lineTable_.size()) : 16;
     while (4 * edgeCount > 3 * capacity) {
         capacity *= 2;
     }
-    if (lineTable_.size() < capacity) {
-        lineTable_.assign(capacity, LineSlot{});
-        lineTableUse_ = 0;
-    }
-    lineTableMask_ = capacity - 1;
-    if (++lineTableUse_ == 0) {
-        std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
-        lineTableUse_ = 1;
-    }
+    emptyLineTable(capacity);
     groupFirst_.clear();
     groupLast_.clear();
     nextInGroup_.assign(edgeCount, -1);
@@ -464,9 +455,10 @@ void EdgePairing::addToLineGroup(int id, uint64_t hash) {
     }
 }
 
-// Twice the slots, every group placed again by its first edge's line.
-void EdgePairing::growLineTable() {
-    const size_t capacity = 2 * (lineTableMask_ + 1);
+// The first `capacity` slots of the line table (a power of two) made its
+// slots, every one empty: a slot filled before counts as empty once the
+// table's use has moved on.
+void EdgePairing::emptyLineTable(size_t capacity) {
     if (lineTable_.size() < capacity) {
         lineTable_.assign(capacity, LineSlot{});
         lineTableUse_ = 0;
@@ -476,6 +468,12 @@ void EdgePairing::growLineTable() {
         std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
         lineTableUse_ = 1;
     }
+}
+
+// Twice the slots, every group placed again by its first edge's line.
+void EdgePairing::growLineTable() {
+    const size_t capacity = 2 * (lineTableMask_ + 1);
+    emptyLineTable(capacity);
     for (size_t group = 0; group < groupFirst_.size(); ++group) {
         placeLineGroup(static_cast<int>(group), hashOfCell(lineCell(groupFirst_[group], 0, 0)));
     }

@@ -92,6 +92,7 @@ private:
     void pairOpenEdges(int shift, int offsetMask);
     void startLineGroups(size_t edgeCount);
     void addToLineGroup(int id, uint64_t hash);
+    void emptyLineTable(size_t capacity);
     void growLineTable();
     void placeLineGroup(int group, uint64_t hash);
     size_t lineSlotOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & lineTableMask_; }
