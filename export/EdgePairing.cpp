@@ -133,18 +133,22 @@ void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
 }
 
 void EdgePairing::groupLinesAhead(const Triangle* triangles, size_t count) {
-    if (count == 1) {
-        startLineGroups(0);
+    size_t first = count - 1;
+    if (count < kGroupAheadFrom) {
+        // a small object's lines are grouped when it is assembled
         groupedTriangles_ = 0;
+        return;
     }
-    if (count != groupedTriangles_ + 1) {
+    if (count == kGroupAheadFrom) {
+        startLineGroups(0);
+        first = 0;
+    } else if (count != groupedTriangles_ + 1) {
         groupedTriangles_ = kOutOfStep;
         return;
     }
     collecting_ = TriangleSet(triangles, nullptr, count);
     set_ = &collecting_;
-    const int base = static_cast<int>(3 * (count - 1));
-    for (int id = base; id < base + 3; ++id) {
+    for (int id = static_cast<int>(3 * first); id < static_cast<int>(3 * count); ++id) {
         addToLineGroup(id, hashOfCell(lineCell(id, 0, 0)));
     }
     groupedTriangles_ = count;

@@ -47,9 +47,11 @@ public:
     void pair(const TriangleSet& set, bool generalPath);
     // Puts the lines of the last of `count` triangles (the object being
     // collected, triangle by triangle: 1 starts an object) in the groups of
-    // their exact lines, so that an object's lines are grouped while the rest
-    // of it is still being read. The triangles may move between calls.
+    // their exact lines, so that a large object's lines are grouped while the
+    // rest of it is still being read: from its kGroupAheadFrom-th triangle on
+    // (those before it then at once). The triangles may move between calls.
     void groupLinesAhead(const Triangle* triangles, size_t count);
+    static constexpr size_t kGroupAheadFrom = 4096;
 
     const LargeVector<Edge>& edges() const { return edges_; }
     // boundary pieces found by the junction pass, corner to corner

@@ -262,8 +262,7 @@ void assembleLargeGrid(int width, int height) {
                 triangles.size(), polygon.rings.size(), area, expectedArea, worstOffset);
 }
 
-// Squares with holes in a row of rows, far from the origin: hundreds of
-// triangles, enough lines for the groups' table to grow several times.
+// Squares with holes in rows of ten, far from the origin, 8 triangles each.
 std::vector<Triangle> rowsOfSquaresWithHoles(int count, double shift = 0.0) {
     std::vector<Triangle> triangles;
     for (int k = 0; k < count; ++k) {
@@ -284,27 +283,29 @@ void expectSamePolygon(const AssembledPolygon& actual, const AssembledPolygon& e
 // from scratch, and groups that are not those of the triangles assembled (of
 // another object, one triangle missed, the triangles moved) are not used.
 TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
-    const std::vector<Triangle> object = rowsOfSquaresWithHoles(60);
+    // (8 triangles a square: some hundreds past the triangle from which lines are grouped ahead)
+    const int squares = static_cast<int>(EdgePairing::kGroupAheadFrom / 8) + 100;
+    const std::vector<Triangle> object = rowsOfSquaresWithHoles(squares);
     // as many triangles, whose lines come in another order
     const std::vector<Triangle> other(object.rbegin(), object.rend());
     const AssembledPolygon expected = PolygonAssembler().assemble(object);
-    ASSERT_EQ(expected.rings.size(), 120u);
+    ASSERT_EQ(expected.rings.size(), 2u * squares);
     enum class Collected { InStep, AnotherObject, OneMissed, Moved };
     for (const Collected collected :
          {Collected::InStep, Collected::AnotherObject, Collected::OneMissed, Collected::Moved}) {
         SCOPED_TRACE(static_cast<int>(collected));
         PolygonAssembler assembler;
         // an earlier object, collected and assembled
-        const std::vector<Triangle> earlier = rowsOfSquaresWithHoles(3, 100.0);
+        const std::vector<Triangle> earlier = rowsOfSquaresWithHoles(squares, 100.0);
         for (size_t count = 1; count <= earlier.size(); ++count) {
             assembler.addCollected(earlier.data(), count);
         }
-        EXPECT_EQ(assembler.assemble(earlier).rings.size(), 6u);
+        EXPECT_EQ(assembler.assemble(earlier).rings.size(), 2u * squares);
         const std::vector<Triangle>& source = collected == Collected::AnotherObject ? other : object;
         std::vector<Triangle> collecting;
         for (const Triangle& triangle : source) {
             collecting.push_back(triangle);
-            if (collected != Collected::OneMissed || collecting.size() != 200) {
+            if (collected != Collected::OneMissed || collecting.size() != EdgePairing::kGroupAheadFrom + 200) {
                 assembler.addCollected(collecting.data(), collecting.size());
             }
         }
