@@ -78,12 +78,13 @@ void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
     }
 }
 
-// The norm of a line normalised by normaliseLine into `key`. A line written
-// with b = +-1 keeps a as it is (up to its sign) and b = -1, so its norm is
-// the written line's; a vertical line's is 1.
-double normalisedNorm(const BoundaryLine& line, const double key[3]) {
+// The norm of a line normalised by normaliseLine into `key`, given the norm
+// of the line as written. A line written with b = +-1 keeps a as it is (up to
+// its sign) and b = -1, so its norm is the written line's; a vertical line's
+// is 1. Only other lines need a square root of their own.
+double normalisedNorm(const BoundaryLine& line, const double key[3], double writtenNorm) {
     if (line.b == -1.0 || line.b == 1.0) {
-        return lineNorm(line);
+        return writtenNorm;
     }
     if (line.b == 0.0) {
         return 1.0;
@@ -94,10 +95,11 @@ double normalisedNorm(const BoundaryLine& line, const double key[3]) {
 // The positions along line m of a triangle (normalised by normaliseLine) of
 // the two corners it joins, kEdgeCorners[m][0] at `first`, and the line's
 // side in that form.
-void positionsOnLine(const Triangle& triangle, int m, double& first, double& second, int& side) {
+void positionsOnLine(const Triangle& triangle, const TriangleMeasures& measures, int m, double& first,
+                     double& second, int& side) {
     double key[3];
     normaliseLine(triangle.lines[m], key, side);
-    const double norm = normalisedNorm(triangle.lines[m], key);
+    const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
     auto position = [&](int corner) {
         const Point2d& point = triangle.corners[corner];
         return (point.x * key[1] - point.y * key[0]) / norm;
@@ -230,7 +232,7 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
         int side = 0;
         double tp = 0.0;
         double tq = 0.0;
-        positionsOnLine(triangle, m, tp, tq, side);
+        positionsOnLine(triangle, measures, m, tp, tq, side);
         const int p = kEdgeCorners[m][0];
         const int q = kEdgeCorners[m][1];
         Edge edge;
@@ -252,7 +254,7 @@ double EdgePairing::tLowOf(int id) const {
     double tp = 0.0;
     double tq = 0.0;
     int side = 0;
-    positionsOnLine(set_->triangle(k), static_cast<int>(TriangleSet::placeOf(id)), tp, tq, side);
+    positionsOnLine(set_->triangle(k), set_->measures(k), static_cast<int>(TriangleSet::placeOf(id)), tp, tq, side);
     return std::min(tp, tq);
 }
 

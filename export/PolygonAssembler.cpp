@@ -7,10 +7,10 @@ PolygonAssembler::PolygonAssembler(AssemblyOptions options) : options_(options) 
 TriangleMeasures PolygonAssembler::measure(const Triangle& triangle) {
     TriangleMeasures measures;
     const BoundaryLine* lines = triangle.lines;
-    double norms[3];
     for (int m = 0; m < 3; ++m) {
-        norms[m] = lineNorm(lines[m]);
+        measures.lineNorms[m] = lineNorm(lines[m]);
     }
+    const double* norms = measures.lineNorms;
     for (int m = 0; m < 3; ++m) {
         const int first = TriangleSet::kCornerLines[m][0];
         const int second = TriangleSet::kCornerLines[m][1];

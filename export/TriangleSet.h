@@ -20,11 +20,12 @@ struct Triangle {
     Point2d corners[3];  // corner 12, corner 23, corner 13
 };
 
-// What assembling works out of each triangle first: its corners' error
-// bounds (see cornerError), in the order of its corners. (Its lines' norms and
-// its corners' sines, cheap to work out again, are not kept: a large object
-// holds a million of these.)
+// What assembling works out of each triangle first: its lines' norms and its
+// corners' error bounds (see cornerError), in the order of its lines and
+// corners. (A corner's sine, cheap to work out from the norms, is not kept:
+// a large object holds a million of these.)
 struct TriangleMeasures {
+    double lineNorms[3];
     double cornerErrors[3];
 };
 
@@ -58,7 +59,7 @@ public:
         return triangles_[triangleOf(corner)].corners[placeOf(corner)];
     }
     double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
-    double lineNormOf(int line) const { return lineNorm(lineOf(line)); }
+    double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
     const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
 
 private:

@@ -209,8 +209,8 @@ void VertexPlacement::VertexPlacer::measureCornerLines(int firstCorner, int endC
     cornerLineNorms_.clear();
     for (int i = firstCorner; i < endCorner; ++i) {
         const int corner = placement_->cornersByVertex_[i];
-        cornerLineNorms_.push_back(lineNorm(lineOf(TriangleSet::ownLine(corner, 0))));
-        cornerLineNorms_.push_back(lineNorm(lineOf(TriangleSet::ownLine(corner, 1))));
+        cornerLineNorms_.push_back(lineNormOf(TriangleSet::ownLine(corner, 0)));
+        cornerLineNorms_.push_back(lineNormOf(TriangleSet::ownLine(corner, 1)));
     }
 }
 

@@ -89,6 +89,7 @@ TEST(PreparedTriangleTest, AUsableTriangleCarriesItsCornersMeasuresAndKey) {
     // the measures assembling would work out for itself
     const TriangleMeasures expected = PolygonAssembler::measure(prepared.triangle);
     for (int m = 0; m < 3; ++m) {
+        EXPECT_TRUE(sameBits(prepared.measures.lineNorms[m], expected.lineNorms[m])) << m;
         EXPECT_TRUE(sameBits(prepared.measures.cornerErrors[m], expected.cornerErrors[m])) << m;
     }
     // the same triangle written in another order has the same key; another triangle has not
