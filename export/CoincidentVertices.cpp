@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "LargePageAllocator.h"
 #include "NumberFormat.h"
 
 namespace varq {
@@ -51,7 +52,7 @@ struct Reach {
 // from that point; no allocation per cell.
 // A bitmap, 16 bits per vertex, marks the hashes of the blocks of cells
 // that hold a point: a clear bit proves a block empty, a set bit sends the
-// search through the cells.
+// search through the cells. A large object's grid lies on large pages.
 class WeldGrid {
 public:
     WeldGrid(size_t vertexCount, double cellSize) : cellSize_(cellSize) {
@@ -137,9 +138,9 @@ private:
     }
 
     double cellSize_;
-    std::vector<uint32_t> slots_;  // a cell's first point, or kNone
-    std::vector<uint64_t> blockBits_;
-    std::vector<Chained> points_;
+    LargeVector<uint32_t> slots_;  // a cell's first point, or kNone
+    LargeVector<uint64_t> blockBits_;
+    LargeVector<Chained> points_;
 };
 
 // The distance below which two vertices are the same place whatever their

@@ -56,13 +56,6 @@ std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
 ConstraintTranslator::ConstraintTranslator(std::ostream& progress, std::ostream& diagnostics)
     : progress_(progress), diagnostics_(diagnostics), warnings_(diagnostics) {}
 
-void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values) {
-    for (const auto& ring : polygon.rings) {
-        appendVertexList(out, ring.data(), ring.size());
-    }
-    out += values;
-}
-
 TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     summary_ = TranslationSummary();
     triangles_.clear();
@@ -189,6 +182,7 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
     }
     triangles_.push_back(prepared.triangle);
     measures_.push_back(prepared.measures);
+    assembler_.addCollected(triangles_.data(), triangles_.size());
     ++summary_.triangles;
 }
 

@@ -128,7 +128,4 @@ private:
     std::string objectLine_;
 };
 
-// Appends one object line: every ring vertex as "(x,y)," then the value text.
-void appendObjectLine(std::string& out, const AssembledPolygon& polygon, const std::string& values);
-
 }  // namespace varq

@@ -134,6 +134,28 @@ void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
     }
 }
 
+void EdgePairing::groupLinesAhead(const Triangle* triangles, size_t count) {
+    size_t first = count - 1;
+    if (count < kGroupAheadFrom) {
+        // a small object's lines are grouped when it is assembled
+        groupedTriangles_ = 0;
+        return;
+    }
+    if (count == kGroupAheadFrom) {
+        startLineGroups(0);
+        first = 0;
+    } else if (count != groupedTriangles_ + 1) {
+        groupedTriangles_ = kOutOfStep;
+        return;
+    }
+    collecting_ = TriangleSet(triangles, nullptr, count);
+    set_ = &collecting_;
+    for (int id = static_cast<int>(3 * first); id < static_cast<int>(3 * count); ++id) {
+        addToLineGroup(id, hashOfCell(lineCell(id, 0, 0)));
+    }
+    groupedTriangles_ = count;
+}
+
 void EdgePairing::releaseCornerSets() { releaseIfLarge(parent_); }
 
 void EdgePairing::releaseLargeStorage() {
@@ -148,9 +170,14 @@ void EdgePairing::releaseLargeStorage() {
 void EdgePairing::buildEdges(bool groupByLine) {
     const size_t count = set_->triangleCount();
     if (groupByLine) {
-        groupLines();
+        const bool groupedAhead = groupedTriangles_ == count && count > 0 &&
+                                  &collecting_.triangle(0) == &set_->triangle(0);
+        if (!groupedAhead) {
+            groupLines();
+        }
         releaseIfLarge(lineTable_);
     }
+    groupedTriangles_ = 0;
     edges_.clear();
     edges_.reserve(count * 3);
     for (size_t k = 0; k < count; ++k) {
@@ -387,22 +414,15 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
     return shared;
 }
 
-// Makes ready to group `edgeCount` edges by their exact line.
+// Makes ready to group `edgeCount` edges by their exact line, or edges
+// grouped as they come (0: the table grows as it fills).
 void EdgePairing::startLineGroups(size_t edgeCount) {
     // at most three quarters full
-    size_t capacity = 16;
+    size_t capacity = edgeCount == 0 ? std::max<size_t>(16, lineTable_.size()) : 16;
     while (4 * edgeCount > 3 * capacity) {
         capacity *= 2;
     }
-    if (lineTable_.size() < capacity) {
-        lineTable_.assign(capacity, LineSlot{});
-        lineTableUse_ = 0;
-    }
-    lineTableMask_ = capacity - 1;
-    if (++lineTableUse_ == 0) {
-        std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
-        lineTableUse_ = 1;
-    }
+    emptyLineTable(capacity);
     groupFirst_.clear();
     groupLast_.clear();
     nextInGroup_.assign(edgeCount, -1);
@@ -413,6 +433,10 @@ void EdgePairing::startLineGroups(size_t edgeCount) {
 // edges are chained in edge order; a slot holds a group, whose first edge
 // gives its line when the slot's tag matches.
 void EdgePairing::addToLineGroup(int id, uint64_t hash) {
+    if (static_cast<size_t>(id) >= nextInGroup_.size()) {
+        // grouped as it comes
+        nextInGroup_.push_back(-1);
+    }
     const uint16_t tag = static_cast<uint16_t>(hash >> 16);
     size_t slot = lineSlotOf(hash);
     while (lineTable_[slot].use == lineTableUse_ &&
@@ -427,11 +451,47 @@ void EdgePairing::addToLineGroup(int id, uint64_t hash) {
         entry.group = static_cast<int>(groupFirst_.size());
         groupFirst_.push_back(id);
         groupLast_.push_back(id);
+        if (4 * groupFirst_.size() > 3 * (lineTableMask_ + 1)) {
+            growLineTable();
+        }
     } else {
         int& last = groupLast_[static_cast<size_t>(entry.group)];
         nextInGroup_[static_cast<size_t>(last)] = id;
         last = id;
     }
+}
+
+// The first `capacity` slots of the line table (a power of two) made its
+// slots, every one empty: a slot filled before counts as empty once the
+// table's use has moved on.
+void EdgePairing::emptyLineTable(size_t capacity) {
+    if (lineTable_.size() < capacity) {
+        lineTable_.assign(capacity, LineSlot{});
+        lineTableUse_ = 0;
+    }
+    lineTableMask_ = capacity - 1;
+    if (++lineTableUse_ == 0) {
+        std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
+        lineTableUse_ = 1;
+    }
+}
+
+// Twice the slots, every group placed again by its first edge's line.
+void EdgePairing::growLineTable() {
+    const size_t capacity = 2 * (lineTableMask_ + 1);
+    emptyLineTable(capacity);
+    for (size_t group = 0; group < groupFirst_.size(); ++group) {
+        placeLineGroup(static_cast<int>(group), hashOfCell(lineCell(groupFirst_[group], 0, 0)));
+    }
+}
+
+// Puts a group (of a line no other group has) in the first empty slot from its hash's.
+void EdgePairing::placeLineGroup(int group, uint64_t hash) {
+    size_t slot = lineSlotOf(hash);
+    while (lineTable_[slot].use == lineTableUse_) {
+        slot = (slot + 1) & lineTableMask_;
+    }
+    lineTable_[slot] = LineSlot{lineTableUse_, static_cast<uint16_t>(hash >> 16), group};
 }
 
 // Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges

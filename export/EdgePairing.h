@@ -41,8 +41,17 @@ public:
     };
 
     // Builds the edges of the set's triangles and pairs them; the set must
-    // outlive the next call.
+    // outlive the next call. Lines grouped ahead (groupLinesAhead) serve when
+    // they are those of the set's triangles (as many, where the set has them),
+    // and are used up either way.
     void pair(const TriangleSet& set, bool generalPath);
+    // Puts the lines of the last of `count` triangles (the object being
+    // collected, triangle by triangle: 1 starts an object) in the groups of
+    // their exact lines, so that a large object's lines are grouped while the
+    // rest of it is still being read: from its kGroupAheadFrom-th triangle on
+    // (those before it then at once). The triangles may move between calls.
+    void groupLinesAhead(const Triangle* triangles, size_t count);
+    static constexpr size_t kGroupAheadFrom = 4096;
 
     const LargeVector<Edge>& edges() const { return edges_; }
     // boundary pieces found by the junction pass, corner to corner
@@ -85,6 +94,9 @@ private:
     void pairOpenEdges(int shift, int offsetMask);
     void startLineGroups(size_t edgeCount);
     void addToLineGroup(int id, uint64_t hash);
+    void emptyLineTable(size_t capacity);
+    void growLineTable();
+    void placeLineGroup(int group, uint64_t hash);
     size_t lineSlotOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & lineTableMask_; }
     void pairExactLines();
     bool orderFree(int first);
@@ -102,6 +114,9 @@ private:
     const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
+    TriangleSet collecting_{nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
+    static constexpr size_t kOutOfStep = static_cast<size_t>(-1);
+    size_t groupedTriangles_ = 0;  // triangles whose lines are grouped ahead (kOutOfStep: none that count)
     LargeVector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;
     LargeVector<int> parent_;
@@ -112,11 +127,11 @@ private:
     };
     std::vector<PlacedEdge> backwardEdges_;
     // oppositeEdgesShareCell's working storage
-    std::vector<int> openIds_;            // the open edges
-    std::vector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
+    LargeVector<int> openIds_;            // the open edges
+    LargeVector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
     static constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;
-    std::vector<uint32_t> cellTable_;  // a cell's first open edge (in openIds_), or kEmptyCell
-    std::vector<uint64_t> cellBits_;   // the bits of the cells' hashes
+    LargeVector<uint32_t> cellTable_;  // a cell's first open edge (in openIds_), or kEmptyCell
+    LargeVector<uint64_t> cellBits_;   // the bits of the cells' hashes
     // pairExactLines' working storage
     struct LineSlot {
         uint16_t use = 0;  // the call that filled the slot; another call's slot is empty

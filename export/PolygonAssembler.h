@@ -33,6 +33,11 @@ public:
     AssembledPolygon assemble(const std::vector<Triangle>& triangles,
                               const std::vector<TriangleMeasures>& measures);
     AssembledPolygon assemble(const Triangle* triangles, const TriangleMeasures* measures, size_t count);
+    // Takes the first steps of assembling an object while it is being
+    // collected: `count` triangles so far, the last one new (see
+    // EdgePairing::groupLinesAhead). assemble then starts from them when given
+    // those triangles, where they lie then.
+    void addCollected(const Triangle* triangles, size_t count) { pairing_.groupLinesAhead(triangles, count); }
 
     // Whether every corner of the triangle is known to within a quarter of its
     // longest side. Three nearly collinear corners written as lines that agree

@@ -1,5 +1,6 @@
 #include "SharedPointWriter.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "BlockQueue.h"
@@ -18,6 +19,20 @@ constexpr size_t kRunVertices = 16384;
 constexpr size_t kRunLines = 2048;
 // Runs put into text by the helper that may wait for the writer.
 constexpr size_t kRunsWaiting = 2;
+// Vertices put into text between two looks at the text's size.
+constexpr size_t kPieceVertices = 2048;
+
+// Appends the vertex list; with `output`, hands `out` over to it whenever it
+// has grown large, so that an object of millions of vertices goes out in
+// pieces instead of as one line in memory.
+void appendVerticesHandingOver(std::string& out, const Point2d* vertices, size_t count, OutputFile* output) {
+    for (size_t first = 0; first < count; first += kPieceVertices) {
+        appendVertexList(out, vertices + first, std::min(kPieceVertices, count - first));
+        if (output != nullptr) {
+            output->handOverWhenLarge(out);
+        }
+    }
+}
 
 // Stops the helper's queue when the writer leaves early (a failed write):
 // the helper then ends at its next run instead of waiting.
@@ -79,7 +94,7 @@ std::vector<SharedPointWriter::Run> SharedPointWriter::splitIntoRuns() const {
     return runs;
 }
 
-void SharedPointWriter::appendRun(std::string& out, const Run& run) const {
+void SharedPointWriter::appendRun(std::string& out, const Run& run, OutputFile* output) const {
     size_t object = run.firstObject;
     for (size_t line = run.firstLine; line < run.endLine; ++line) {
         const HeldLine& held = held_[line];
@@ -92,7 +107,7 @@ void SharedPointWriter::appendRun(std::string& out, const Run& run) const {
         }
         size_t count = 0;
         const Point2d* vertices = vertices_.verticesOf(object++, count);
-        appendVertexList(out, vertices, count);
+        appendVerticesHandingOver(out, vertices, count, output);
         out += held.text;
     }
 }
@@ -101,7 +116,7 @@ void SharedPointWriter::writeRunsAlone(const std::vector<Run>& runs) {
     std::string text;
     for (const Run& run : runs) {
         text.clear();
-        appendRun(text, run);
+        appendRun(text, run, &output_);
         output_.write(text);
     }
 }
@@ -128,7 +143,7 @@ void SharedPointWriter::writeRuns(const std::vector<Run>& runs) {
         for (size_t k = 0; k < runs.size(); ++k) {
             if (k % 2 == 0) {
                 text.clear();
-                appendRun(text, runs[k]);
+                appendRun(text, runs[k], &output_);
             } else {
                 // the helper sends every odd run before it finishes
                 helped.receive(text);
@@ -148,7 +163,7 @@ void SharedPointWriter::startHelper(PassThread& helper, const std::vector<Run>& 
             for (size_t k = 1; k < runs.size() && helped.receiving(); k += 2) {
                 std::string helperText = helped.takeSpare();
                 helperText.clear();
-                appendRun(helperText, runs[k]);
+                appendRun(helperText, runs[k], nullptr);
                 helped.send(std::move(helperText));
             }
             helped.finish();

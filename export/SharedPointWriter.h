@@ -24,8 +24,8 @@ public:
 
     // A line as it goes into the file.
     void writeText(std::string_view text);
-    // An object's rings and its value text, written as appendObjectLine
-    // (ConstraintTranslator) writes them, after a line end when `afterLineEnd`.
+    // An object's rings (each vertex followed by a comma) and its value text,
+    // written after a line end when `afterLineEnd`.
     void writePolygon(const AssembledPolygon& polygon, std::string_view values, bool afterLineEnd);
     // Writes every line held; returns the number of vertices moved onto a
     // point they share with other objects. The held lines are put into text
@@ -47,7 +47,9 @@ private:
         size_t firstObject;
     };
     std::vector<Run> splitIntoRuns() const;
-    void appendRun(std::string& out, const Run& run) const;
+    // Puts the run's lines into `out`; with `output`, hands `out` over to it
+    // whenever it has grown large (the run is then the next in the file).
+    void appendRun(std::string& out, const Run& run, OutputFile* output) const;
     void writeRuns(const std::vector<Run>& runs);
     void writeRunsAlone(const std::vector<Run>& runs);
     void startHelper(PassThread& helper, const std::vector<Run>& runs, BlockQueue<std::string>& helped) const;

@@ -59,15 +59,6 @@ public:
         return triangles_[triangleOf(corner)].corners[placeOf(corner)];
     }
     double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
-    // sineBetween of the corner's own lines
-    double cornerSineOf(int corner) const {
-        const size_t k = triangleOf(corner);
-        const size_t place = placeOf(corner);
-        const int first = kCornerLines[place][0];
-        const int second = kCornerLines[place][1];
-        const double* norms = measures_[k].lineNorms;
-        return sineBetween(triangles_[k].lines[first], triangles_[k].lines[second], norms[first], norms[second]);
-    }
     double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
     const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
 

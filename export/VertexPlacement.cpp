@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "NumberFormat.h"
 
@@ -12,6 +15,8 @@ namespace {
 
 // Beyond this many lines through a vertex, its best pair is found by angle.
 constexpr size_t kBruteForceLines = 24;
+// From this many vertices on, an object's vertices are placed on two threads.
+constexpr size_t kVerticesForTwoThreads = size_t{1} << 16;
 constexpr double kPi = 3.14159265358979323846;
 
 // The angle of a line's direction, in [0, pi).
@@ -42,9 +47,60 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
     const size_t vertexCount = vertexFirstCorner_.size();
     vertices_.assign(vertexCount, Point2d{});
     vertexErrors_.assign(vertexCount, 0.0f);
-    for (size_t v = 0; v < vertexCount; ++v) {
-        const int firstCorner = vertexStart_[v];
-        const int endCorner = vertexStart_[v + 1];
+    if (vertexCount >= kVerticesForTwoThreads) {
+        placeOnTwoThreads(generalPath, placeLimit, unplacedVertices);
+    } else {
+        placer_.placeRange(*this, 0, vertexCount, generalPath, placeLimit, unplacedVertices);
+    }
+    releaseIfLarge(fill_);
+    releaseIfLarge(cornersByVertex_);
+    releaseIfLarge(vertexStart_);
+    releaseIfLarge(vertexOf_);
+}
+
+// The vertices of a large object are placed half on this thread, half on
+// another (each vertex is placed from its own corners alone): the object's
+// assembly is then what the run waits for, the passes before it done. Where
+// no thread can be started, this one places them all.
+void VertexPlacement::placeOnTwoThreads(bool generalPath, double limit, long long& unplacedVertices) {
+    const size_t vertexCount = vertexFirstCorner_.size();
+    const size_t half = vertexCount / 2;
+    VertexPlacer other;
+    long long otherUnplaced = 0;
+    std::exception_ptr otherFailure;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                other.placeRange(*this, half, vertexCount, generalPath, limit, otherUnplaced);
+            } catch (...) {
+                otherFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        placer_.placeRange(*this, 0, vertexCount, generalPath, limit, unplacedVertices);
+        return;
+    }
+    try {
+        placer_.placeRange(*this, 0, half, generalPath, limit, unplacedVertices);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (otherFailure) {
+        std::rethrow_exception(otherFailure);
+    }
+    unplacedVertices += otherUnplaced;
+}
+
+void VertexPlacement::VertexPlacer::placeRange(VertexPlacement& placement, size_t from, size_t to,
+                                               bool generalPath, double limit, long long& unplacedVertices) {
+    placement_ = &placement;
+    const LargeVector<int>& vertexStart = placement.vertexStart_;
+    for (size_t v = from; v < to; ++v) {
+        const int firstCorner = vertexStart[v];
+        const int endCorner = vertexStart[v + 1];
         const PairChoice choice = bestPairOf(firstCorner, endCorner, generalPath);
         Point2d value = cornerPoint(choice.bestCorner);
         double error = cornerErrorOf(choice.bestCorner);
@@ -58,18 +114,13 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
             pair[1] = choice.lineB;
         }
         // the shortest decimals within the pair's own bound (adding 0.0 turns a negative zero into zero)
-        const double placement = placementError(lineOf(pair[0]), lineOf(pair[1]), value);
-        vertices_[v] = Point2d{shortestWithin(value.x, placement) + 0.0, shortestWithin(value.y, placement) + 0.0};
-        vertexErrors_[v] = static_cast<float>(placement);
-        if (error > placeLimit / 2.0 &&
-            disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, placeLimit)) {
+        const double bound = placementError(lineOf(pair[0]), lineOf(pair[1]), value);
+        placement.vertices_[v] = Point2d{shortestWithin(value.x, bound) + 0.0, shortestWithin(value.y, bound) + 0.0};
+        placement.vertexErrors_[v] = static_cast<float>(bound);
+        if (error > limit / 2.0 && disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, limit)) {
             ++unplacedVertices;
         }
     }
-    releaseIfLarge(fill_);
-    releaseIfLarge(cornersByVertex_);
-    releaseIfLarge(vertexStart_);
-    releaseIfLarge(vertexOf_);
 }
 
 void VertexPlacement::releaseLargeStorage() {
@@ -127,11 +178,12 @@ double VertexPlacement::placementLimit() const {
 
 // The best of the vertex's corners' own pairs, then any better pair of lines
 // from different corners.
-VertexPlacement::PairChoice VertexPlacement::bestPairOf(int firstCorner, int endCorner, bool generalPath) {
+VertexPlacement::PairChoice VertexPlacement::VertexPlacer::bestPairOf(int firstCorner, int endCorner, bool generalPath) {
     PairChoice choice;
+    measureCornerLines(firstCorner, endCorner);
     for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = cornersByVertex_[i];
-        const double sine = set_->cornerSineOf(corner);
+        const int corner = placement_->cornersByVertex_[i];
+        const double sine = cornerSine(corner, i - firstCorner);
         if (sine > choice.sine) {
             choice.sine = sine;
             choice.bestCorner = corner;
@@ -140,7 +192,7 @@ VertexPlacement::PairChoice VertexPlacement::bestPairOf(int firstCorner, int end
     const int corners = endCorner - firstCorner;
     const size_t lineCount = 2 * static_cast<size_t>(corners);
     if (corners == 2 && !generalPath) {
-        pairTwoCorners(cornersByVertex_[firstCorner], cornersByVertex_[firstCorner + 1], choice);
+        pairTwoCorners(placement_->cornersByVertex_[firstCorner], placement_->cornersByVertex_[firstCorner + 1], choice);
     } else if (corners >= 2) {
         if (lineCount <= kBruteForceLines) {
             pairDistinctLines(firstCorner, endCorner, choice);
@@ -151,11 +203,30 @@ VertexPlacement::PairChoice VertexPlacement::bestPairOf(int firstCorner, int end
     return choice;
 }
 
+// The norms of the vertex's corners' own lines, two per corner in corner
+// order (cornerLineNorms_), for the pairs of lines the vertex is placed from.
+void VertexPlacement::VertexPlacer::measureCornerLines(int firstCorner, int endCorner) {
+    cornerLineNorms_.clear();
+    for (int i = firstCorner; i < endCorner; ++i) {
+        const int corner = placement_->cornersByVertex_[i];
+        cornerLineNorms_.push_back(lineNormOf(TriangleSet::ownLine(corner, 0)));
+        cornerLineNorms_.push_back(lineNormOf(TriangleSet::ownLine(corner, 1)));
+    }
+}
+
+// The sine of a corner's own lines, the corner `place`-th of its vertex's
+// (its lines' norms measured by measureCornerLines).
+double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
+    return sineBetween(lineOf(TriangleSet::ownLine(corner, 0)), lineOf(TriangleSet::ownLine(corner, 1)),
+                       cornerLineNorms_[2 * static_cast<size_t>(place)],
+                       cornerLineNorms_[2 * static_cast<size_t>(place) + 1]);
+}
+
 // The same pairs as pairDistinctLines for the commonest vertex, without the
 // list: each line of the first corner with each of the second's, unless
 // either line is also the other corner's (that pair is a corner's own, or a
 // later copy's).
-void VertexPlacement::pairTwoCorners(int first, int second, PairChoice& choice) const {
+void VertexPlacement::VertexPlacer::pairTwoCorners(int first, int second, PairChoice& choice) const {
     const int ids[4] = {TriangleSet::ownLine(first, 0), TriangleSet::ownLine(first, 1),
                         TriangleSet::ownLine(second, 0), TriangleSet::ownLine(second, 1)};
     const BoundaryLine* lines[4];
@@ -170,7 +241,8 @@ void VertexPlacement::pairTwoCorners(int first, int second, PairChoice& choice) 
     for (int i = 0; i < 2; ++i) {
         for (int j = 2; j < 4 && !shared[i]; ++j) {
             if (!shared[j]) {
-                choice.take(ids[i], ids[j], sineBetween(*lines[i], *lines[j], lineNormOf(ids[i]), lineNormOf(ids[j])));
+                choice.take(ids[i], ids[j],
+                            sineBetween(*lines[i], *lines[j], cornerLineNorms_[i], cornerLineNorms_[j]));
             }
         }
     }
@@ -180,7 +252,7 @@ void VertexPlacement::pairTwoCorners(int first, int second, PairChoice& choice) 
 // line's later copy (the same terms, from a neighbouring triangle) have the
 // sines of its first copy's pairs and come after them, so they never win; nor
 // does the pair of one corner's two lines, whose sine is that corner's.
-void VertexPlacement::pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice) {
+void VertexPlacement::VertexPlacer::pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice) {
     collectDistinctLines(firstCorner, endCorner);
     const size_t count = distinctLines_.size();
     for (size_t i = 0; i < count; ++i) {
@@ -196,10 +268,10 @@ void VertexPlacement::pairDistinctLines(int firstCorner, int endCorner, PairChoi
 
 // The pair nearest to a right angle: for each line, its neighbours in angle
 // order around the perpendicular direction.
-void VertexPlacement::pairByAngle(int firstCorner, int endCorner, PairChoice& choice) {
+void VertexPlacement::VertexPlacer::pairByAngle(int firstCorner, int endCorner, PairChoice& choice) {
     angles_.clear();
     for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = cornersByVertex_[i];
+        const int corner = placement_->cornersByVertex_[i];
         // the previous corner's two lines, often the neighbouring triangle's of a fan
         const size_t previous = angles_.size() - 2;
         for (int which = 0; which < 2; ++which) {
@@ -223,7 +295,7 @@ void VertexPlacement::pairByAngle(int firstCorner, int endCorner, PairChoice& ch
 
 // lineAngle of a line, taken from the two entries of angles_ from `previous`
 // on when one of them has the same x and y terms bit for bit.
-double VertexPlacement::angleAfter(int id, size_t previous) const {
+double VertexPlacement::VertexPlacer::angleAfter(int id, size_t previous) const {
     const BoundaryLine& x = lineOf(id);
     for (size_t k = previous; k < previous + 2; ++k) {
         const BoundaryLine& y = lineOf(angles_[k].second);
@@ -235,7 +307,7 @@ double VertexPlacement::angleAfter(int id, size_t previous) const {
 }
 
 // (the two lines of one triangle's corner have that corner's sine, which never wins)
-void VertexPlacement::considerLines(int x, int y, PairChoice& choice) const {
+void VertexPlacement::VertexPlacer::considerLines(int x, int y, PairChoice& choice) const {
     if (TriangleSet::triangleOf(x) != TriangleSet::triangleOf(y)) {
         choice.take(x, y, sineBetween(lineOf(x), lineOf(y), lineNormOf(x), lineNormOf(y)));
     }
@@ -246,7 +318,7 @@ void VertexPlacement::considerLines(int x, int y, PairChoice& choice) const {
 // whose two lines are both other lines places it: two independent placements
 // that disagree. A vertex whose corners all share a line of the pair cannot
 // be measured so, and counts as agreeing.
-bool VertexPlacement::disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2],
+bool VertexPlacement::VertexPlacer::disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2],
                                               const Point2d& value, double error, double limit) const {
     const BoundaryLine& first = lineOf(pair[0]);
     const BoundaryLine& second = lineOf(pair[1]);
@@ -254,8 +326,8 @@ bool VertexPlacement::disagreesWithOtherPair(int firstCorner, int endCorner, con
     int other = -1;
     double otherSine = -1.0;
     for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = cornersByVertex_[i];
-        const double sine = set_->cornerSineOf(corner);
+        const int corner = placement_->cornersByVertex_[i];
+        const double sine = cornerSine(corner, i - firstCorner);
         if (sine > otherSine && !isPairLine(lineOf(TriangleSet::ownLine(corner, 0))) &&
             !isPairLine(lineOf(TriangleSet::ownLine(corner, 1)))) {
             otherSine = sine;
@@ -273,18 +345,18 @@ bool VertexPlacement::disagreesWithOtherPair(int firstCorner, int endCorner, con
 // The lines of the corners of one vertex (two per corner, in corner order),
 // each set of lines with the same terms bit for bit kept as its first, with
 // the corners (by their place among the vertex's) that have such a line.
-void VertexPlacement::collectDistinctLines(int firstCorner, int endCorner) {
+void VertexPlacement::VertexPlacer::collectDistinctLines(int firstCorner, int endCorner) {
     distinctLines_.clear();
     for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = cornersByVertex_[i];
+        const int corner = placement_->cornersByVertex_[i];
         const size_t place = TriangleSet::placeOf(corner);
         const int base = corner - static_cast<int>(place);
-        const BoundaryLine* lines = set_->triangle(TriangleSet::triangleOf(corner)).lines;
+        const BoundaryLine* lines = placement_->set_->triangle(TriangleSet::triangleOf(corner)).lines;
         for (int which = 0; which < 2; ++which) {
             const int m = TriangleSet::kCornerLines[place][which];
             const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
             const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
-                                         cornerBit, lineNormOf(base + m)};
+                                         cornerBit, cornerLineNorms_[2 * static_cast<size_t>(i - firstCorner) + which]};
             bool seen = false;
             for (DistinctLine& kept : distinctLines_) {
                 if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {

@@ -57,17 +57,42 @@ private:
         double norm;
     };
 
+    // Finds the pairs of lines of vertices and places them; each thread
+    // placing vertices has its own, with its working storage.
+    class VertexPlacer {
+    public:
+        // places vertices [from, to) of the placement's (into its values and
+        // bounds), counting those whose placements disagree
+        void placeRange(VertexPlacement& placement, size_t from, size_t to, bool generalPath, double limit,
+                        long long& unplacedVertices);
+
+    private:
+        void measureCornerLines(int firstCorner, int endCorner);
+        double cornerSine(int corner, int place) const;
+        PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
+        void pairTwoCorners(int first, int second, PairChoice& choice) const;
+        void pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice);
+        void pairByAngle(int firstCorner, int endCorner, PairChoice& choice);
+        double angleAfter(int id, size_t previous) const;
+        void considerLines(int x, int y, PairChoice& choice) const;
+        bool disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2], const Point2d& value,
+                                    double error, double limit) const;
+        void collectDistinctLines(int firstCorner, int endCorner);
+
+        const Point2d& cornerPoint(int corner) const { return placement_->cornerPoint(corner); }
+        double cornerErrorOf(int corner) const { return placement_->cornerErrorOf(corner); }
+        double lineNormOf(int line) const { return placement_->lineNormOf(line); }
+        const BoundaryLine& lineOf(int line) const { return placement_->lineOf(line); }
+
+        const VertexPlacement* placement_ = nullptr;  // the one whose vertices are being placed
+        std::vector<DistinctLine> distinctLines_;
+        std::vector<double> cornerLineNorms_;  // measureCornerLines' norms, for the vertex being placed
+        std::vector<std::pair<double, int>> angles_;
+    };
+
     void groupCornersByVertex();
     double placementLimit() const;
-    PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
-    void pairTwoCorners(int first, int second, PairChoice& choice) const;
-    void pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice);
-    void pairByAngle(int firstCorner, int endCorner, PairChoice& choice);
-    double angleAfter(int id, size_t previous) const;
-    void considerLines(int x, int y, PairChoice& choice) const;
-    bool disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2], const Point2d& value,
-                                double error, double limit) const;
-    void collectDistinctLines(int firstCorner, int endCorner);
+    void placeOnTwoThreads(bool generalPath, double limit, long long& unplacedVertices);
 
     const Point2d& cornerPoint(int corner) const { return set_->cornerPoint(corner); }
     double cornerErrorOf(int corner) const { return set_->cornerErrorOf(corner); }
@@ -83,8 +108,7 @@ private:
     LargeVector<int> vertexStart_;  // vertex number -> its first entry in cornersByVertex_
     LargeVector<int> fill_;
     LargeVector<int> cornersByVertex_;
-    std::vector<DistinctLine> distinctLines_;
-    std::vector<std::pair<double, int>> angles_;
+    VertexPlacer placer_;
 };
 
 }  // namespace varq

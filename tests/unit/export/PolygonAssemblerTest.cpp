@@ -184,10 +184,19 @@ TEST(PolygonAssembler, PlacesTheHubOfAWideFan) {
     EXPECT_EQ(polygon.unplacedVertices, 0);
 }
 
+void assembleLargeGrid(int width, int height);
+
 // A grid of cells in degrees, two triangles each, with two rectangular holes,
-// and a separate block beside it: tens of thousands of triangles.
+// and a separate block beside it: tens of thousands of triangles, and (the
+// larger) enough vertices to be placed on two threads.
 TEST(PolygonAssembler, AssemblesALargeObjectWithHolesAndParts) {
-    const int width = 150, height = 110;
+    for (const auto& [width, height] : {std::pair<int, int>{150, 110}, std::pair<int, int>{300, 230}}) {
+        SCOPED_TRACE(width);
+        assembleLargeGrid(width, height);
+    }
+}
+
+void assembleLargeGrid(int width, int height) {
     const double x0 = -79.2379913330078, y0 = 35.0123456789, dx = 0.00123456789, dy = 0.000987654321;
     auto gridX = [&](int i) { return x0 + i * dx; };
     auto gridY = [&](int j) { return y0 + j * dy; };
@@ -251,6 +260,62 @@ TEST(PolygonAssembler, AssemblesALargeObjectWithHolesAndParts) {
     EXPECT_EQ(polygon.openChains, 0);
     std::printf("large object: %zu triangles, %zu rings, area %.17g (expected %.17g), worst vertex offset %.3g\n",
                 triangles.size(), polygon.rings.size(), area, expectedArea, worstOffset);
+}
+
+// Squares with holes in rows of ten, far from the origin, 8 triangles each.
+std::vector<Triangle> rowsOfSquaresWithHoles(int count, double shift = 0.0) {
+    std::vector<Triangle> triangles;
+    for (int k = 0; k < count; ++k) {
+        const std::vector<Triangle> square = squareWithHole(5e5 + 4.0 * (k % 10) + shift, 4e6 + 4.0 * (k / 10), 1.0);
+        triangles.insert(triangles.end(), square.begin(), square.end());
+    }
+    return triangles;
+}
+
+void expectSamePolygon(const AssembledPolygon& actual, const AssembledPolygon& expected) {
+    EXPECT_EQ(actual.rings, expected.rings);
+    EXPECT_EQ(actual.placementErrors, expected.placementErrors);
+    EXPECT_EQ(actual.unplacedVertices, expected.unplacedVertices);
+    EXPECT_EQ(actual.openChains, expected.openChains);
+}
+
+// Lines grouped while an object is collected give the rings of its assembly
+// from scratch, and groups that are not those of the triangles assembled (of
+// another object, one triangle missed, the triangles moved) are not used.
+TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
+    // (8 triangles a square: some hundreds past the triangle from which lines are grouped ahead)
+    const int squares = static_cast<int>(EdgePairing::kGroupAheadFrom / 8) + 100;
+    const std::vector<Triangle> object = rowsOfSquaresWithHoles(squares);
+    // as many triangles, whose lines come in another order
+    const std::vector<Triangle> other(object.rbegin(), object.rend());
+    const AssembledPolygon expected = PolygonAssembler().assemble(object);
+    ASSERT_EQ(expected.rings.size(), 2u * squares);
+    enum class Collected { InStep, AnotherObject, OneMissed, Moved };
+    for (const Collected collected :
+         {Collected::InStep, Collected::AnotherObject, Collected::OneMissed, Collected::Moved}) {
+        SCOPED_TRACE(static_cast<int>(collected));
+        PolygonAssembler assembler;
+        // an earlier object, collected and assembled
+        const std::vector<Triangle> earlier = rowsOfSquaresWithHoles(squares, 100.0);
+        for (size_t count = 1; count <= earlier.size(); ++count) {
+            assembler.addCollected(earlier.data(), count);
+        }
+        EXPECT_EQ(assembler.assemble(earlier).rings.size(), 2u * squares);
+        const std::vector<Triangle>& source = collected == Collected::AnotherObject ? other : object;
+        std::vector<Triangle> collecting;
+        for (const Triangle& triangle : source) {
+            collecting.push_back(triangle);
+            if (collected != Collected::OneMissed || collecting.size() != EdgePairing::kGroupAheadFrom + 200) {
+                assembler.addCollected(collecting.data(), collecting.size());
+            }
+        }
+        const std::vector<Triangle> moved = object;
+        const std::vector<Triangle>& assembled =
+            collected == Collected::InStep || collected == Collected::OneMissed ? collecting : moved;
+        expectSamePolygon(assembler.assemble(assembled), expected);
+        // used up: the same triangles again, without their lines grouped
+        expectSamePolygon(assembler.assemble(assembled), expected);
+    }
 }
 
 }  // namespace

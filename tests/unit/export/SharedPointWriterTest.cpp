@@ -5,6 +5,7 @@
 
 #include "ConstraintTranslator.h"
 #include "OutputFile.h"
+#include "PolygonLineFile.h"
 #include "ScratchFolder.h"
 #include "SharedPointWriter.h"
 
@@ -40,7 +41,10 @@ TEST(SharedPointWriterTest, WritesEveryHeldLineOnceInOrder) {
                 const std::string values = "id" + std::to_string(k) + ";";
                 writer.writePolygon(polygon, values, true);
                 expected += "\n";
-                appendObjectLine(expected, polygon, values);
+                for (const std::vector<Point2d>& vertices : polygon.rings) {
+                    appendVertexList(expected, vertices.data(), vertices.size());
+                }
+                expected += values;
                 if (k % 7 == 3) {
                     const std::string text = "\n(5.0000,5.0000),point " + std::to_string(k) + ";";
                     writer.writeText(text);
