@@ -209,19 +209,6 @@ size_t LayerVertices::addObject(const AssembledPolygon& polygon) {
     return objectRingEnd_.size() - 1;
 }
 
-AssembledPolygon LayerVertices::polygonOf(size_t object) const {
-    AssembledPolygon polygon;
-    const size_t firstRing = object == 0 ? 0 : objectRingEnd_[object - 1];
-    for (size_t r = firstRing; r < objectRingEnd_[object]; ++r) {
-        const size_t first = r == 0 ? 0 : ringEnd_[r - 1];
-        polygon.rings.emplace_back(points_.begin() + static_cast<long>(first),
-                                   points_.begin() + static_cast<long>(ringEnd_[r]));
-        polygon.placementErrors.emplace_back(errors_.begin() + static_cast<long>(first),
-                                             errors_.begin() + static_cast<long>(ringEnd_[r]));
-    }
-    return polygon;
-}
-
 const Point2d* LayerVertices::verticesOf(size_t object, size_t& count) const {
     const size_t firstRing = object == 0 ? 0 : objectRingEnd_[object - 1];
     const size_t first = firstRing == 0 ? 0 : ringEnd_[firstRing - 1];

@@ -39,8 +39,6 @@ public:
 
     size_t objectCount() const { return objectRingEnd_.size(); }
     size_t vertexCount() const { return points_.size(); }
-    // Object `object`'s rings as they stand.
-    AssembledPolygon polygonOf(size_t object) const;
     // Object `object`'s vertices, ring after ring, as they stand: `count` of
     // them from the one returned.
     const Point2d* verticesOf(size_t object, size_t& count) const;

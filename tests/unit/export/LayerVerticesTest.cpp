@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LayerVertices.h"
+#include "PolygonLineFile.h"
 
 namespace varq {
 namespace {
@@ -15,6 +16,13 @@ AssembledPolygon polygonOf(const std::vector<Point2d>& points, const std::vector
     polygon.placementErrors.push_back(errors);
     polygon.placementErrors.back().push_back(errors.front());
     return polygon;
+}
+
+// Object `object`'s rings as the layer holds them.
+std::vector<std::vector<Point2d>> ringsOf(const LayerVertices& layer, size_t object) {
+    size_t count = 0;
+    const Point2d* vertices = layer.verticesOf(object, count);
+    return splitRings(std::vector<Point2d>(vertices, vertices + count));
 }
 
 // Two counties share the edge from (240.62, 10) to (240.62, 20); each placed
@@ -30,11 +38,10 @@ TEST(LayerVerticesTest, SharedCornersTakeTheBestPlacedValue) {
     layer.addObject(polygonOf({{230.0, 10.0}, {230.0, 20.0}, westTop, westBottom}, {1e-13f, 1e-13f, 4e-12f, 1e-12f}));
     layer.addObject(polygonOf({eastBottom, eastTop, {250.0, 20.0}, {250.0, 10.0}}, {3e-12f, 2e-12f, 1e-13f, 1e-13f}));
     EXPECT_EQ(layer.unifySharedPoints(), 2);
-    const AssembledPolygon west = layer.polygonOf(0);
-    const AssembledPolygon east = layer.polygonOf(1);
-    EXPECT_EQ(west.rings[0], (std::vector<Point2d>{{230.0, 10.0}, {230.0, 20.0}, eastTop, westBottom, {230.0, 10.0}}));
-    EXPECT_EQ(east.rings[0], (std::vector<Point2d>{westBottom, eastTop, {250.0, 20.0}, {250.0, 10.0}, westBottom}));
-    EXPECT_EQ(east.placementErrors[0].size(), east.rings[0].size());
+    EXPECT_EQ(ringsOf(layer, 0)[0],
+              (std::vector<Point2d>{{230.0, 10.0}, {230.0, 20.0}, eastTop, westBottom, {230.0, 10.0}}));
+    EXPECT_EQ(ringsOf(layer, 1)[0],
+              (std::vector<Point2d>{westBottom, eastTop, {250.0, 20.0}, {250.0, 10.0}, westBottom}));
 }
 
 // Vertices are one point only where they lie within the sum of their bounds
@@ -73,8 +80,7 @@ TEST(LayerVerticesTest, JoinsOnlyDifferentObjectsWithinTheirBounds) {
             layer.addObject(other);
         }
         EXPECT_EQ(layer.unifySharedPoints(), c.joined ? 1 : 0) << c.what;
-        const AssembledPolygon result = layer.polygonOf(c.sameObject ? 0 : 1);
-        EXPECT_EQ(result.rings.back()[0], c.joined ? first : second) << c.what;
+        EXPECT_EQ(ringsOf(layer, c.sameObject ? 0 : 1).back()[0], c.joined ? first : second) << c.what;
     }
 }
 
@@ -90,9 +96,9 @@ TEST(LayerVerticesTest, ThreeObjectsMeetingAtAPointTakeOneValue) {
     layer.addObject(polygonOf({{9.0, 0.0}, {9.0, 5.0}, b}, {0.0f, 0.0f, bound / 2}));
     layer.addObject(polygonOf({{5.0, 9.0}, c}, {0.0f, bound}));
     EXPECT_EQ(layer.unifySharedPoints(), 2);
-    EXPECT_EQ(layer.polygonOf(0).rings[0][0], b);
-    EXPECT_EQ(layer.polygonOf(0).rings[0].back(), b);
-    EXPECT_EQ(layer.polygonOf(2).rings[0][1], b);
+    EXPECT_EQ(ringsOf(layer, 0)[0][0], b);
+    EXPECT_EQ(ringsOf(layer, 0)[0].back(), b);
+    EXPECT_EQ(ringsOf(layer, 2)[0][1], b);
 }
 
 // Many objects with a corner at the very same place, and one whose corner
@@ -107,8 +113,8 @@ TEST(LayerVerticesTest, ObjectsAtTheSamePlaceAreOnePoint) {
     }
     layer.addObject(polygonOf({near, {9.0, 0.0}, {9.0, 5.0}}, {1e-14f, 0.0f, 0.0f}));
     EXPECT_EQ(layer.unifySharedPoints(), 20000);
-    EXPECT_EQ(layer.polygonOf(0).rings[0][0], near);
-    EXPECT_EQ(layer.polygonOf(19999).rings[0].back(), near);
+    EXPECT_EQ(ringsOf(layer, 0)[0][0], near);
+    EXPECT_EQ(ringsOf(layer, 19999)[0].back(), near);
 }
 
 // Two objects share a long straight edge cut into 51 vertices, so one column
@@ -137,7 +143,7 @@ TEST(LayerVerticesTest, JoinsEveryVertexOfASharedColumn) {
         layer.addObject(polygonOf(west, std::vector<float>(west.size(), 1e-13f)));
         layer.addObject(polygonOf(east, std::vector<float>(east.size(), 2e-13f)));
         EXPECT_EQ(layer.unifySharedPoints(), 51) << c.what;
-        const std::vector<Point2d> eastRing = layer.polygonOf(1).rings[0];
+        const std::vector<Point2d> eastRing = ringsOf(layer, 1)[0];
         for (int k = 0; k <= 50; ++k) {
             EXPECT_EQ(eastRing[2 + k], (Point2d{c.westX, 50.0 - k})) << c.what << " " << k;
         }
