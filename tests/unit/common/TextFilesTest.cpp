@@ -90,16 +90,17 @@ TEST(TextFilesTest, MissingFileNamesTheFile) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// The sanitizers' runtimes reserve more address space than the limit below leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizer = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizer = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizer = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizer = false;
 #endif
 
 // Reads a file whose second line is a gigabyte long (a sparse file) with a
@@ -131,8 +132,8 @@ void readLineBeyondMemory(const std::string& path) {
 }
 
 TEST(TextFilesTest, RunningOutOfMemoryOnALongLineNamesTheFileAndLine) {
-    if (kAddressSanitizer) {
-        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+    if (kSanitizer) {
+        GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
     }
     const std::string path = scratchPath("gigabyte_line");
     {
