@@ -260,11 +260,13 @@ void CellUnion::addCell(const ConvexCell& cell, const std::vector<BoundaryLine>&
 }
 
 AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
-                                  PolygonAssembler& assembler, Path& path) {
+                                  PolygonAssembler& assembler, Path& path,
+                                  const std::function<void()>& measuresRead) {
     path = Path::Pairing;
     AssembledPolygon polygon;
     if (cells_.empty()) {
-        polygon = assembler.assemble(triangles, measures, count);
+        // the other ways of uniting them read only the triangles' corners
+        polygon = assembler.assemble(triangles, measures, count, measuresRead);
         // checked as they will be written: corners a rounding apart as one
         weldCoincidentVertices(polygon);
         // triangles that contradict each other keep what the assembler made of them, with its warning

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "BoundaryUnion.h"
@@ -38,9 +39,12 @@ public:
     // The rings of the union of the cells and the `count` triangles (each
     // with its measures), as they are written: vertices a rounding apart
     // welded into one. `assembler` merges the triangles. `path` tells how the
-    // union was found.
+    // union was found. Without cells, the triangles are assembled on their
+    // own and `measuresRead`, when given, is called once their measures are
+    // no longer read (see PolygonAssembler::assemble).
     AssembledPolygon unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
-                           PolygonAssembler& assembler, Path& path);
+                           PolygonAssembler& assembler, Path& path,
+                           const std::function<void()>& measuresRead = {});
 
 private:
     static bool weldedWithinBounds(AssembledPolygon& polygon, bool everyRing);

@@ -186,6 +186,12 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
     ++summary_.triangles;
 }
 
+// Whether the triangles' storage is that of a very large object, to give back
+// once it is no longer read.
+bool ConstraintTranslator::collectedLargeObject() const {
+    return triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage;
+}
+
 // Assembles the group collected so far and writes it with its line of def.imd.
 void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& output) {
     seenTriangles_.clear();
@@ -219,12 +225,19 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
         return;
     }
     CellUnion::Path path = CellUnion::Path::Pairing;
-    AssembledPolygon polygon = cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, path);
+    // a very large object's measures are given back before its rings are traced
+    const auto releaseLargeMeasures = [this] {
+        if (collectedLargeObject()) {
+            measures_.release();
+        }
+    };
+    AssembledPolygon polygon =
+        cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, path, releaseLargeMeasures);
     summary_.overlaidObjects += path != CellUnion::Path::Pairing ? 1 : 0;
     cells_.clear();
     triangles_.clear();
     measures_.clear();
-    if (triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage) {
+    if (collectedLargeObject()) {
         // a very large object's triangles are given back before its rings are written
         triangles_.release();
         measures_.release();

@@ -105,6 +105,7 @@ private:
 
     void addTuple(Tuple& tuple, const std::string& tokenFile);
     void finishGroup(ValueLines& values, SharedPointWriter& output);
+    bool collectedLargeObject() const;
     void writeObjectWithoutArea(SharedPointWriter& output, const char* why);
     void writePointsOrLine(SharedPointWriter& output);
     void warn(const char* kind, const std::string& message);

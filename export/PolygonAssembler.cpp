@@ -57,7 +57,7 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
 }
 
 AssembledPolygon PolygonAssembler::assemble(const Triangle* triangles, const TriangleMeasures* measures,
-                                            size_t count) {
+                                            size_t count, const std::function<void()>& measuresRead) {
     AssembledPolygon result;
     if (count == 0) {
         return result;
@@ -71,6 +71,9 @@ AssembledPolygon PolygonAssembler::assemble(const Triangle* triangles, const Tri
     // edges not even while its vertices are placed)
     pairing_.releaseLargeStorage();
     placement_.place(options_.generalPaths, result.unplacedVertices);
+    if (measuresRead) {
+        measuresRead();
+    }
     tracer_.trace(placement_, result);
     placement_.releaseLargeStorage();
     return result;

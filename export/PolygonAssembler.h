@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "EdgePairing.h"
@@ -32,7 +33,10 @@ public:
     // The same, given each triangle's measures as isPlaceable found them.
     AssembledPolygon assemble(const std::vector<Triangle>& triangles,
                               const std::vector<TriangleMeasures>& measures);
-    AssembledPolygon assemble(const Triangle* triangles, const TriangleMeasures* measures, size_t count);
+    // `measuresRead`, when given, is called once the vertices are placed:
+    // from then on the measures are not read, and their storage may go.
+    AssembledPolygon assemble(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
+                              const std::function<void()>& measuresRead = {});
     // Takes the first steps of assembling an object while it is being
     // collected: `count` triangles so far, the last one new (see
     // EdgePairing::groupLinesAhead). assemble then starts from them when given

@@ -52,10 +52,8 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
     } else {
         placer_.placeRange(*this, 0, vertexCount, generalPath, placeLimit, unplacedVertices);
     }
-    releaseIfLarge(fill_);
     releaseIfLarge(cornersByVertex_);
     releaseIfLarge(vertexStart_);
-    releaseIfLarge(vertexOf_);
 }
 
 // The vertices of a large object are placed half on this thread, half on
@@ -146,7 +144,8 @@ void VertexPlacement::numberVertices(const TriangleSet& set, EdgePairing& pairin
 }
 
 // The corners of vertex v are cornersByVertex_[vertexStart_[v]] up to
-// vertexStart_[v + 1], in corner order.
+// vertexStart_[v + 1], in corner order. A very large object's corner numbers
+// are then given back: placing its vertices does not read them.
 void VertexPlacement::groupCornersByVertex() {
     const size_t cornerCount = set_->cornerCount();
     LargeVector<int>& start = vertexStart_;
@@ -160,6 +159,8 @@ void VertexPlacement::groupCornersByVertex() {
     for (size_t c = 0; c < cornerCount; ++c) {
         cornersByVertex_[fill_[vertexOf_[c]]++] = static_cast<int>(c);
     }
+    releaseIfLarge(fill_);
+    releaseIfLarge(vertexOf_);
 }
 
 // How far two placements of a vertex may lie apart: 1e-9 of the object's extent.

@@ -29,7 +29,7 @@ public:
     void place(bool generalPath, long long& unplacedVertices);
 
     size_t vertexCount() const { return vertices_.size(); }
-    // (until the vertices are placed: a very large object's numbers are then given back)
+    // (until the vertices are placed: a very large object's numbers are given back before)
     int vertexOf(int corner) const { return vertexOf_[static_cast<size_t>(corner)]; }
     const Point2d& vertex(int vertex) const { return vertices_[static_cast<size_t>(vertex)]; }
     // how far the vertex's value may lie from the point its lines were written through

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -315,6 +316,32 @@ TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
         expectSamePolygon(assembler.assemble(assembled), expected);
         // used up: the same triangles again, without their lines grouped
         expectSamePolygon(assembler.assemble(assembled), expected);
+    }
+}
+
+// Once the vertices are placed the measures are not read again: measures
+// spoiled when the assembler says so give the same rings, on either path.
+TEST(PolygonAssembler, ReadsNoMeasuresAfterSayingSo) {
+    const std::vector<Triangle> object = rowsOfSquaresWithHoles(30);
+    for (const bool generalPaths : {false, true}) {
+        SCOPED_TRACE(generalPaths);
+        AssemblyOptions options;
+        options.generalPaths = generalPaths;
+        const AssembledPolygon expected = PolygonAssembler(options).assemble(object);
+        ASSERT_EQ(expected.rings.size(), 60u);
+        std::vector<TriangleMeasures> measures;
+        for (const Triangle& triangle : object) {
+            measures.push_back(PolygonAssembler::measure(triangle));
+        }
+        int calls = 0;
+        const auto spoil = [&] {
+            ++calls;
+            const double nan = std::nan("");
+            std::fill(measures.begin(), measures.end(), TriangleMeasures{{nan, nan, nan}, {nan, nan, nan}});
+        };
+        PolygonAssembler assembler(options);
+        expectSamePolygon(assembler.assemble(object.data(), measures.data(), object.size(), spoil), expected);
+        EXPECT_EQ(calls, 1);
     }
 }
 
