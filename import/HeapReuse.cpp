@@ -1,8 +1,7 @@
 #include "HeapReuse.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstdlib>  // (names the C library: __GLIBC__)
+#include <cstdlib>  // (also names the C library: __GLIBC__)
 
 #if defined(__GLIBC__)
 #include <malloc.h>
