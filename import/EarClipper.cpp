@@ -110,35 +110,25 @@ struct Turn {
         dot = ux * vx + uy * vy;
     }
     // reflex, or too close to straight to tell; not exactly straight
-    bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
+    bool mayBlock() const { return !(cross > bound) & (cross != 0.0); }
     // 0 when the turn reaches the first level's threshold, kLevelCount when it
     // reaches none, kLevelUnknown otherwise; without branching
     int8_t firstLevelOrUnknown() const {
         const bool turns = cross > bound;
-        const bool clear = cross * cross >= kSquaredSineLevels[0] * lengths;
-        return static_cast<int8_t>(turns ? (clear ? 0 : kLevelUnknown) : kLevelCount);
+        const bool unclear = !(cross * cross >= kSquaredSineLevels[0] * lengths);
+        return static_cast<int8_t>(kLevelCount + turns * (unclear * kLevelUnknown - kLevelCount));
     }
     // the first level whose threshold the turn reaches (kLevelCount: none)
     int8_t firstLevel() const {
-        if (!(cross > bound)) {
-            return kLevelCount;
-        }
-        // most corners turn clearly; the others search the levels by halves
+        // the thresholds fall from level to level, so the first level the turn
+        // reaches is the number of those it misses, counted without branching
         // (the last level, 0, admits every counter-clockwise turn)
         const double squared = cross * cross;
-        if (squared >= kSquaredSineLevels[0] * lengths) {
-            return 0;
+        int missed = 0;
+        for (int level = 0; level + 1 < kLevelCount; ++level) {
+            missed += squared >= kSquaredSineLevels[level] * lengths ? 0 : 1;
         }
-        int low = 1, high = kLevelCount - 1;
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            if (squared >= kSquaredSineLevels[middle] * lengths) {
-                high = middle;
-            } else {
-                low = middle + 1;
-            }
-        }
-        return static_cast<int8_t>(low);
+        return static_cast<int8_t>(cross > bound ? missed : kLevelCount);
     }
     // a needle tip: the edges go out and come back at (nearly) no angle
     // (isNeedleTip's test on the same corners; both parts made in full)
@@ -260,6 +250,7 @@ private:
     bool hasTwin(int32_t i);
 
     void clearCandidates();
+    void linkCandidates(const int32_t* candidates, size_t count);
     int32_t rebuildCandidates(int32_t from);
     void insertCandidateBefore(int32_t i, int32_t before);
     void insertCandidateAfter(int32_t i, int32_t after);
@@ -589,29 +580,32 @@ bool RingClipper::noteTurns(int32_t start) {
     for (size_t k = 0; k < blockers_.size(); ++k) {
         at(blockers_[k].id).slot = static_cast<int16_t>(k);
     }
-    // the candidate list, closed into a circle
-    for (size_t k = 0; k < candidateCount; ++k) {
-        Node& node = at(candidates[k]);
-        node.candPrev = candidates[k == 0 ? candidateCount - 1 : k - 1];
-        node.candNext = candidates[k + 1 == candidateCount ? 0 : k + 1];
-        node.candidate = true;
-    }
-    candHead_ = candidateCount == 0 ? kNone : candidates[0];
-    candCount_ = static_cast<int64_t>(candidateCount);
+    linkCandidates(candidates, candidateCount);
     // what a walk collecting them would cost
     workBudget_ -= 1 + corners;
     return true;
 }
 
-// Works out the first level of corner i when noteTurns left it unknown (its
+// Makes the `count` corners listed (in ring order) the candidate list, closed
+// into a circle, the first of them at its head.
+void RingClipper::linkCandidates(const int32_t* candidates, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        Node& node = at(candidates[k]);
+        node.candPrev = candidates[k == 0 ? count - 1 : k - 1];
+        node.candNext = candidates[k + 1 == count ? 0 : k + 1];
+        node.candidate = true;
+    }
+    candHead_ = count == 0 ? kNone : candidates[0];
+    candCount_ = static_cast<int64_t>(count);
+}
+
+// Works out the first level of corner i, which noteTurns left unknown (its
 // neighbours are still those it had then).
 void RingClipper::settleLevel(int32_t i) {
     Node& b = at(i);
-    if (b.firstLevel == kLevelUnknown) {
-        const Node& a = at(b.prev);
-        const Node& c = at(b.next);
-        b.firstLevel = Turn(a.x, a.y, b.x, b.y, c.x, c.y).firstLevel();
-    }
+    const Node& a = at(b.prev);
+    const Node& c = at(b.next);
+    b.firstLevel = Turn(a.x, a.y, b.x, b.y, c.x, c.y).firstLevel();
 }
 
 // Candidate i waits, out of the candidates, until corner `blocker` leaves the
@@ -703,27 +697,27 @@ void RingClipper::clearCandidates() {
 // corner `from`; returns the first of them (kNone when there is none).
 int32_t RingClipper::rebuildCandidates(int32_t from) {
     clearCandidates();
-    workBudget_ -= 1;
-    int32_t last = kNone;
+    // (every corner goes in at the list's end, which moves on only for the
+    // candidates; a piece has no more corners than the ring has nodes)
+    if (stagedCandidates_.size() < nodes_.size()) {
+        stagedCandidates_.resize(nodes_.size());
+    }
+    int32_t* candidates = stagedCandidates_.data();
+    size_t candidateCount = 0;
+    int64_t corners = 0;
     int32_t i = from;
     do {
-        if (level_ > 0) {
+        Node& node = at(i);
+        if (level_ > 0 && node.firstLevel == kLevelUnknown) {
             settleLevel(i);
         }
-        if (at(i).parkedOn == kNone && isCandidate(i)) {
-            if (last == kNone) {
-                candHead_ = i;
-                at(i).candPrev = at(i).candNext = i;
-                at(i).candidate = true;
-                candCount_ = 1;
-            } else {
-                insertCandidateAfter(i, last);
-            }
-            last = i;
-        }
-        i = at(i).next;
-        --workBudget_;
+        candidates[candidateCount] = i;
+        candidateCount += ((node.parkedOn == kNone) & (node.firstLevel <= level_)) ? 1 : 0;
+        i = node.next;
+        ++corners;
     } while (i != from);
+    linkCandidates(candidates, candidateCount);
+    workBudget_ -= 1 + corners;
     return candHead_;
 }
 
