@@ -818,10 +818,21 @@ int32_t RingClipper::findBlocker(int32_t tip) {
         const int32_t hint = na.slot < 0 ? nc.slot : nc.slot < 0 || na.x <= nc.x ? na.slot : nc.slot;
         const Blocker* p = firstBlockerFrom(minTx, hint);
         const Blocker* end = blockers_.data() + blockers_.size();
-        for (; p != end && p->x <= maxTx; ++p) {
-            if ((p->y >= minTy) & (p->y <= maxTy) & ear.holds(p->x, p->y)) {
-                return p->id;
+        // the ear's own corners a and c, when reflex, lie in the list within
+        // the range and never block it: the scan steps over their places
+        const Blocker* ownA = na.slot < 0 ? end : blockers_.data() + na.slot;
+        const Blocker* ownC = nc.slot < 0 ? end : blockers_.data() + nc.slot;
+        const Blocker* stops[3] = {std::min(ownA, ownC), std::max(ownA, ownC), end};
+        for (const Blocker* stop : stops) {
+            for (; p < stop && p->x <= maxTx; ++p) {
+                if ((p->y >= minTy) & (p->y <= maxTy) & ear.holds(p->x, p->y)) {
+                    return p->id;
+                }
             }
+            if (p != stop || stop == end) {
+                return kNone;  // past the range, or at the list's end
+            }
+            ++p;
         }
         return kNone;
     }
