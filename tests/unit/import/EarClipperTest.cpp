@@ -229,6 +229,51 @@ TEST(EarClipperTest, LargeTangledRingEndsAndReportsWhatIsLeft) {
     expectAllCounterClockwise(outcome.triangles);
 }
 
+// A triangle of `triangles` that holds a corner of `ring` inside or on its
+// boundary, other than at its own corners' positions; -1 when none does.
+long firstTriangleHoldingACorner(const std::vector<Point2d>& triangles, const Ring& ring) {
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const Point2d& a = triangles[i];
+        const Point2d& b = triangles[i + 1];
+        const Point2d& c = triangles[i + 2];
+        for (const Point2d& p : ring) {
+            if (p != a && p != b && p != c && EarClipper::insideTriangle(a.x, a.y, b.x, b.y, c.x, c.y, p.x, p.y)) {
+                return static_cast<long>(i / 3);
+            }
+        }
+    }
+    return -1;
+}
+
+TEST(EarClipperTest, CornersLevelWithAnEarsCornersStillBlockIt) {
+    // skylines on a lattice: every column side holds two corners of one x,
+    // one of them reflex, so the reflex corners that an ear is tested against
+    // share their x with the ear's own corners all the time
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> height(1, 9);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int columns = 3 + trial % 60;
+        std::vector<int> heights{height(random)};
+        while (static_cast<int>(heights.size()) < columns) {
+            const int h = height(random);
+            if (h != heights.back()) {
+                heights.push_back(h);
+            }
+        }
+        Ring ring{{0, 0}, {static_cast<double>(columns), 0}};
+        for (int k = columns - 1; k >= 0; --k) {
+            ring.push_back({static_cast<double>(k + 1), static_cast<double>(heights[k])});
+            ring.push_back({static_cast<double>(k), static_cast<double>(heights[k])});
+        }
+        const ClipOutcome outcome = clip(ring);
+        EXPECT_TRUE(outcome.complete) << trial;
+        // (the two corners at x = 0 and x = columns on the ground are straight)
+        EXPECT_EQ(outcome.triangles.size(), 3 * (ring.size() - 2)) << trial;
+        EXPECT_EQ(totalArea(outcome.triangles), EarClipper::signedArea(ring)) << trial;
+        EXPECT_EQ(firstTriangleHoldingACorner(outcome.triangles, ring), -1) << trial;
+    }
+}
+
 TEST(EarClipperTest, NearlyStraightCornersAreCutLast) {
     // a long, slightly bent bottom edge: its corners turn by about 1e-4 and
     // become tips only once the clear corners have given them diagonals
