@@ -110,13 +110,13 @@ struct Turn {
         dot = ux * vx + uy * vy;
     }
     // reflex, or too close to straight to tell; not exactly straight
-    bool mayBlock() const { return !(cross > bound) & (cross != 0.0); }
+    bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
     // 0 when the turn reaches the first level's threshold, kLevelCount when it
     // reaches none, kLevelUnknown otherwise; without branching
     int8_t firstLevelOrUnknown() const {
         const bool turns = cross > bound;
-        const bool unclear = !(cross * cross >= kSquaredSineLevels[0] * lengths);
-        return static_cast<int8_t>(kLevelCount + turns * (unclear * kLevelUnknown - kLevelCount));
+        const bool clear = cross * cross >= kSquaredSineLevels[0] * lengths;
+        return static_cast<int8_t>(turns ? (clear ? 0 : kLevelUnknown) : kLevelCount);
     }
     // the first level whose threshold the turn reaches (kLevelCount: none)
     int8_t firstLevel() const {
