@@ -68,7 +68,7 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     // while the lines that follow are put into text
     output.writeInBackground();
     // the object lines, written once the points that objects share have one value each
-    SharedPointWriter writer(output);
+    SharedPointWriter writer(output, placedLines);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {
