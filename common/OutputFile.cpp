@@ -65,9 +65,10 @@ void OutputFile::drain() {
 }
 
 // The buffer to the writer's thread, which is started at the first drain;
-// false when the file is written in place.
+// false when the file is written in place. With a sink, the writer takes a
+// copy of the bytes and the buffer itself travels to the sink.
 bool OutputFile::drainToWriter() {
-    if (!background_ || copy_ != nullptr) {
+    if (!background_) {
         return false;
     }
     if (writer_ == nullptr) {
@@ -78,14 +79,24 @@ bool OutputFile::drainToWriter() {
             return false;
         }
     }
-    buffer_.resize(used_);
-    const int error = writer_->send(buffer_);
-    buffer_.resize(kWriteBufferSize);
+    int error = 0;
+    if (copy_ != nullptr) {
+        writerCopy_.assign(buffer_.data(), buffer_.data() + used_);
+        error = writer_->send(writerCopy_);
+    } else {
+        buffer_.resize(used_);
+        error = writer_->send(buffer_);
+    }
     written_ += used_;
-    used_ = 0;
     if (error != 0) {
         fail("cannot write", error);
     }
+    if (copy_ != nullptr) {
+        buffer_.resize(used_);
+        copy_->sendBlock(buffer_);
+    }
+    buffer_.resize(kWriteBufferSize);
+    used_ = 0;
     return true;
 }
 

@@ -74,8 +74,10 @@ public:
     // writes it while the caller fills the next one: for large files, whose
     // writing takes the operating system a good part of a run. A failed write
     // is reported by the write, flush or close that comes after it. Where no
-    // thread can be started, or the bytes also go to a sink, the file is
-    // written in place as before.
+    // thread can be started, the file is written in place as before. With a
+    // sink (copyTo), the writer's thread writes a copy of each buffer and the
+    // buffer travels to the sink: the sink may see bytes before they are on
+    // disk, and all of them are there once flush or close returns.
     void writeInBackground() { background_ = true; }
 
     const std::string& path() const { return path_; }
@@ -97,6 +99,7 @@ private:
     bool background_ = false;
     std::unique_ptr<BlockWriter> writer_;
     std::vector<char> buffer_;
+    std::vector<char> writerCopy_;  // (background writing beside a sink) the bytes for the writer
     size_t capacity_ = 0;
     size_t used_ = 0;
     unsigned long long written_ = 0;

@@ -64,8 +64,11 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
     OutputFile output(writingName.empty() ? outputName : writingName, OldFile::ReplacedWhenLarge);
     output.copyTo(outputCopy);
+    // the operating system's copy of the lines is made on a thread of its own,
+    // while the lines that follow are put into text
+    output.writeInBackground();
     // the object lines, written once the points that objects share have one value each
-    SharedPointWriter writer(output);
+    SharedPointWriter writer(output, placedLines);
     progress_ << "Starting Translation Process....\n" << std::flush;
     Tuple tuple;
     while (tuples.next(tuple)) {

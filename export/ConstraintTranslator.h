@@ -17,6 +17,7 @@ namespace varq {
 class ByteChannel;
 class LayerPicture;
 class OutputFile;
+class PlacedLines;
 class SharedPointWriter;
 struct Tuple;
 class TupleSource;
@@ -81,6 +82,9 @@ public:
     // When set, the output's bytes also go through this channel as they are
     // written (the channel is not finished here).
     ByteChannel* outputCopy = nullptr;
+    // When set, the vertices of the object lines are published there before
+    // the lines are written (see PlacedLines).
+    PlacedLines* placedLines = nullptr;
     // When set, every object is drawn in it: its cells, and the rings they
     // are assembled into (read back once the translation has ended).
     LayerPicture* picture = nullptr;

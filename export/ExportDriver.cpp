@@ -13,6 +13,7 @@
 #include "InputOutputCheck.h"
 #include "InputStager.h"
 #include "LayerPicture.h"
+#include "PlacedLines.h"
 #include "PreparingSink.h"
 #include "ProgramFrame.h"
 #include "RunLock.h"
@@ -154,6 +155,9 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     // written aside, in place only once the check has passed
     translator.writingName = polygonLineFile.writingPath();
     translator.outputCopy = &polygonLines.queue;
+    // the shapes take the objects' vertices as placed instead of reading back their text
+    PlacedLines placedLines;
+    translator.placedLines = &placedLines;
     translator.valueSourceName = companionPath(mainFileName, ".def");
     translator.picture = picture;
     // inputs open and def.imd written before any pass starts
@@ -178,7 +182,8 @@ void runSideBySide(const std::string& mainFileName, const std::string& workFolde
     };
     shapes.work = [&] {
         TextLineReader lines(translator.outputName, polygonLines.queue);
-        shapefile.readLines(lines, shapes.progress());
+        shapefile.readLines(lines, shapes.progress(), &placedLines);
+        placedLines.release();
     };
     try {
         pipeline.run(progress, diagnostics);

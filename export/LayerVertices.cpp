@@ -57,32 +57,17 @@ struct ObjectVertex {
     uint32_t object;
 };
 
-// The second storage of the sort, made ready (its memory touched) by a
-// helper thread while the vertices are gathered and their keys worked out:
-// memory fresh from the kernel costs more to touch the first time than the
-// sort costs.
-struct SortStorage {
-    LargeVector<ObjectVertex> items;
-    LargeVector<uint64_t> keys;
-};
-
-void makeSortStorage(SortStorage& storage, size_t size) {
-    storage.items.resize(size);
-    storage.keys.resize(size);
-}
-
 // Sorts the vertices by the order key of their x, keeping the order of equal
 // keys: a pass of 11 bits at a time, from the lowest, skipping the digits that
 // all keys share. The keys travel beside the vertices and go at the end, so
-// that what stays is 8 bytes a vertex. The second storage of the sort is
-// `storage`, once `awaitStorage` has returned; it holds at least as many
-// entries as `items`.
-template <typename AwaitStorage>
-void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& points, SortStorage& storage,
-             AwaitStorage awaitStorage) {
+// that what stays is 8 bytes a vertex.
+void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& points) {
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    if (items.empty()) {
+        return;
+    }
     // (written as they are made: fresh storage is not cleared first)
     LargeVector<uint64_t> keys;
     keys.reserve(items.size());
@@ -94,11 +79,8 @@ void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& point
             ++counts[pass * kBuckets + ((key >> (pass * kDigitBits)) & (kBuckets - 1))];
         }
     }
-    awaitStorage();
-    LargeVector<ObjectVertex>& sortedItems = storage.items;
-    LargeVector<uint64_t>& sortedKeys = storage.keys;
-    sortedItems.resize(items.size());
-    sortedKeys.resize(items.size());
+    LargeVector<ObjectVertex> sortedItems(items.size());
+    LargeVector<uint64_t> sortedKeys(items.size());
     for (int pass = 0; pass < kPasses; ++pass) {
         uint32_t* count = &counts[pass * kBuckets];
         const int shift = pass * kDigitBits;
@@ -121,31 +103,31 @@ void sortByX(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& point
     }
 }
 
-// Every vertex but each ring's closing copy of its first, with its cell,
-// ordered by cell (x, then y), then by place (x, then y). Sorted by x first,
-// the vertices of one column of cells stand together, and only a column with
-// several vertices is sorted again, by cell row and place.
-LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, const LargeVector<uint32_t>& ringEnd,
-                                          const LargeVector<uint32_t>& objectRingEnd, double cell) {
-    SortStorage sortStorage;
-    PassThread helper;
-    bool helped = true;
-    try {
-        helper.start([&sortStorage, size = points.size()] { makeSortStorage(sortStorage, size); });
-    } catch (const std::system_error&) {
-        helped = false;  // no thread to be had: made when wanted
+// The column of cells that parts the layer's vertices into two sides of about
+// as many each (the median x of a sample of them).
+int64_t middleColumn(const LargeVector<Point2d>& points, double cell) {
+    constexpr size_t kSample = 4096;
+    const size_t step = std::max<size_t>(1, points.size() / kSample);
+    std::vector<double> xs;
+    xs.reserve(points.size() / step + 1);
+    for (size_t v = 0; v < points.size(); v += step) {
+        if (std::isfinite(points[v].x)) {
+            xs.push_back(points[v].x);
+        }
     }
-    auto awaitStorage = [&] {
-        const std::exception_ptr failure = helped ? helper.join() : nullptr;
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        if (!helped) {
-            makeSortStorage(sortStorage, points.size());
-        }
-    };
-    LargeVector<ObjectVertex> items;
-    items.reserve(points.size());
+    if (xs.empty()) {
+        return 0;
+    }
+    std::nth_element(xs.begin(), xs.begin() + static_cast<long>(xs.size() / 2), xs.end());
+    return cellIndex(xs[xs.size() / 2], cell);
+}
+
+// Every vertex but each ring's closing copy of its first (and those without a
+// finite place), in layer order: those of the columns of cells before
+// `cutColumn` in `before`, the others in `after`.
+void gatherSides(const LargeVector<Point2d>& points, const LargeVector<uint32_t>& ringEnd,
+                 const LargeVector<uint32_t>& objectRingEnd, double cell, int64_t cutColumn,
+                 LargeVector<ObjectVertex>& before, LargeVector<ObjectVertex>& after) {
     size_t ring = 0;
     for (size_t object = 0; object < objectRingEnd.size(); ++object) {
         for (; ring < objectRingEnd[object]; ++ring) {
@@ -153,17 +135,25 @@ LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, co
             for (size_t v = first; v + 1 < ringEnd[ring]; ++v) {
                 const Point2d& p = points[v];
                 if (std::isfinite(p.x) && std::isfinite(p.y)) {
-                    items.push_back(ObjectVertex{static_cast<uint32_t>(v), static_cast<uint32_t>(object)});
+                    const ObjectVertex item{static_cast<uint32_t>(v), static_cast<uint32_t>(object)};
+                    (cellIndex(p.x, cell) < cutColumn ? before : after).push_back(item);
                 }
             }
         }
     }
+}
+
+// The vertices with their cells, ordered by cell (x, then y), then by place
+// (x, then y). Sorted by x first, the vertices of one column of cells stand
+// together, and only a column with several vertices is sorted again, by cell
+// row and place. `items` is used up.
+LargeVector<CellEntry> entriesInCellOrder(LargeVector<ObjectVertex>& items, const LargeVector<Point2d>& points,
+                                          double cell) {
     LargeVector<CellEntry> entries;
     if (items.empty()) {
         return entries;
     }
-    sortByX(items, points, sortStorage, awaitStorage);
-    sortStorage = SortStorage();
+    sortByX(items, points);
     entries.reserve(items.size());
     for (const ObjectVertex& item : items) {
         const Point2d& p = points[item.vertex];
@@ -190,6 +180,130 @@ LargeVector<CellEntry> entriesInCellOrder(const LargeVector<Point2d>& points, co
     }
     return entries;
 }
+
+// Joins the vertices that stand for one point into groups (a union-find over
+// the layer's vertices, each group's root its first vertex). Two joiners may
+// work at once on vertices of two sides that share no group.
+class PointJoiner {
+public:
+    PointJoiner(const LargeVector<Point2d>& points, const LargeVector<float>& errors, double limit,
+                LargeVector<uint32_t>& parent)
+        : points_(points), errors_(errors), limit_(limit), parent_(parent) {}
+
+    bool joinedAny() const { return joined_; }
+
+    // Vertices at the very same place are one point: each run of them is
+    // joined and kept as one entry, the one with the widest bound, its object
+    // that of all of them or kSeveralObjects.
+    void mergeRuns(LargeVector<CellEntry>& entries) {
+        size_t kept = 0;
+        for (size_t i = 0; i < entries.size();) {
+            size_t end = i + 1;
+            CellEntry run = entries[i];
+            const Point2d& p = points_[run.vertex];
+            for (; end < entries.size() && points_[entries[end].vertex] == p; ++end) {
+                join(run.vertex, entries[end].vertex);
+                if (entries[end].object != run.object) {
+                    run.object = kSeveralObjects;
+                }
+                if (errors_[entries[end].vertex] > errors_[run.vertex]) {
+                    run.vertex = entries[end].vertex;
+                }
+            }
+            entries[kept++] = run;
+            i = end;
+        }
+        entries.resize(kept);
+    }
+
+    // Each entry against the later ones of its cell and the next (x, y + 1),
+    // and against the cells (x + 1, y - 1 .. y + 1) of `next` (the entries
+    // themselves, or those of the side after them): each pair of neighbouring
+    // cells once, at most kMostComparisons entries of each (a crowd of
+    // distinct points within a few units of the last digit is no real layer's).
+    void joinNeighbours(const LargeVector<CellEntry>& entries, const LargeVector<CellEntry>& next,
+                        bool withinCells) {
+        // across a cut, only the column just before the next side's first has neighbours there
+        size_t first = 0;
+        if (!withinCells) {
+            first = entries.size();
+            while (!next.empty() && first > 0 && entries[first - 1].x + 1 >= next.front().x) {
+                --first;
+            }
+        }
+        // the cell (x + 1, y - 1) only grows along the entries: its first entry is found by walking on
+        size_t nextColumn = 0;
+        for (size_t i = first; i < entries.size(); ++i) {
+            const CellEntry& entry = entries[i];
+            if (withinCells) {
+                const size_t last = std::min(entries.size(), i + 1 + kMostComparisons);
+                for (size_t j = i + 1; j < last && entries[j].x == entry.x && entries[j].y <= entry.y + 1; ++j) {
+                    tryJoin(entry, entries[j]);
+                }
+            }
+            const CellEntry from{entry.x + 1, entry.y - 1, 0, 0};
+            while (nextColumn < next.size() && cellBefore(next[nextColumn], from)) {
+                ++nextColumn;
+            }
+            for (size_t j = nextColumn, count = 0; j < next.size() && next[j].x == entry.x + 1 &&
+                                                   next[j].y <= entry.y + 1 && count < kMostComparisons;
+                 ++j, ++count) {
+                tryJoin(entry, next[j]);
+            }
+        }
+    }
+
+private:
+    void join(uint32_t first, uint32_t second) {
+        const uint32_t a = findRoot(parent_, first);
+        const uint32_t b = findRoot(parent_, second);
+        if (a != b) {
+            parent_[std::max(a, b)] = std::min(a, b);
+            joined_ = true;
+        }
+    }
+
+    double boundOf(uint32_t vertex) const { return std::min(static_cast<double>(errors_[vertex]), limit_); }
+
+    void tryJoin(const CellEntry& first, const CellEntry& second) {
+        if (first.object == second.object && first.object != kSeveralObjects) {
+            return;
+        }
+        const Point2d& p = points_[first.vertex];
+        const Point2d& q = points_[second.vertex];
+        const double reach = 2.0 * (boundOf(first.vertex) + boundOf(second.vertex));
+        if (std::fabs(p.x - q.x) <= reach && std::fabs(p.y - q.y) <= reach) {
+            join(first.vertex, second.vertex);
+        }
+    }
+
+    const LargeVector<Point2d>& points_;
+    const LargeVector<float>& errors_;
+    double limit_;
+    LargeVector<uint32_t>& parent_;
+    bool joined_ = false;
+};
+
+// One side of the layer, cut along a column of cells: its vertices, then its
+// entries in cell order, each run of one place merged into one.
+struct LayerSide {
+    LargeVector<ObjectVertex> items;
+    LargeVector<CellEntry> entries;
+    bool joined = false;
+};
+
+// Puts the side in cell order and joins the vertices within it.
+void joinWithinSide(LayerSide& side, const LargeVector<Point2d>& points, const LargeVector<float>& errors,
+                    double cell, LargeVector<uint32_t>& parent) {
+    side.entries = entriesInCellOrder(side.items, points, cell);
+    PointJoiner joiner(points, errors, cell / 4.0, parent);
+    joiner.mergeRuns(side.entries);
+    joiner.joinNeighbours(side.entries, side.entries, true);
+    side.joined = joiner.joinedAny();
+}
+
+// Layers with fewer vertices are joined on one thread.
+constexpr size_t kVerticesForTwoThreads = 65536;
 
 }  // namespace
 
@@ -237,82 +351,45 @@ long long LayerVertices::unifySharedPoints() {
         objectRingEnd_.size() >= kSeveralObjects) {
         return 0;
     }
-    const double limit = cell / 4.0;  // a bound's most
-    auto boundOf = [&](uint32_t vertex) { return std::min(static_cast<double>(errors_[vertex]), limit); };
-    // every vertex but each ring's closing copy of its first, in cell order
-    LargeVector<CellEntry> entries = entriesInCellOrder(points_, ringEnd_, objectRingEnd_, cell);
     LargeVector<uint32_t> parent;
     parent.reserve(points_.size());
     for (uint32_t v = 0; v < points_.size(); ++v) {
         parent.push_back(v);
     }
-    bool anyJoined = false;
-    auto join = [&](uint32_t first, uint32_t second) {
-        const uint32_t a = findRoot(parent, first);
-        const uint32_t b = findRoot(parent, second);
-        if (a != b) {
-            parent[std::max(a, b)] = std::min(a, b);
-            anyJoined = true;
-        }
-    };
-    // vertices at the very same place are one point: each run of them joined and
-    // kept as one entry, the one with the widest bound, its object that of all of
-    // them or kSeveralObjects
-    size_t kept = 0;
-    for (size_t i = 0; i < entries.size();) {
-        size_t end = i + 1;
-        CellEntry run = entries[i];
-        const Point2d& p = points_[run.vertex];
-        for (; end < entries.size() && points_[entries[end].vertex] == p; ++end) {
-            join(run.vertex, entries[end].vertex);
-            if (entries[end].object != run.object) {
-                run.object = kSeveralObjects;
-            }
-            if (errors_[entries[end].vertex] > errors_[run.vertex]) {
-                run.vertex = entries[end].vertex;
-            }
-        }
-        entries[kept++] = run;
-        i = end;
-    }
-    entries.resize(kept);
-    auto tryJoin = [&](const CellEntry& first, const CellEntry& second) {
-        if (first.object == second.object && first.object != kSeveralObjects) {
-            return;
-        }
-        const Point2d& p = points_[first.vertex];
-        const Point2d& q = points_[second.vertex];
-        const double reach = 2.0 * (boundOf(first.vertex) + boundOf(second.vertex));
-        if (std::fabs(p.x - q.x) <= reach && std::fabs(p.y - q.y) <= reach) {
-            join(first.vertex, second.vertex);
-        }
-    };
-    // each entry against the later ones of its cell and the next (x, y + 1), and
-    // against the cells (x + 1, y - 1 .. y + 1): each pair of neighbouring cells
-    // once, at most kMostComparisons entries of each (a crowd of distinct points
-    // within a few units of the last digit is no real layer's)
-    // (the cell (x + 1, y - 1) only grows along the entries: its first entry is found by walking on)
-    size_t nextColumn = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const CellEntry& entry = entries[i];
-        const size_t last = std::min(entries.size(), i + 1 + kMostComparisons);
-        for (size_t j = i + 1; j < last && entries[j].x == entry.x && entries[j].y <= entry.y + 1; ++j) {
-            tryJoin(entry, entries[j]);
-        }
-        const CellEntry from{entry.x + 1, entry.y - 1, 0, 0};
-        while (nextColumn < entries.size() && cellBefore(entries[nextColumn], from)) {
-            ++nextColumn;
-        }
-        for (size_t j = nextColumn, count = 0; j < entries.size() && entries[j].x == entry.x + 1 &&
-                                               entries[j].y <= entry.y + 1 && count < kMostComparisons;
-             ++j, ++count) {
-            tryJoin(entry, entries[j]);
+    // The layer is cut along a column of cells into two sides of about as
+    // many vertices; each is put in cell order and joined within on a thread
+    // of its own (no group reaches over the cut before the sides are joined
+    // across it), then the two columns beside the cut are joined.
+    const bool twoThreads = points_.size() >= kVerticesForTwoThreads;
+    const int64_t cutColumn = twoThreads ? middleColumn(points_, cell) : std::numeric_limits<int64_t>::min();
+    LayerSide sides[2];
+    gatherSides(points_, ringEnd_, objectRingEnd_, cell, cutColumn, sides[0].items, sides[1].items);
+    PassThread helper;
+    bool helped = false;
+    if (twoThreads) {
+        try {
+            helper.start([&] { joinWithinSide(sides[1], points_, errors_, cell, parent); });
+            helped = true;
+        } catch (const std::system_error&) {
+            // no thread to be had: both sides here
         }
     }
-    if (!anyJoined) {
+    joinWithinSide(sides[0], points_, errors_, cell, parent);
+    if (helped) {
+        if (const std::exception_ptr failure = helper.join()) {
+            std::rethrow_exception(failure);
+        }
+    } else {
+        joinWithinSide(sides[1], points_, errors_, cell, parent);
+    }
+    PointJoiner across(points_, errors_, cell / 4.0, parent);
+    across.joinNeighbours(sides[0].entries, sides[1].entries, false);
+    if (!sides[0].joined && !sides[1].joined && !across.joinedAny()) {
         return 0;
     }
-    LargeVector<CellEntry>().swap(entries);
+    for (LayerSide& side : sides) {
+        LargeVector<CellEntry>().swap(side.entries);
+    }
     // each group's member with the smallest bound, the first such in layer order
     LargeVector<uint32_t>& best = parent;  // a root's entry becomes its best member once its group is read
     LargeVector<uint32_t> rootOf;

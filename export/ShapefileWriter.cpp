@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "FileStem.h"
 #include "LineObject.h"
 #include "NumberFormat.h"
+#include "PlacedLines.h"
 #include "PolygonLineFile.h"
 #include "RecordValues.h"
 #include "ShapeLibrary.h"
@@ -50,6 +52,29 @@ std::string_view decodedValue(std::string_view value, std::string& storage) {
     }
     storage = decodeValue(value);
     return storage;
+}
+
+// Splits a line whose vertices `placed` holds: its values read from the text,
+// its vertices as placed. False, and the line left to be read whole, when the
+// line does not hold as many vertices, or a vertex's text would not read back
+// as its value (not finite).
+bool splitPlacedLine(std::string_view line, const PlacedLines::Line& placed, PolygonLineView& into) {
+    if (static_cast<size_t>(std::count(line.begin(), line.end(), '(')) != placed.count) {
+        return false;
+    }
+    parsePolygonLine(line, into, false);
+    into.vertices.resize(placed.count);
+    for (size_t k = 0; k < placed.count; ++k) {
+        Point2d vertex = placed.vertices[k];
+        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
+            return false;
+        }
+        // a zero is written "0.0000", which reads back as +0
+        vertex.x += 0.0;
+        vertex.y += 0.0;
+        into.vertices[k] = vertex;
+    }
+    return true;
 }
 
 // Shape type from the first line with a vertex: one vertex is a point, closed
@@ -228,7 +253,7 @@ std::string ShapefileBuilder::recordFailure(long long record, const std::string&
     return lineFailure(state_->fileName, state_->lineNumber, text);
 }
 
-void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) {
+void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress, PlacedLines* placed) {
     State& state = *state_;
     FileSurvey& survey = state.survey;
     std::string_view line;
@@ -246,7 +271,10 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress) 
             progress << message << ". " << "Input file is not valid" << std::flush;
             throw VarqError(lineFailure(state.fileName, state.lineNumber, fault + "; the file is not valid"));
         }
-        parsePolygonLine(line, parsed);
+        const PlacedLines::Line* placedLine = placed != nullptr ? placed->find(state.lineNumber) : nullptr;
+        if (placedLine == nullptr || !splitPlacedLine(line, *placedLine, parsed)) {
+            parsePolygonLine(line, parsed);
+        }
         if (!survey.typeChosen && !parsed.vertices.empty()) {
             chooseShapeType(parsed);
         }

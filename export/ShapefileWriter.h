@@ -13,6 +13,7 @@
 namespace varq {
 
 class FieldNameTable;
+class PlacedLines;
 struct PolygonLineView;
 enum class ObjectKind;
 class FileSetWriter;
@@ -58,8 +59,9 @@ public:
     void useFieldDefinitions(const std::string& path);
 
     // The first pass. An invalid line prints the validator's message to
-    // `progress` and throws VarqError.
-    void readLines(TextLineReader& lines, std::ostream& progress);
+    // `progress` and throws VarqError. The vertices of the lines that `placed`
+    // lists are taken from there (every line is still validated).
+    void readLines(TextLineReader& lines, std::ostream& progress, PlacedLines* placed = nullptr);
     // The second pass; the writer's messages go to `progress`, warnings to
     // `diagnostics`. Puts the set in place unless the caller's set holds it.
     // Throws VarqError on failure.

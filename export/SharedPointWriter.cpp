@@ -6,6 +6,7 @@
 #include "BlockQueue.h"
 #include "OutputFile.h"
 #include "PassThread.h"
+#include "PlacedLines.h"
 #include "PolygonLineFile.h"
 
 namespace varq {
@@ -47,27 +48,55 @@ private:
     BlockQueue<std::string>& queue_;
 };
 
+long long lineEndsIn(std::string_view text) { return std::count(text.begin(), text.end(), '\n'); }
+
 }  // namespace
+
+SharedPointWriter::SharedPointWriter(OutputFile& output, PlacedLines* placed)
+    : output_(output), placed_(placed), vertices_(std::make_shared<LayerVertices>()) {}
 
 void SharedPointWriter::writeText(std::string_view text) {
     if (held_.empty()) {
         output_.write(text);
+        lineEndsWritten_ += lineEndsIn(text);
         return;
     }
     held_.push_back(HeldLine{false, false, std::string(text)});
 }
 
 void SharedPointWriter::writePolygon(const AssembledPolygon& polygon, std::string_view values, bool afterLineEnd) {
-    vertices_.addObject(polygon);
+    vertices_->addObject(polygon);
     held_.push_back(HeldLine{true, afterLineEnd, std::string(values)});
 }
 
 long long SharedPointWriter::finish() {
-    const long long moved = vertices_.unifySharedPoints();
+    const long long moved = vertices_->unifySharedPoints();
+    if (placed_ != nullptr) {
+        publishPlacedLines();
+    }
     writeRuns(splitIntoRuns());
     held_.clear();
-    vertices_ = LayerVertices();
+    vertices_ = std::make_shared<LayerVertices>();
     return moved;
+}
+
+// Each held object's line number (from 1, counting the line ends written
+// before it) and its vertices as they will be written.
+void SharedPointWriter::publishPlacedLines() const {
+    std::vector<PlacedLines::Line> lines;
+    lines.reserve(vertices_->objectCount());
+    long long lineEnds = lineEndsWritten_;
+    size_t object = 0;
+    for (const HeldLine& held : held_) {
+        if (held.polygon) {
+            lineEnds += held.afterLineEnd ? 1 : 0;
+            size_t count = 0;
+            const Point2d* vertices = vertices_->verticesOf(object++, count);
+            lines.push_back(PlacedLines::Line{lineEnds + 1, vertices, count});
+        }
+        lineEnds += lineEndsIn(held.text);
+    }
+    placed_->publish(std::move(lines), vertices_);
 }
 
 std::vector<SharedPointWriter::Run> SharedPointWriter::splitIntoRuns() const {
@@ -78,7 +107,7 @@ std::vector<SharedPointWriter::Run> SharedPointWriter::splitIntoRuns() const {
     for (size_t line = 0; line < held_.size(); ++line) {
         if (held_[line].polygon) {
             size_t count = 0;
-            vertices_.verticesOf(object++, count);
+            vertices_->verticesOf(object++, count);
             vertices += count;
         }
         run.endLine = line + 1;
@@ -106,7 +135,7 @@ void SharedPointWriter::appendRun(std::string& out, const Run& run, OutputFile* 
             out += '\n';
         }
         size_t count = 0;
-        const Point2d* vertices = vertices_.verticesOf(object++, count);
+        const Point2d* vertices = vertices_->verticesOf(object++, count);
         appendVerticesHandingOver(out, vertices, count, output);
         out += held.text;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,16 +12,19 @@ namespace varq {
 
 class OutputFile;
 class PassThread;
+class PlacedLines;
 template <typename Block>
 class BlockQueue;
 
 // Writes the object lines of a layer to the polygon line file once the points
 // its objects share have one value each (LayerVertices): from the first object
 // with rings on, every line is held (the rings compactly, other lines as
-// text) until finish(); lines before it go straight to the file.
+// text) until finish(); lines before it go straight to the file. With
+// `placed`, the held objects' vertices are published there, by line number,
+// before their lines are written.
 class SharedPointWriter {
 public:
-    explicit SharedPointWriter(OutputFile& output) : output_(output) {}
+    explicit SharedPointWriter(OutputFile& output, PlacedLines* placed = nullptr);
 
     // A line as it goes into the file.
     void writeText(std::string_view text);
@@ -53,10 +57,13 @@ private:
     void writeRuns(const std::vector<Run>& runs);
     void writeRunsAlone(const std::vector<Run>& runs);
     void startHelper(PassThread& helper, const std::vector<Run>& runs, BlockQueue<std::string>& helped) const;
+    void publishPlacedLines() const;
 
     OutputFile& output_;
-    LayerVertices vertices_;
+    PlacedLines* placed_;
+    std::shared_ptr<LayerVertices> vertices_;
     std::vector<HeldLine> held_;
+    long long lineEndsWritten_ = 0;  // in the lines written straight to the file
 };
 
 }  // namespace varq

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "LayerVertices.h"
@@ -147,6 +148,35 @@ TEST(LayerVerticesTest, JoinsEveryVertexOfASharedColumn) {
         for (int k = 0; k <= 50; ++k) {
             EXPECT_EQ(eastRing[2 + k], (Point2d{c.westX, 50.0 - k})) << c.what << " " << k;
         }
+    }
+}
+
+// A layer large enough to be joined on two threads, cut along a column of
+// cells: 20,000 slivers side by side, each one cell of the matching grid
+// wide, so that every cell boundary has a shared edge whose two copies lie
+// on either side of it (the west's just before, the east's just after, two
+// units of the 15th digit apart). Wherever the layer is cut, an edge lies
+// across the cut, and every shared corner still takes the west's value.
+TEST(LayerVerticesTest, JoinsAcrossTheCutOfALargeLayer) {
+    const int slivers = 20000;
+    const double unit = 1e-10;         // of the 15th digit of coordinates from 10^4 to 10^5
+    const double cell = 4 * 64 * unit; // the matching grid of such a layer
+    const double firstColumn = std::floor(12345.0 / cell);
+    auto boundary = [&](int k) { return (firstColumn + k) * cell; };
+    LayerVertices layer;
+    for (int k = 0; k < slivers; ++k) {
+        const double west = boundary(k) + unit;
+        const double east = boundary(k + 1) - unit;
+        layer.addObject(polygonOf({{west, 0.0}, {west, 1.0}, {east, 1.0}, {east, 0.0}},
+                                  {2e-10f, 2e-10f, 1e-10f, 1e-10f}));
+    }
+    EXPECT_EQ(layer.unifySharedPoints(), 2 * (slivers - 1));
+    for (int k = 1; k < slivers; ++k) {
+        const std::vector<Point2d> before = ringsOf(layer, static_cast<size_t>(k - 1))[0];
+        const std::vector<Point2d> after = ringsOf(layer, static_cast<size_t>(k))[0];
+        ASSERT_EQ(after[0], before[3]) << k;
+        ASSERT_EQ(after[1], before[2]) << k;
+        ASSERT_EQ(after[4], after[0]) << k;
     }
 }
 

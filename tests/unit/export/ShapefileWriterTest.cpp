@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 
 #include "AttributeColumns.h"
 #include "FieldNameTable.h"
+#include "PlacedLines.h"
 #include "TextLineReader.h"
 #include "TranslationFixture.h"
 #include "VarqError.h"
@@ -235,6 +237,63 @@ TEST(BuildShapefile, WritesRingsAsTheLineGivesThem) {
     EXPECT_EQ(set.fieldNames, (std::vector<std::string>{"NAME", "COUNT"}));
     EXPECT_EQ(set.values[0], (std::vector<std::string>{"North", "42"}));
     EXPECT_EQ(set.values[1], (std::vector<std::string>{"South", "7"}));
+}
+
+// The vertices of the lines that the translation lists as placed are taken
+// from the list, the numbers of the text not read again: where the list and
+// the text agree in their count of vertices and every placed vertex is
+// finite (a zero placed as -0 is written as the text reads back, +0);
+// otherwise the line is read from its text. Lines the list does not name are
+// read as always, and every line is validated.
+TEST(BuildShapefile, TakesPlacedVerticesWhereTheyStandForTheLine) {
+    const std::string lines =
+        "(5.0000,5.0000),(5.0000,6.0000),(6.0000,6.0000),(5.0000,5.0000),East;\n"
+        "(0.0000,0.0000),(0.0000,3.0000),(3.0000,3.0000),(0.0000,0.0000),North;\n"
+        "(1.0000,1.0000),(1.0000,2.0000),(2.0000,2.0000),(1.0000,1.0000),South.";
+    const std::vector<Point2d> nextToText{{0.0, 0.0}, {0.0, 3.0}, {3.0, 3.0000000000000004}, {0.0, 0.0}};
+    const std::vector<Point2d> minusZero{{-0.0, -0.0}, {-0.0, 3.0}, {3.0, 3.0}, {-0.0, -0.0}};
+    const std::vector<Point2d> notFinite{{0.0, 0.0}, {0.0, 3.0}, {NAN, 3.0}, {0.0, 0.0}};
+    const std::vector<Point2d> tooFew{{7.0, 7.0}, {7.0, 8.0}, {7.0, 7.0}};
+    struct Case {
+        const char* what;
+        const std::vector<Point2d>* placed;  // line 2's
+        std::vector<Point2d> written;        // line 2's shape
+    };
+    const Case cases[] = {
+        {"taken as placed", &nextToText, nextToText},
+        {"a zero placed as -0", &minusZero, {{0.0, 0.0}, {0.0, 3.0}, {3.0, 3.0}, {0.0, 0.0}}},
+        {"a vertex not finite", &notFinite, {{0.0, 0.0}, {0.0, 3.0}, {3.0, 3.0}, {0.0, 0.0}}},
+        {"fewer vertices than the text", &tooFew, {{0.0, 0.0}, {0.0, 3.0}, {3.0, 3.0}, {0.0, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        testing::writeFile(folder.file("output.eff.imd"), lines);
+        testing::writeFile(folder.file("DBF$$$.fld"), "NAME\n");
+        PlacedLines placed;
+        placed.publish({PlacedLines::Line{2, c.placed->data(), c.placed->size()}}, nullptr);
+        std::ostringstream progress, diagnostics;
+        ShapefileBuilder builder(folder.file("output.eff.imd"), folder.file("out"), folder.file("DBF$$$.fld"));
+        TextLineReader reader(folder.file("output.eff.imd"));
+        builder.readLines(reader, progress, &placed);
+        builder.finish(progress, diagnostics);
+        const ReadBack set = readBack(folder.file("out"));
+        ASSERT_EQ(set.shapes.size(), 3u) << c.what;
+        ASSERT_EQ(set.shapes[1].size(), 1u) << c.what;
+        EXPECT_EQ(set.shapes[1][0], c.written) << c.what;
+        EXPECT_FALSE(std::signbit(set.shapes[1][0][0].x)) << c.what;
+        EXPECT_EQ(set.shapes[2][0][1], (Point2d{1.0, 2.0})) << c.what;
+        EXPECT_EQ(set.values[1], (std::vector<std::string>{"North"})) << c.what;
+    }
+    // a listed line is still validated
+    ScratchFolder folder;
+    testing::writeFile(folder.file("output.eff.imd"), "(0.0000,0.0000),(0.0000,3.0000,(3.0000,3.0000),North;\n");
+    PlacedLines placed;
+    placed.publish({PlacedLines::Line{1, tooFew.data(), tooFew.size()}}, nullptr);
+    ShapefileBuilder builder(folder.file("output.eff.imd"), folder.file("out"), folder.file("DBF$$$.fld"));
+    TextLineReader reader(folder.file("output.eff.imd"));
+    std::ostringstream progress;
+    EXPECT_THROW(builder.readLines(reader, progress, &placed), VarqError);
+    EXPECT_EQ(progress.str(), "No closing right parenthesis: line 1. Input file is not valid");
 }
 
 TEST(BuildShapefile, ChoosesTheShapeTypeFromTheFirstLine) {

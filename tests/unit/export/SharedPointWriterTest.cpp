@@ -5,9 +5,11 @@
 
 #include "ConstraintTranslator.h"
 #include "OutputFile.h"
+#include "PlacedLines.h"
 #include "PolygonLineFile.h"
 #include "ScratchFolder.h"
 #include "SharedPointWriter.h"
+#include "TextLineReader.h"
 
 namespace varq {
 namespace {
@@ -22,15 +24,18 @@ AssembledPolygon squareAt(double x, double y, double size) {
 // A row of squares with long sides (many vertices each), with lines of text
 // between them: the file holds every line once, in the order given, as the
 // lines would be written one by one. Rows of one, a few and many objects, so
-// that the lines are put into text by one thread or by two taking turns.
+// that the lines are put into text by one thread or by two taking turns. The
+// vertices published for the shapes are those of each object's line, under
+// its line number, and no other line is published.
 TEST(SharedPointWriterTest, WritesEveryHeldLineOnceInOrder) {
     for (const int objects : {1, 3, 40, 200}) {
         ScratchFolder folder;
-        std::string expected = "(0.0000,0.0000),first line without rings";
+        std::string expected = "(0.0000,0.0000),first line without rings\n(1.0000,1.0000),second;";
+        PlacedLines placed;
         {
             OutputFile file(folder.file("lines.imd"));
-            SharedPointWriter writer(file);
-            writer.writeText("(0.0000,0.0000),first line without rings");
+            SharedPointWriter writer(file, &placed);
+            writer.writeText("(0.0000,0.0000),first line without rings\n(1.0000,1.0000),second;");
             for (int k = 0; k < objects; ++k) {
                 AssembledPolygon polygon = squareAt(3.0 * k, 0.5, 1.25);
                 // a side of many vertices: about 1,500 a polygon
@@ -55,6 +60,21 @@ TEST(SharedPointWriterTest, WritesEveryHeldLineOnceInOrder) {
             file.close();
         }
         EXPECT_EQ(folder.read("lines.imd"), expected) << objects << " objects";
+        TextLineReader reader(folder.file("lines.imd"));
+        std::string_view line;
+        int published = 0;
+        while (reader.readLineView(line)) {
+            const PlacedLines::Line* found = placed.find(reader.lineNumber());
+            const bool objectLine = line.find("id") != std::string_view::npos;
+            ASSERT_EQ(found != nullptr, objectLine) << objects << " objects, line " << reader.lineNumber();
+            if (found != nullptr) {
+                ++published;
+                EXPECT_EQ(std::vector<Point2d>(found->vertices, found->vertices + found->count),
+                          parsePolygonLine(line).vertices)
+                    << objects << " objects, line " << reader.lineNumber();
+            }
+        }
+        EXPECT_EQ(published, objects);
     }
 }
 
