@@ -346,8 +346,8 @@ bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64
 
 // Each triangle's slot is found again from its hash.
 void ConstraintTranslator::TriangleKeySet::clear() {
-    if (slots_.size() * sizeof(uint32_t) > kLargeObjectStorage) {
-        // a very large object's set is given back before the object is assembled
+    if (slots_.size() * sizeof(uint32_t) > (size_t{1} << 20)) {
+        // a large object's set is given back before the object is assembled
         hashes_.release();
         LargeVector<uint32_t>().swap(slots_);
         return;
