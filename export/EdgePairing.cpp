@@ -92,20 +92,17 @@ double normalisedNorm(const BoundaryLine& line, const double key[3], double writ
     return std::hypot(key[0], key[1]);
 }
 
-// The positions along line m of a triangle (normalised by normaliseLine) of
-// the two corners it joins, kEdgeCorners[m][0] at `first`, and the line's
-// side in that form.
-void positionsOnLine(const Triangle& triangle, const TriangleMeasures& measures, int m, double& first,
-                     double& second, int& side) {
+// The positions along a line of norm `writtenNorm` (normalised by
+// normaliseLine) of two points on it, p's at `first`, and the line's side in
+// that form.
+void positionsOnLine(const BoundaryLine& line, double writtenNorm, const Point2d& p, const Point2d& q,
+                     double& first, double& second, int& side) {
     double key[3];
-    normaliseLine(triangle.lines[m], key, side);
-    const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
-    auto position = [&](int corner) {
-        const Point2d& point = triangle.corners[corner];
-        return (point.x * key[1] - point.y * key[0]) / norm;
-    };
-    first = position(kEdgeCorners[m][0]);
-    second = position(kEdgeCorners[m][1]);
+    normaliseLine(line, key, side);
+    const double norm = normalisedNorm(line, key, writtenNorm);
+    auto position = [&](const Point2d& point) { return (point.x * key[1] - point.y * key[0]) / norm; };
+    first = position(p);
+    second = position(q);
 }
 
 }  // namespace
@@ -134,7 +131,7 @@ void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
     }
 }
 
-void EdgePairing::groupLinesAhead(const Triangle* triangles, size_t count) {
+void EdgePairing::groupLinesAhead(const TriangleLines* lines, size_t count) {
     size_t first = count - 1;
     if (count < kGroupAheadFrom) {
         // a small object's lines are grouped when it is assembled
@@ -148,7 +145,7 @@ void EdgePairing::groupLinesAhead(const Triangle* triangles, size_t count) {
         groupedTriangles_ = kOutOfStep;
         return;
     }
-    collecting_ = TriangleSet(triangles, nullptr, count);
+    collecting_ = TriangleSet(lines, nullptr, nullptr, count);
     set_ = &collecting_;
     for (int id = static_cast<int>(3 * first); id < static_cast<int>(3 * count); ++id) {
         addToLineGroup(id, hashOfCell(lineCell(id, 0, 0)));
@@ -171,7 +168,7 @@ void EdgePairing::buildEdges(bool groupByLine) {
     const size_t count = set_->triangleCount();
     if (groupByLine) {
         const bool groupedAhead = groupedTriangles_ == count && count > 0 &&
-                                  &collecting_.triangle(0) == &set_->triangle(0);
+                                  collecting_.linesData() == set_->linesData();
         if (!groupedAhead) {
             groupLines();
         }
@@ -181,7 +178,7 @@ void EdgePairing::buildEdges(bool groupByLine) {
     edges_.clear();
     edges_.reserve(count * 3);
     for (size_t k = 0; k < count; ++k) {
-        addTriangleEdges(set_->triangle(k), set_->measures(k));
+        addTriangleEdges(k);
     }
 }
 
@@ -217,10 +214,13 @@ void EdgePairing::groupLines() {
 // when they fix its turn beyond their error, and from the half-planes'
 // relations otherwise (a sliver's solved corners may lie on the wrong side of
 // each other).
-void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures) {
-    const Point2d& p12 = triangle.corners[0];
-    const Point2d& p23 = triangle.corners[1];
-    const Point2d& p13 = triangle.corners[2];
+void EdgePairing::addTriangleEdges(size_t k) {
+    const int base = static_cast<int>(3 * k);
+    const Point2d corners[3] = {cornerPoint(base), cornerPoint(base + 1), cornerPoint(base + 2)};
+    const TriangleMeasures& measures = set_->measures(k);
+    const Point2d& p12 = corners[0];
+    const Point2d& p23 = corners[1];
+    const Point2d& p13 = corners[2];
     const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
     const LongestSide longest(p12, p23, p13);
     const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
@@ -233,9 +233,9 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
         int side = 0;
         double tp = 0.0;
         double tq = 0.0;
-        positionsOnLine(triangle, measures, m, tp, tq, side);
         const int p = kEdgeCorners[m][0];
         const int q = kEdgeCorners[m][1];
+        positionsOnLine(lineOf(base + m), measures.lineNorms[m], corners[p], corners[q], tp, tq, side);
         Edge edge;
         edge.lowPlace = static_cast<uint8_t>(tp <= tq ? p : q) & 3u;
         edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p) & 3u;
@@ -252,11 +252,13 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
 
 // (as addTriangleEdges works it out)
 double EdgePairing::tLowOf(int id) const {
-    const size_t k = TriangleSet::triangleOf(id);
+    const int base = id - static_cast<int>(TriangleSet::placeOf(id));
+    const int* ends = kEdgeCorners[TriangleSet::placeOf(id)];
     double tp = 0.0;
     double tq = 0.0;
     int side = 0;
-    positionsOnLine(set_->triangle(k), set_->measures(k), static_cast<int>(TriangleSet::placeOf(id)), tp, tq, side);
+    positionsOnLine(lineOf(id), set_->lineNormOf(id), cornerPoint(base + ends[0]), cornerPoint(base + ends[1]), tp,
+                    tq, side);
     return std::min(tp, tq);
 }
 

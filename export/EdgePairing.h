@@ -55,7 +55,7 @@ public:
     // their exact lines, so that a large object's lines are grouped while the
     // rest of it is still being read: from its kGroupAheadFrom-th triangle on
     // (those before it then at once). The triangles may move between calls.
-    void groupLinesAhead(const Triangle* triangles, size_t count);
+    void groupLinesAhead(const TriangleLines* lines, size_t count);
     static constexpr size_t kGroupAheadFrom = 4096;
 
     const LargeVector<Edge>& edges() const { return edges_; }
@@ -83,7 +83,7 @@ private:
     void groupLines();
     // the position along its line of the edge's lower end
     double tLowOf(int id) const;
-    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures);
+    void addTriangleEdges(size_t k);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;
@@ -119,12 +119,12 @@ private:
     double endpointMisfit(int first, int second, bool& crossed) const;
     void unite(int first, int second);
 
-    const Point2d& cornerPoint(int corner) const { return set_->cornerPoint(corner); }
+    Point2d cornerPoint(int corner) const { return set_->cornerPoint(corner); }
     double cornerErrorOf(int corner) const { return set_->cornerErrorOf(corner); }
-    const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
+    BoundaryLine lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
-    TriangleSet collecting_{nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
+    TriangleSet collecting_{nullptr, nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
     static constexpr size_t kOutOfStep = static_cast<size_t>(-1);
     size_t groupedTriangles_ = 0;  // triangles whose lines are grouped ahead (kOutOfStep: none that count)
     LargeVector<Edge> edges_;

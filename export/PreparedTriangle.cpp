@@ -10,11 +10,13 @@
 namespace varq {
 
 // (Adding 0.0 turns a negative zero into zero, which orders as zero anyway.)
-TriangleKey triangleKey(const Triangle& triangle) {
+TriangleKey triangleKey(const Triangle& triangle) { return triangleKey(linesOf(triangle)); }
+
+TriangleKey triangleKey(const TriangleLines& triangle) {
     using Line = std::array<double, 3>;
     Line lines[3];
     for (int m = 0; m < 3; ++m) {
-        lines[m] = {triangle.lines[m].a + 0.0, triangle.lines[m].b + 0.0, triangle.lines[m].c + 0.0};
+        lines[m] = {triangle.a[m] + 0.0, triangle.b[m] + 0.0, triangle.c[m] + 0.0};
     }
     if (lines[1] < lines[0]) {
         std::swap(lines[0], lines[1]);
@@ -148,9 +150,7 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     for (int m = 0; m < 3; ++m) {
         triangle.lines[m] = tuple.halfPlanes[m];
     }
-    const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
-                        solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
-                        solveCorner(triangle.lines[0], triangle.lines[2], triangle.corners[2]);
+    const bool solved = solveTriangleCorners(triangle.lines, triangle.corners);
     if (!solved) {
         // two lines a rounding apart are the long sides of a triangle too thin to place; lines
         // farther apart make no triangle: a strip or a wedge cut by the third, or nothing

@@ -20,6 +20,10 @@ struct Triangle {
     Point2d corners[3];  // corner 12, corner 23, corner 13
 };
 
+// The corners a triangle's lines give, as its corners are solved when it is
+// read: false when two of its lines do not meet.
+bool solveTriangleCorners(const BoundaryLine (&lines)[3], Point2d (&corners)[3]);
+
 // What assembling works out of each triangle first: its lines' norms and its
 // corners' error bounds (see cornerError), in the order of its lines and
 // corners. (A corner's sine, cheap to work out from the norms, is not kept:
@@ -29,22 +33,43 @@ struct TriangleMeasures {
     double cornerErrors[3];
 };
 
+// A triangle's lines as an object keeps them: their terms, and their sides
+// packed apart (80 bytes; as BoundaryLines, 96).
+struct TriangleLines {
+    double a[3];
+    double b[3];
+    double c[3];
+    int8_t sides[3];
+    BoundaryLine line(size_t m) const { return BoundaryLine{a[m], b[m], c[m], sides[m]}; }
+};
+TriangleLines linesOf(const Triangle& triangle);
+
+// A triangle's three corners, kept beside its lines.
+struct TriangleCorners {
+    Point2d points[3];
+};
+
 // The triangles of the object being assembled, with their measures, seen by
 // number: corner c is corner c % 3 of triangle c / 3, line l line l % 3 of
 // triangle l / 3, and edge l lies on line l. Every stage of the assembly reads
-// the object through it; it holds no storage of its own.
+// the object through it; it holds no storage of its own. Without corners
+// (those of a very large object are not kept), a corner is solved again from
+// its lines where it is read, to the same value.
 class TriangleSet {
 public:
     // Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
     static constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
-    TriangleSet(const Triangle* triangles, const TriangleMeasures* measures, size_t count)
-        : triangles_(triangles), measures_(measures), count_(count) {}
+    TriangleSet(const TriangleLines* lines, const TriangleCorners* corners, const TriangleMeasures* measures,
+                size_t count)
+        : lines_(lines), corners_(corners), measures_(measures), count_(count) {}
 
     size_t triangleCount() const { return count_; }
     size_t cornerCount() const { return 3 * count_; }
-    const Triangle& triangle(size_t k) const { return triangles_[k]; }
+    const TriangleLines* linesData() const { return lines_; }
     const TriangleMeasures& measures(size_t k) const { return measures_[k]; }
+    // triangle k with its corners
+    Triangle triangle(size_t k) const;
 
     // (numbers are never negative: unsigned division is the cheaper)
     static size_t triangleOf(int id) { return static_cast<unsigned>(id) / 3u; }
@@ -55,15 +80,23 @@ public:
         return corner - static_cast<int>(place) + kCornerLines[place][which];
     }
 
-    const Point2d& cornerPoint(int corner) const {
-        return triangles_[triangleOf(corner)].corners[placeOf(corner)];
+    Point2d cornerPoint(int corner) const {
+        const size_t k = triangleOf(corner);
+        const size_t place = placeOf(corner);
+        if (corners_ != nullptr) {
+            return corners_[k].points[place];
+        }
+        return solvedCorner(lines_[k], place);
     }
     double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
     double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
-    const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
+    BoundaryLine lineOf(int line) const { return lines_[triangleOf(line)].line(placeOf(line)); }
 
 private:
-    const Triangle* triangles_;
+    static Point2d solvedCorner(const TriangleLines& lines, size_t place);
+
+    const TriangleLines* lines_;
+    const TriangleCorners* corners_;
     const TriangleMeasures* measures_;
     size_t count_;
 };

@@ -230,20 +230,20 @@ double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
 void VertexPlacement::VertexPlacer::pairTwoCorners(int first, int second, PairChoice& choice) const {
     const int ids[4] = {TriangleSet::ownLine(first, 0), TriangleSet::ownLine(first, 1),
                         TriangleSet::ownLine(second, 0), TriangleSet::ownLine(second, 1)};
-    const BoundaryLine* lines[4];
+    BoundaryLine lines[4];
     for (int i = 0; i < 4; ++i) {
-        lines[i] = &lineOf(ids[i]);
+        lines[i] = lineOf(ids[i]);
     }
     bool shared[4];
     for (int i = 0; i < 4; ++i) {
         const int other = i < 2 ? 2 : 0;
-        shared[i] = sameTerms(*lines[i], *lines[other]) || sameTerms(*lines[i], *lines[other + 1]);
+        shared[i] = sameTerms(lines[i], lines[other]) || sameTerms(lines[i], lines[other + 1]);
     }
     for (int i = 0; i < 2; ++i) {
         for (int j = 2; j < 4 && !shared[i]; ++j) {
             if (!shared[j]) {
                 choice.take(ids[i], ids[j],
-                            sineBetween(*lines[i], *lines[j], cornerLineNorms_[i], cornerLineNorms_[j]));
+                            sineBetween(lines[i], lines[j], cornerLineNorms_[i], cornerLineNorms_[j]));
             }
         }
     }
@@ -352,11 +352,11 @@ void VertexPlacement::VertexPlacer::collectDistinctLines(int firstCorner, int en
         const int corner = placement_->cornersByVertex_[i];
         const size_t place = TriangleSet::placeOf(corner);
         const int base = corner - static_cast<int>(place);
-        const BoundaryLine* lines = placement_->set_->triangle(TriangleSet::triangleOf(corner)).lines;
         for (int which = 0; which < 2; ++which) {
             const int m = TriangleSet::kCornerLines[place][which];
+            const BoundaryLine line = lineOf(base + m);
             const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
-            const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
+            const DistinctLine candidate{bitsOf(line.a), bitsOf(line.b), bitsOf(line.c), base + m,
                                          cornerBit, cornerLineNorms_[2 * static_cast<size_t>(i - firstCorner) + which]};
             bool seen = false;
             for (DistinctLine& kept : distinctLines_) {

@@ -298,21 +298,26 @@ TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
         PolygonAssembler assembler;
         // an earlier object, collected and assembled
         const std::vector<Triangle> earlier = rowsOfSquaresWithHoles(squares, 100.0);
-        for (size_t count = 1; count <= earlier.size(); ++count) {
-            assembler.addCollected(earlier.data(), count);
+        TriangleStore earlierStore;
+        for (const Triangle& triangle : earlier) {
+            earlierStore.add(triangle, PolygonAssembler::measure(triangle));
+            assembler.addCollected(earlierStore.view().linesData(), earlierStore.size());
         }
-        EXPECT_EQ(assembler.assemble(earlier).rings.size(), 2u * squares);
+        EXPECT_EQ(assembler.assemble(earlierStore.view()).rings.size(), 2u * squares);
         const std::vector<Triangle>& source = collected == Collected::AnotherObject ? other : object;
-        std::vector<Triangle> collecting;
+        TriangleStore collecting;
         for (const Triangle& triangle : source) {
-            collecting.push_back(triangle);
+            collecting.add(triangle, PolygonAssembler::measure(triangle));
             if (collected != Collected::OneMissed || collecting.size() != EdgePairing::kGroupAheadFrom + 200) {
-                assembler.addCollected(collecting.data(), collecting.size());
+                assembler.addCollected(collecting.view().linesData(), collecting.size());
             }
         }
-        const std::vector<Triangle> moved = object;
-        const std::vector<Triangle>& assembled =
-            collected == Collected::InStep || collected == Collected::OneMissed ? collecting : moved;
+        TriangleStore moved;
+        for (const Triangle& triangle : object) {
+            moved.add(triangle, PolygonAssembler::measure(triangle));
+        }
+        const TriangleSet assembled =
+            collected == Collected::InStep || collected == Collected::OneMissed ? collecting.view() : moved.view();
         expectSamePolygon(assembler.assemble(assembled), expected);
         // used up: the same triangles again, without their lines grouped
         expectSamePolygon(assembler.assemble(assembled), expected);
@@ -329,8 +334,12 @@ TEST(PolygonAssembler, ReadsNoMeasuresAfterSayingSo) {
         options.generalPaths = generalPaths;
         const AssembledPolygon expected = PolygonAssembler(options).assemble(object);
         ASSERT_EQ(expected.rings.size(), 60u);
+        std::vector<TriangleLines> lines;
+        std::vector<TriangleCorners> corners;
         std::vector<TriangleMeasures> measures;
         for (const Triangle& triangle : object) {
+            lines.push_back(linesOf(triangle));
+            corners.push_back(TriangleCorners{{triangle.corners[0], triangle.corners[1], triangle.corners[2]}});
             measures.push_back(PolygonAssembler::measure(triangle));
         }
         int calls = 0;
@@ -340,7 +349,8 @@ TEST(PolygonAssembler, ReadsNoMeasuresAfterSayingSo) {
             std::fill(measures.begin(), measures.end(), TriangleMeasures{{nan, nan, nan}, {nan, nan, nan}});
         };
         PolygonAssembler assembler(options);
-        expectSamePolygon(assembler.assemble(object.data(), measures.data(), object.size(), spoil), expected);
+        const TriangleSet set(lines.data(), corners.data(), measures.data(), object.size());
+        expectSamePolygon(assembler.assemble(set, spoil), expected);
         EXPECT_EQ(calls, 1);
     }
 }
