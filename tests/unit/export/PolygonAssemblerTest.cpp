@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "NumberFormat.h"
 #include "TranslationFixture.h"
@@ -352,6 +354,51 @@ TEST(PolygonAssembler, ReadsNoMeasuresAfterSayingSo) {
         const TriangleSet set(lines.data(), corners.data(), measures.data(), object.size());
         expectSamePolygon(assembler.assemble(set, spoil), expected);
         EXPECT_EQ(calls, 1);
+    }
+}
+
+// A very large object's corners are not kept but solved again from its lines
+// where read: each to the value it was read with, so that the rings are the
+// same as with its corners kept, on either path.
+TEST(PolygonAssembler, AssemblesTheSameWithoutItsCorners) {
+    Triangle shifted = triangleOf({3.7, 0.3}, {4.1, 3.3}, {1.3, 2.9});
+    shifted.lines[2].c = std::nextafter(std::nextafter(shifted.lines[2].c, 10.0), 10.0);
+    ASSERT_TRUE(solveTriangleCorners(shifted.lines, shifted.corners));
+    const Point2d a{0, 0}, b{1, 0}, tip{0.5, 1e-13}, top{0.5, 1};
+    std::vector<Triangle> fan;
+    for (int k = 0; k < 40; ++k) {
+        const double angle = 2.0 * 3.14159265358979323846 * k / 40, next = 2.0 * 3.14159265358979323846 * (k + 1) / 40;
+        fan.push_back(triangleOf({0.25, -0.5}, {0.25 + 3.0 * std::cos(angle), -0.5 + 3.0 * std::sin(angle)},
+                                 {0.25 + 3.0 * std::cos(next), -0.5 + 3.0 * std::sin(next)}));
+    }
+    const std::vector<std::pair<const char*, std::vector<Triangle>>> objects = {
+        {"squares with holes", rowsOfSquaresWithHoles(30)},
+        {"line a few units apart", {triangleOf({0.1, 0.2}, {3.7, 0.3}, {1.3, 2.9}), shifted}},
+        {"sliver", {triangleOf(a, tip, b), triangleOf(a, top, tip), triangleOf(tip, top, b)}},
+        {"wide fan", fan},
+    };
+    for (const auto& [name, object] : objects) {
+        SCOPED_TRACE(name);
+        TriangleStore kept;
+        TriangleStore solved;
+        for (const Triangle& triangle : object) {
+            kept.add(triangle, PolygonAssembler::measure(triangle));
+            solved.add(triangle, PolygonAssembler::measure(triangle));
+        }
+        solved.dropCorners();
+        ASSERT_FALSE(solved.keepsCorners());
+        for (size_t c = 0; c < 3 * object.size(); ++c) {
+            const Point2d read = object[c / 3].corners[c % 3];
+            const Point2d again = solved.view().cornerPoint(static_cast<int>(c));
+            EXPECT_EQ(std::memcmp(&read, &again, sizeof read), 0) << "corner " << c;
+        }
+        for (const bool generalPaths : {false, true}) {
+            AssemblyOptions options;
+            options.generalPaths = generalPaths;
+            const AssembledPolygon expected = PolygonAssembler(options).assemble(kept.view());
+            ASSERT_FALSE(expected.rings.empty());
+            expectSamePolygon(PolygonAssembler(options).assemble(solved.view()), expected);
+        }
     }
 }
 
