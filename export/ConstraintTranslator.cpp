@@ -39,8 +39,9 @@ const char* const kFlatCell = "cell without area";
 
 // A very large object's working storage beyond this is given back once used.
 constexpr size_t kLargeObjectStorage = size_t{16} << 20;
-// An object's corners are kept up to this many triangles; a larger object's
-// are solved again from its lines where read (48 bytes a triangle less).
+// An object's corners and their error bounds are kept up to this many
+// triangles; a larger object's are worked out again from its lines where read
+// (72 bytes a triangle less).
 constexpr size_t kCornersKeptUpTo = 65536;
 
 std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
@@ -183,8 +184,8 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
     }
     triangles_.add(prepared.triangle, prepared.measures);
     if (triangles_.size() == kCornersKeptUpTo + 1) {
-        // a very large object's corners are solved again where read
-        triangles_.dropCorners();
+        // a very large object's corners and their bounds are worked out again where read
+        triangles_.dropCornersAndErrors();
     }
     assembler_.addCollected(triangles_.view().linesData(), triangles_.size());
     ++summary_.triangles;

@@ -145,7 +145,7 @@ void EdgePairing::groupLinesAhead(const TriangleLines* lines, size_t count) {
         groupedTriangles_ = kOutOfStep;
         return;
     }
-    collecting_ = TriangleSet(lines, nullptr, nullptr, count);
+    collecting_ = TriangleSet(lines, nullptr, nullptr, nullptr, count);
     set_ = &collecting_;
     for (int id = static_cast<int>(3 * first); id < static_cast<int>(3 * count); ++id) {
         addToLineGroup(id, hashOfCell(lineCell(id, 0, 0)));
@@ -217,13 +217,12 @@ void EdgePairing::groupLines() {
 void EdgePairing::addTriangleEdges(size_t k) {
     const int base = static_cast<int>(3 * k);
     const Point2d corners[3] = {cornerPoint(base), cornerPoint(base + 1), cornerPoint(base + 2)};
-    const TriangleMeasures& measures = set_->measures(k);
     const Point2d& p12 = corners[0];
     const Point2d& p23 = corners[1];
     const Point2d& p13 = corners[2];
     const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
     const LongestSide longest(p12, p23, p13);
-    const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
+    const double error = cornerErrorOf(base) + cornerErrorOf(base + 1) + cornerErrorOf(base + 2);
     bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
     if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
         turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
@@ -235,7 +234,7 @@ void EdgePairing::addTriangleEdges(size_t k) {
         double tq = 0.0;
         const int p = kEdgeCorners[m][0];
         const int q = kEdgeCorners[m][1];
-        positionsOnLine(lineOf(base + m), measures.lineNorms[m], corners[p], corners[q], tp, tq, side);
+        positionsOnLine(lineOf(base + m), set_->lineNormOf(base + m), corners[p], corners[q], tp, tq, side);
         Edge edge;
         edge.lowPlace = static_cast<uint8_t>(tp <= tq ? p : q) & 3u;
         edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p) & 3u;
@@ -259,6 +258,19 @@ double EdgePairing::tLowOf(int id) const {
     int side = 0;
     positionsOnLine(lineOf(id), set_->lineNormOf(id), cornerPoint(base + ends[0]), cornerPoint(base + ends[1]), tp,
                     tq, side);
+    return std::min(tp, tq);
+}
+
+// The same, given the edge's ends.
+double EdgePairing::tLowOf(int id, const EdgeEnds& ends) const {
+    const size_t place = TriangleSet::placeOf(id);
+    // the corners the edge's line joins, in the order of kEdgeCorners
+    const bool lowFirst = ends.lowPlace == kEdgeCorners[place][0];
+    double tp = 0.0;
+    double tq = 0.0;
+    int side = 0;
+    positionsOnLine(lineOf(id), set_->lineNormOf(id), lowFirst ? ends.low : ends.high, lowFirst ? ends.high : ends.low,
+                    tp, tq, side);
     return std::min(tp, tq);
 }
 
@@ -839,14 +851,17 @@ void EdgePairing::pairTwoEdges(int first, int second) {
     if (paired(other)) {
         return;
     }
-    const double reach = tolerance(edge) + std::max(0.0, tolerance(other));
-    const double edgeLow = tLowOf(edge);
-    const double otherLow = tLowOf(other);
+    // each end's corner and bound worked out once (a very large object's are not kept)
+    const EdgeEnds edgeEnds = endsOf(edge);
+    const EdgeEnds otherEnds = endsOf(other);
+    const double reach = edgeEnds.tolerance() + std::max(0.0, otherEnds.tolerance());
+    const double edgeLow = tLowOf(edge, edgeEnds);
+    const double otherLow = tLowOf(other, otherEnds);
     if (otherLow < edgeLow - reach || !(otherLow <= edgeLow + reach)) {
         return;
     }
     bool crossed = false;
-    if (!(endpointMisfit(edge, other, crossed) <= 1.0)) {
+    if (!(endpointMisfit(edgeEnds, otherEnds, crossed) <= 1.0)) {
         return;
     }
     pairEdges(edge, other, crossed);
@@ -861,29 +876,38 @@ void EdgePairing::pairEdges(int edge, int other, bool crossed) {
     unite(highOf(edge), crossed ? lowOf(other) : highOf(other));
 }
 
+EdgePairing::EdgeEnds EdgePairing::endsOf(int id) const {
+    const int low = lowOf(id);
+    const int high = highOf(id);
+    return EdgeEnds{cornerPoint(low), cornerPoint(high), cornerErrorOf(low), cornerErrorOf(high),
+                    static_cast<uint8_t>(TriangleSet::placeOf(low))};
+}
+
+double EdgePairing::endpointMisfit(int first, int second, bool& crossed) const {
+    return endpointMisfit(endsOf(first), endsOf(second), crossed);
+}
+
 // How far apart the ends of two edges are, as a fraction of their error
 // bounds (at most 1 when they agree); a very short edge may have its ends in
 // either order along the line, so the crossed pairing is tried too.
-double EdgePairing::endpointMisfit(int first, int second, bool& crossed) const {
-    auto misfit = [&](int p, int q) {
-        const double bound = cornerErrorOf(p) + cornerErrorOf(q);
-        const double gap = chebyshev(cornerPoint(p), cornerPoint(q));
+double EdgePairing::endpointMisfit(const EdgeEnds& first, const EdgeEnds& second, bool& crossed) {
+    auto misfit = [](const Point2d& p, double pError, const Point2d& q, double qError) {
+        const double bound = pError + qError;
+        const double gap = chebyshev(p, q);
         return gap == 0.0 ? 0.0 : gap / bound;
     };
-    const int firstLow = lowOf(first);
-    const int firstHigh = highOf(first);
-    const int secondLow = lowOf(second);
-    const int secondHigh = highOf(second);
-    const double straight = std::max(misfit(firstLow, secondLow), misfit(firstHigh, secondHigh));
+    const double straight = std::max(misfit(first.low, first.lowError, second.low, second.lowError),
+                                     misfit(first.high, first.highError, second.high, second.highError));
     // edges that meet end to end have their crossed ends far apart: when one pair of them is
     // more than twice as far off as the straight pairing (a margin beyond any rounding of the
     // test), the crossed misfit is the larger without working it out
-    const double bound = cornerErrorOf(firstLow) + cornerErrorOf(secondHigh);
-    if (chebyshev(cornerPoint(firstLow), cornerPoint(secondHigh)) > 2.0 * straight * bound) {
+    const double bound = first.lowError + second.highError;
+    if (chebyshev(first.low, second.high) > 2.0 * straight * bound) {
         crossed = false;
         return straight;
     }
-    const double across = std::max(misfit(firstLow, secondHigh), misfit(firstHigh, secondLow));
+    const double across = std::max(misfit(first.low, first.lowError, second.high, second.highError),
+                                   misfit(first.high, first.highError, second.low, second.lowError));
     crossed = across < straight;
     return std::min(straight, across);
 }

@@ -83,6 +83,18 @@ private:
     void groupLines();
     // the position along its line of the edge's lower end
     double tLowOf(int id) const;
+    // An edge's ends: their corners and error bounds, worked out once for the
+    // tests that read them all.
+    struct EdgeEnds {
+        Point2d low;
+        Point2d high;
+        double lowError;
+        double highError;
+        uint8_t lowPlace;  // the low end's place in its triangle
+        double tolerance() const { return std::max(lowError, highError); }
+    };
+    EdgeEnds endsOf(int id) const;
+    double tLowOf(int id, const EdgeEnds& ends) const;
     void addTriangleEdges(size_t k);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
@@ -117,6 +129,7 @@ private:
     bool liesOnLine(int edgeId, int referenceId) const;
     void resolveJunctions(const std::vector<int>& members, int reference);
     double endpointMisfit(int first, int second, bool& crossed) const;
+    static double endpointMisfit(const EdgeEnds& first, const EdgeEnds& second, bool& crossed);
     void unite(int first, int second);
 
     Point2d cornerPoint(int corner) const { return set_->cornerPoint(corner); }
@@ -124,7 +137,7 @@ private:
     BoundaryLine lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
-    TriangleSet collecting_{nullptr, nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
+    TriangleSet collecting_{nullptr, nullptr, nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
     static constexpr size_t kOutOfStep = static_cast<size_t>(-1);
     size_t groupedTriangles_ = 0;  // triangles whose lines are grouped ahead (kOutOfStep: none that count)
     LargeVector<Edge> edges_;

@@ -29,6 +29,30 @@ Triangle TriangleSet::triangle(size_t k) const {
     return triangle;
 }
 
+TriangleMeasures TriangleSet::measures(size_t k) const {
+    TriangleMeasures measures;
+    for (int m = 0; m < 3; ++m) {
+        measures.lineNorms[m] = norms_[k].values[m];
+        measures.cornerErrors[m] = cornerErrorOf(static_cast<int>(3 * k) + m);
+    }
+    return measures;
+}
+
+// As the triangle's measures were worked out when it was read (see
+// PolygonAssembler::measure): the same lines, corner and norms give the same bound.
+double TriangleSet::measuredError(int corner) const {
+    const size_t k = triangleOf(corner);
+    const size_t place = placeOf(corner);
+    const size_t first = static_cast<size_t>(kCornerLines[place][0]);
+    const size_t second = static_cast<size_t>(kCornerLines[place][1]);
+    const BoundaryLine firstLine = lines_[k].line(first);
+    const BoundaryLine secondLine = lines_[k].line(second);
+    const double firstNorm = norms_[k].values[first];
+    const double secondNorm = norms_[k].values[second];
+    return cornerError(firstLine, secondLine, cornerPoint(corner), firstNorm, secondNorm,
+                       sineBetween(firstLine, secondLine, firstNorm, secondNorm));
+}
+
 // As solveTriangleCorners solved it when the triangle was read (the same
 // lines give the same corner).
 Point2d TriangleSet::solvedCorner(const TriangleLines& lines, size_t place) {

@@ -49,27 +49,38 @@ struct TriangleCorners {
     Point2d points[3];
 };
 
+// A triangle's lines' norms, and its corners' error bounds, kept beside its
+// lines (the two halves of its TriangleMeasures).
+struct TriangleNorms {
+    double values[3];
+};
+struct TriangleErrors {
+    double values[3];
+};
+
 // The triangles of the object being assembled, with their measures, seen by
 // number: corner c is corner c % 3 of triangle c / 3, line l line l % 3 of
 // triangle l / 3, and edge l lies on line l. Every stage of the assembly reads
-// the object through it; it holds no storage of its own. Without corners
-// (those of a very large object are not kept), a corner is solved again from
-// its lines where it is read, to the same value.
+// the object through it; it holds no storage of its own. Without corners and
+// their error bounds (a very large object's are not kept), a corner and its
+// bound are worked out again from the triangle's lines and their norms where
+// read, to the same values.
 class TriangleSet {
 public:
     // Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
     static constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
-    TriangleSet(const TriangleLines* lines, const TriangleCorners* corners, const TriangleMeasures* measures,
-                size_t count)
-        : lines_(lines), corners_(corners), measures_(measures), count_(count) {}
+    // `corners` and `errors` may be null, and are then worked out where read.
+    TriangleSet(const TriangleLines* lines, const TriangleCorners* corners, const TriangleNorms* norms,
+                const TriangleErrors* errors, size_t count)
+        : lines_(lines), corners_(corners), norms_(norms), errors_(errors), count_(count) {}
 
     size_t triangleCount() const { return count_; }
     size_t cornerCount() const { return 3 * count_; }
     const TriangleLines* linesData() const { return lines_; }
-    const TriangleMeasures& measures(size_t k) const { return measures_[k]; }
-    // triangle k with its corners
+    // triangle k with its corners, and its measures
     Triangle triangle(size_t k) const;
+    TriangleMeasures measures(size_t k) const;
 
     // (numbers are never negative: unsigned division is the cheaper)
     static size_t triangleOf(int id) { return static_cast<unsigned>(id) / 3u; }
@@ -88,16 +99,23 @@ public:
         }
         return solvedCorner(lines_[k], place);
     }
-    double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
-    double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
+    double cornerErrorOf(int corner) const {
+        if (errors_ != nullptr) {
+            return errors_[triangleOf(corner)].values[placeOf(corner)];
+        }
+        return measuredError(corner);
+    }
+    double lineNormOf(int line) const { return norms_[triangleOf(line)].values[placeOf(line)]; }
     BoundaryLine lineOf(int line) const { return lines_[triangleOf(line)].line(placeOf(line)); }
 
 private:
     static Point2d solvedCorner(const TriangleLines& lines, size_t place);
+    double measuredError(int corner) const;
 
     const TriangleLines* lines_;
     const TriangleCorners* corners_;
-    const TriangleMeasures* measures_;
+    const TriangleNorms* norms_;
+    const TriangleErrors* errors_;
     size_t count_;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "NumberFormat.h"
@@ -327,33 +328,42 @@ TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
 }
 
 // Once the vertices are placed the measures are not read again: measures
-// spoiled when the assembler says so give the same rings, on either path.
+// spoiled when the assembler says so give the same rings, on either path, and
+// with corners and their bounds kept or worked out again from the norms.
 TEST(PolygonAssembler, ReadsNoMeasuresAfterSayingSo) {
     const std::vector<Triangle> object = rowsOfSquaresWithHoles(30);
     for (const bool generalPaths : {false, true}) {
-        SCOPED_TRACE(generalPaths);
-        AssemblyOptions options;
-        options.generalPaths = generalPaths;
-        const AssembledPolygon expected = PolygonAssembler(options).assemble(object);
-        ASSERT_EQ(expected.rings.size(), 60u);
-        std::vector<TriangleLines> lines;
-        std::vector<TriangleCorners> corners;
-        std::vector<TriangleMeasures> measures;
-        for (const Triangle& triangle : object) {
-            lines.push_back(linesOf(triangle));
-            corners.push_back(TriangleCorners{{triangle.corners[0], triangle.corners[1], triangle.corners[2]}});
-            measures.push_back(PolygonAssembler::measure(triangle));
+        for (const bool cornersKept : {true, false}) {
+            SCOPED_TRACE(std::to_string(generalPaths) + (cornersKept ? " corners kept" : " corners solved"));
+            AssemblyOptions options;
+            options.generalPaths = generalPaths;
+            const AssembledPolygon expected = PolygonAssembler(options).assemble(object);
+            ASSERT_EQ(expected.rings.size(), 60u);
+            std::vector<TriangleLines> lines;
+            std::vector<TriangleCorners> corners;
+            std::vector<TriangleNorms> norms;
+            std::vector<TriangleErrors> errors;
+            for (const Triangle& triangle : object) {
+                const TriangleMeasures measures = PolygonAssembler::measure(triangle);
+                lines.push_back(linesOf(triangle));
+                corners.push_back(TriangleCorners{{triangle.corners[0], triangle.corners[1], triangle.corners[2]}});
+                norms.push_back(TriangleNorms{{measures.lineNorms[0], measures.lineNorms[1], measures.lineNorms[2]}});
+                errors.push_back(TriangleErrors{
+                    {measures.cornerErrors[0], measures.cornerErrors[1], measures.cornerErrors[2]}});
+            }
+            int calls = 0;
+            const auto spoil = [&] {
+                ++calls;
+                const double nan = std::nan("");
+                std::fill(norms.begin(), norms.end(), TriangleNorms{{nan, nan, nan}});
+                std::fill(errors.begin(), errors.end(), TriangleErrors{{nan, nan, nan}});
+            };
+            PolygonAssembler assembler(options);
+            const TriangleSet set(lines.data(), cornersKept ? corners.data() : nullptr, norms.data(),
+                                  cornersKept ? errors.data() : nullptr, object.size());
+            expectSamePolygon(assembler.assemble(set, spoil), expected);
+            EXPECT_EQ(calls, 1);
         }
-        int calls = 0;
-        const auto spoil = [&] {
-            ++calls;
-            const double nan = std::nan("");
-            std::fill(measures.begin(), measures.end(), TriangleMeasures{{nan, nan, nan}, {nan, nan, nan}});
-        };
-        PolygonAssembler assembler(options);
-        const TriangleSet set(lines.data(), corners.data(), measures.data(), object.size());
-        expectSamePolygon(assembler.assemble(set, spoil), expected);
-        EXPECT_EQ(calls, 1);
     }
 }
 
@@ -385,7 +395,7 @@ TEST(PolygonAssembler, AssemblesTheSameWithoutItsCorners) {
             kept.add(triangle, PolygonAssembler::measure(triangle));
             solved.add(triangle, PolygonAssembler::measure(triangle));
         }
-        solved.dropCorners();
+        solved.dropCornersAndErrors();
         ASSERT_FALSE(solved.keepsCorners());
         for (size_t c = 0; c < 3 * object.size(); ++c) {
             const Point2d read = object[c / 3].corners[c % 3];
