@@ -222,7 +222,8 @@ void EdgePairing::addTriangleEdges(size_t k) {
     const Point2d& p13 = corners[2];
     const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
     const LongestSide longest(p12, p23, p13);
-    const double error = cornerErrorOf(base) + cornerErrorOf(base + 1) + cornerErrorOf(base + 2);
+    const double error = set_->cornerErrorOf(base, corners[0]) + set_->cornerErrorOf(base + 1, corners[1]) +
+                         set_->cornerErrorOf(base + 2, corners[2]);
     bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
     if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
         turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
@@ -879,7 +880,9 @@ void EdgePairing::pairEdges(int edge, int other, bool crossed) {
 EdgePairing::EdgeEnds EdgePairing::endsOf(int id) const {
     const int low = lowOf(id);
     const int high = highOf(id);
-    return EdgeEnds{cornerPoint(low), cornerPoint(high), cornerErrorOf(low), cornerErrorOf(high),
+    const Point2d lowPoint = cornerPoint(low);
+    const Point2d highPoint = cornerPoint(high);
+    return EdgeEnds{lowPoint, highPoint, set_->cornerErrorOf(low, lowPoint), set_->cornerErrorOf(high, highPoint),
                     static_cast<uint8_t>(TriangleSet::placeOf(low))};
 }
 

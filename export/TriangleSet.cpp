@@ -40,7 +40,7 @@ TriangleMeasures TriangleSet::measures(size_t k) const {
 
 // As the triangle's measures were worked out when it was read (see
 // PolygonAssembler::measure): the same lines, corner and norms give the same bound.
-double TriangleSet::measuredError(int corner) const {
+double TriangleSet::measuredError(int corner, const Point2d& point) const {
     const size_t k = triangleOf(corner);
     const size_t place = placeOf(corner);
     const size_t first = static_cast<size_t>(kCornerLines[place][0]);
@@ -49,8 +49,20 @@ double TriangleSet::measuredError(int corner) const {
     const BoundaryLine secondLine = lines_[k].line(second);
     const double firstNorm = norms_[k].values[first];
     const double secondNorm = norms_[k].values[second];
-    return cornerError(firstLine, secondLine, cornerPoint(corner), firstNorm, secondNorm,
+    return cornerError(firstLine, secondLine, point, firstNorm, secondNorm,
                        sineBetween(firstLine, secondLine, firstNorm, secondNorm));
+}
+
+RingBox TriangleSet::cornerBox() const {
+    if (cornerBox_ != nullptr) {
+        return *cornerBox_;
+    }
+    const Point2d first = cornerPoint(0);
+    RingBox box{first.x, first.y, first.x, first.y};
+    for (size_t c = 0; c < cornerCount(); ++c) {
+        extendBox(box, cornerPoint(static_cast<int>(c)));
+    }
+    return box;
 }
 
 // As solveTriangleCorners solved it when the triangle was read (the same

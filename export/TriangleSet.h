@@ -9,6 +9,7 @@
 #include "BoundaryLine.h"
 #include "LargePageAllocator.h"
 #include "Point2d.h"
+#include "RingBox.h"
 
 namespace varq {
 
@@ -70,10 +71,11 @@ public:
     // Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
     static constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
-    // `corners` and `errors` may be null, and are then worked out where read.
+    // `corners` and `errors` may be null, and are then worked out where read;
+    // `cornerBox`, the box of the corners, when not null.
     TriangleSet(const TriangleLines* lines, const TriangleCorners* corners, const TriangleNorms* norms,
-                const TriangleErrors* errors, size_t count)
-        : lines_(lines), corners_(corners), norms_(norms), errors_(errors), count_(count) {}
+                const TriangleErrors* errors, size_t count, const RingBox* cornerBox = nullptr)
+        : lines_(lines), corners_(corners), norms_(norms), errors_(errors), count_(count), cornerBox_(cornerBox) {}
 
     size_t triangleCount() const { return count_; }
     size_t cornerCount() const { return 3 * count_; }
@@ -81,6 +83,8 @@ public:
     // triangle k with its corners, and its measures
     Triangle triangle(size_t k) const;
     TriangleMeasures measures(size_t k) const;
+    // the box of the corners (of one triangle or more)
+    RingBox cornerBox() const;
 
     // (numbers are never negative: unsigned division is the cheaper)
     static size_t triangleOf(int id) { return static_cast<unsigned>(id) / 3u; }
@@ -103,20 +107,28 @@ public:
         if (errors_ != nullptr) {
             return errors_[triangleOf(corner)].values[placeOf(corner)];
         }
-        return measuredError(corner);
+        return measuredError(corner, cornerPoint(corner));
+    }
+    // the same, given the corner's point
+    double cornerErrorOf(int corner, const Point2d& point) const {
+        if (errors_ != nullptr) {
+            return errors_[triangleOf(corner)].values[placeOf(corner)];
+        }
+        return measuredError(corner, point);
     }
     double lineNormOf(int line) const { return norms_[triangleOf(line)].values[placeOf(line)]; }
     BoundaryLine lineOf(int line) const { return lines_[triangleOf(line)].line(placeOf(line)); }
 
 private:
     static Point2d solvedCorner(const TriangleLines& lines, size_t place);
-    double measuredError(int corner) const;
+    double measuredError(int corner, const Point2d& point) const;
 
     const TriangleLines* lines_;
     const TriangleCorners* corners_;
     const TriangleNorms* norms_;
     const TriangleErrors* errors_;
     size_t count_;
+    const RingBox* cornerBox_;
 };
 
 // The bits of a double, for comparisons that must be exact.

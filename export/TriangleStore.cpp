@@ -3,6 +3,12 @@
 namespace varq {
 
 void TriangleStore::add(const Triangle& triangle, const TriangleMeasures& measures) {
+    if (lines_.empty()) {
+        cornerBox_ = RingBox{triangle.corners[0].x, triangle.corners[0].y, triangle.corners[0].x, triangle.corners[0].y};
+    }
+    for (const Point2d& corner : triangle.corners) {
+        extendBox(cornerBox_, corner);
+    }
     lines_.push_back(linesOf(triangle));
     norms_.push_back(TriangleNorms{{measures.lineNorms[0], measures.lineNorms[1], measures.lineNorms[2]}});
     if (keepsCorners_) {
@@ -20,7 +26,7 @@ void TriangleStore::dropCornersAndErrors() {
 
 TriangleSet TriangleStore::view() const {
     return TriangleSet(lines_.data(), keepsCorners_ ? corners_.data() : nullptr, norms_.data(),
-                       keepsCorners_ ? errors_.data() : nullptr, lines_.size());
+                       keepsCorners_ ? errors_.data() : nullptr, lines_.size(), &cornerBox_);
 }
 
 void TriangleStore::clear() {

@@ -37,6 +37,7 @@ private:
     GrowingArray<TriangleNorms> norms_;
     GrowingArray<TriangleErrors> errors_;
     bool keepsCorners_ = true;
+    RingBox cornerBox_{0.0, 0.0, 0.0, 0.0};  // of the corners added
 };
 
 }  // namespace varq

@@ -165,16 +165,8 @@ void VertexPlacement::groupCornersByVertex() {
 
 // How far two placements of a vertex may lie apart: 1e-9 of the object's extent.
 double VertexPlacement::placementLimit() const {
-    const size_t cornerCount = set_->cornerCount();
-    double minX = cornerPoint(0).x, maxX = minX, minY = cornerPoint(0).y, maxY = minY;
-    for (size_t c = 0; c < cornerCount; ++c) {
-        const Point2d& p = cornerPoint(static_cast<int>(c));
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return 1e-9 * std::max(maxX - minX, maxY - minY);
+    const RingBox box = set_->cornerBox();
+    return 1e-9 * std::max(box.maxX - box.minX, box.maxY - box.minY);
 }
 
 // The best of the vertex's corners' own pairs, then any better pair of lines
