@@ -19,8 +19,6 @@ constexpr int kCounterClockwiseTo[3] = {0, 1, 2};
 // Lines whose terms differ by less than about 2^12 units in the last place
 // count as one line in the second, tolerant pairing pass.
 constexpr int kTolerantShift = 12;
-// How many edges ahead of their grouping buildEdges fetches their slots.
-constexpr size_t kGroupLookAhead = 16;
 // Lines whose terms differ by less than about 2^20 units in the last place
 // are swept together for T-junctions (each edge is checked against the line).
 constexpr int kJunctionShift = 20;
@@ -148,9 +146,30 @@ void EdgePairing::groupLinesAhead(const TriangleLines* lines, size_t count) {
     collecting_ = TriangleSet(lines, nullptr, nullptr, nullptr, count);
     set_ = &collecting_;
     for (int id = static_cast<int>(3 * first); id < static_cast<int>(3 * count); ++id) {
-        addToLineGroup(id, hashOfCell(lineCell(id, 0, 0)));
+        queueLine(id);
     }
     groupedTriangles_ = count;
+}
+
+// Puts a line in the group of its exact line kGroupLookAhead lines later, its
+// slot of the table fetched from memory meanwhile; the lines join in their
+// order all the same.
+void EdgePairing::queueLine(int id) {
+    const uint64_t hash = hashOfCell(lineCell(id, 0, 0));
+    if (waitingEnd_ - waitingFrom_ == kGroupLookAhead) {
+        const WaitingLine& first = waitingLines_[waitingFrom_++ % kGroupLookAhead];
+        addToLineGroup(first.id, first.hash);
+    }
+    waitingLines_[waitingEnd_++ % kGroupLookAhead] = WaitingLine{id, hash};
+    __builtin_prefetch(&lineTable_[lineSlotOf(hash)]);
+}
+
+// The lines queued and not yet grouped join their groups.
+void EdgePairing::groupWaitingLines() {
+    while (waitingFrom_ < waitingEnd_) {
+        const WaitingLine& first = waitingLines_[waitingFrom_++ % kGroupLookAhead];
+        addToLineGroup(first.id, first.hash);
+    }
 }
 
 void EdgePairing::releaseCornerSets() { releaseIfLarge(parent_); }
@@ -169,7 +188,9 @@ void EdgePairing::buildEdges(bool groupByLine) {
     if (groupByLine) {
         const bool groupedAhead = groupedTriangles_ == count && count > 0 &&
                                   collecting_.linesData() == set_->linesData();
-        if (!groupedAhead) {
+        if (groupedAhead) {
+            groupWaitingLines();
+        } else {
             groupLines();
         }
         releaseIfLarge(lineTable_);
@@ -189,23 +210,10 @@ void EdgePairing::buildEdges(bool groupByLine) {
 void EdgePairing::groupLines() {
     const size_t lineCount = set_->cornerCount();
     startLineGroups(lineCount);
-    struct Waiting {
-        int id;
-        uint64_t hash;
-    };
-    Waiting waiting[kGroupLookAhead];
     for (size_t id = 0; id < lineCount; ++id) {
-        const uint64_t hash = hashOfCell(lineCell(static_cast<int>(id), 0, 0));
-        Waiting& place = waiting[id % kGroupLookAhead];
-        if (id >= kGroupLookAhead) {
-            addToLineGroup(place.id, place.hash);
-        }
-        place = Waiting{static_cast<int>(id), hash};
-        __builtin_prefetch(&lineTable_[lineSlotOf(hash)]);
+        queueLine(static_cast<int>(id));
     }
-    for (size_t id = lineCount > kGroupLookAhead ? lineCount - kGroupLookAhead : 0; id < lineCount; ++id) {
-        addToLineGroup(waiting[id % kGroupLookAhead].id, waiting[id % kGroupLookAhead].hash);
-    }
+    groupWaitingLines();
 }
 
 // A triangle's edges (its edge m on its line m, added after those of the
@@ -440,6 +448,8 @@ void EdgePairing::startLineGroups(size_t edgeCount) {
         capacity *= 2;
     }
     emptyLineTable(capacity);
+    waitingFrom_ = 0;
+    waitingEnd_ = 0;
     groupHead_.clear();
     nextInGroup_.assign(edgeCount, -1);
 }

@@ -81,6 +81,8 @@ private:
 
     void buildEdges(bool groupByLine);
     void groupLines();
+    void queueLine(int id);
+    void groupWaitingLines();
     // the position along its line of the edge's lower end
     double tLowOf(int id) const;
     // An edge's ends: their corners and error bounds, worked out once for the
@@ -162,6 +164,16 @@ private:
     uint32_t lineGroupMask_ = 0;    // the bits of a slot that hold its group
     LargeVector<int> groupHead_;    // the latest edge of each group
     LargeVector<int> nextInGroup_;  // edge -> the edge before it in its group, -1 at the first
+    // lines queued to join their groups (queueLine): lines [waitingFrom_, waitingEnd_) in turn,
+    // each kGroupLookAhead lines after its slot was fetched
+    static constexpr size_t kGroupLookAhead = 16;
+    struct WaitingLine {
+        int id;
+        uint64_t hash;
+    };
+    WaitingLine waitingLines_[kGroupLookAhead];
+    size_t waitingFrom_ = 0;
+    size_t waitingEnd_ = 0;
     std::vector<int> runIds_;
     std::vector<double> forwardKeys_;
     std::vector<double> backwardKeys_;
