@@ -9,14 +9,17 @@
 
 namespace varq {
 
-// (Adding 0.0 turns a negative zero into zero, which orders as zero anyway.)
-TriangleKey triangleKey(const Triangle& triangle) { return triangleKey(linesOf(triangle)); }
+namespace {
 
-TriangleKey triangleKey(const TriangleLines& triangle) {
-    using Line = std::array<double, 3>;
-    Line lines[3];
-    for (int m = 0; m < 3; ++m) {
-        lines[m] = {triangle.a[m] + 0.0, triangle.b[m] + 0.0, triangle.c[m] + 0.0};
+using KeyLine = std::array<double, 3>;
+
+// The key of three lines, each given as its terms. (Adding 0.0 turns a
+// negative zero into zero, which orders as zero anyway.)
+TriangleKey keyOfLines(KeyLine (&lines)[3]) {
+    for (KeyLine& line : lines) {
+        for (double& term : line) {
+            term += 0.0;
+        }
     }
     if (lines[1] < lines[0]) {
         std::swap(lines[0], lines[1]);
@@ -34,6 +37,24 @@ TriangleKey triangleKey(const TriangleLines& triangle) {
         }
     }
     return key;
+}
+
+}  // namespace
+
+TriangleKey triangleKey(const Triangle& triangle) {
+    KeyLine lines[3];
+    for (int m = 0; m < 3; ++m) {
+        lines[m] = {triangle.lines[m].a, triangle.lines[m].b, triangle.lines[m].c};
+    }
+    return keyOfLines(lines);
+}
+
+TriangleKey triangleKey(const TriangleLines& triangle) {
+    KeyLine lines[3];
+    for (int m = 0; m < 3; ++m) {
+        lines[m] = {triangle.a[m], triangle.b[m], triangle.c[m]};
+    }
+    return keyOfLines(lines);
 }
 
 namespace {
