@@ -259,14 +259,13 @@ void CellUnion::addCell(const ConvexCell& cell, const std::vector<BoundaryLine>&
     }
 }
 
-AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
-                                  PolygonAssembler& assembler, Path& path,
+AssembledPolygon CellUnion::unite(const TriangleSet& triangles, PolygonAssembler& assembler, Path& path,
                                   const std::function<void()>& measuresRead) {
     path = Path::Pairing;
     AssembledPolygon polygon;
     if (cells_.empty()) {
         // the other ways of uniting them read only the triangles' corners
-        polygon = assembler.assemble(triangles, measures, count, measuresRead);
+        polygon = assembler.assemble(triangles, measuresRead);
         // checked as they will be written: corners a rounding apart as one
         weldCoincidentVertices(polygon);
         // triangles that contradict each other keep what the assembler made of them, with its warning
@@ -274,13 +273,17 @@ AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasu
             weldedWithinBounds(polygon, false)) {
             return polygon;
         }
-    } else if (uniteByBoundary(triangles, count, polygon)) {
+    } else if (uniteByBoundary(triangles, polygon)) {
         path = Path::Boundary;
         return polygon;
     } else if (!needsOverlay_) {
-        allTriangles_.assign(triangles, triangles + count);
+        allTriangles_.clear();
+        allMeasures_.clear();
+        for (size_t k = 0; k < triangles.triangleCount(); ++k) {
+            allTriangles_.push_back(triangles.triangle(k));
+            allMeasures_.push_back(triangles.measures(k));
+        }
         allTriangles_.insert(allTriangles_.end(), cellTriangles_.begin(), cellTriangles_.end());
-        allMeasures_.assign(measures, measures + count);
         allMeasures_.insert(allMeasures_.end(), cellMeasures_.begin(), cellMeasures_.end());
         polygon = assembler.assemble(allTriangles_, allMeasures_);
         weldCoincidentVertices(polygon);
@@ -288,12 +291,12 @@ AssembledPolygon CellUnion::unite(const Triangle* triangles, const TriangleMeasu
             return polygon;
         }
     }
-    if (cells_.empty() && uniteByBoundary(triangles, count, polygon)) {
+    if (cells_.empty() && uniteByBoundary(triangles, polygon)) {
         path = Path::Boundary;
         return polygon;
     }
     path = Path::Overlay;
-    polygon = uniteByOverlay(triangles, count);
+    polygon = uniteByOverlay(triangles);
     weldCoincidentVertices(polygon);
     return polygon;
 }
@@ -310,22 +313,23 @@ bool CellUnion::weldedWithinBounds(AssembledPolygon& polygon, bool everyRing) {
 // Unites the cells and the triangles along their boundaries; false when that
 // union gives up, finds no cells that overlap (pairing their sides does as
 // well), or its rings, as they will be written, are not valid.
-bool CellUnion::uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united) {
+bool CellUnion::uniteByBoundary(const TriangleSet& triangles, AssembledPolygon& united) {
     boundary_.clear();
     for (const std::vector<Point2d>& cell : cells_) {
         boundary_.add(cell.data(), cell.size());
     }
-    for (size_t i = 0; i < count; ++i) {
-        boundary_.add(triangles[i].corners, 3);
+    for (size_t k = 0; k < triangles.triangleCount(); ++k) {
+        boundary_.add(triangles.triangle(k).corners, 3);
     }
     return boundary_.unite(united) && boundary_.foundOverlap() && weldCoincidentVertices(united) == 0 &&
            ringsFormValidArea(united.rings, true);
 }
 
-AssembledPolygon CellUnion::uniteByOverlay(const Triangle* triangles, size_t count) {
+AssembledPolygon CellUnion::uniteByOverlay(const TriangleSet& triangles) {
     std::vector<std::vector<Point2d>> polygons = cells_;
-    for (size_t i = 0; i < count; ++i) {
-        const Point2d* c = triangles[i].corners;
+    for (size_t k = 0; k < triangles.triangleCount(); ++k) {
+        const Triangle triangle = triangles.triangle(k);
+        const Point2d* c = triangle.corners;
         polygons.push_back({c[0], c[1], c[2]});
     }
     return overlay_.unite(polygons);

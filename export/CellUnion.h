@@ -36,20 +36,19 @@ public:
         Overlay,   // anything else
     };
 
-    // The rings of the union of the cells and the `count` triangles (each
-    // with its measures), as they are written: vertices a rounding apart
+    // The rings of the union of the cells and the triangles (each with its
+    // measures), as they are written: vertices a rounding apart
     // welded into one. `assembler` merges the triangles. `path` tells how the
     // union was found. Without cells, the triangles are assembled on their
     // own and `measuresRead`, when given, is called once their measures are
     // no longer read (see PolygonAssembler::assemble).
-    AssembledPolygon unite(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
-                           PolygonAssembler& assembler, Path& path,
+    AssembledPolygon unite(const TriangleSet& triangles, PolygonAssembler& assembler, Path& path,
                            const std::function<void()>& measuresRead = {});
 
 private:
     static bool weldedWithinBounds(AssembledPolygon& polygon, bool everyRing);
-    bool uniteByBoundary(const Triangle* triangles, size_t count, AssembledPolygon& united);
-    AssembledPolygon uniteByOverlay(const Triangle* triangles, size_t count);
+    bool uniteByBoundary(const TriangleSet& triangles, AssembledPolygon& united);
+    AssembledPolygon uniteByOverlay(const TriangleSet& triangles);
 
     std::vector<std::vector<Point2d>> cells_;
     std::vector<Triangle> cellTriangles_;  // the cells cut into triangles

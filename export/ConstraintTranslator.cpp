@@ -39,6 +39,10 @@ const char* const kFlatCell = "cell without area";
 
 // A very large object's working storage beyond this is given back once used.
 constexpr size_t kLargeObjectStorage = size_t{16} << 20;
+// An object's corners and their error bounds are kept up to this many
+// triangles; a larger object's are worked out again from its lines where read
+// (72 bytes a triangle less).
+constexpr size_t kCornersKeptUpTo = 65536;
 
 std::string describeTuple(const Tuple& tuple, const std::string& tokenFile) {
     std::string text = "tuple ";
@@ -59,7 +63,6 @@ ConstraintTranslator::ConstraintTranslator(std::ostream& progress, std::ostream&
 TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     summary_ = TranslationSummary();
     triangles_.clear();
-    measures_.clear();
     groupStarted_ = false;
     ValueLines values(valueFileName, valueSourceName.empty() ? valueFileName : valueSourceName);
     OutputFile output(writingName.empty() ? outputName : writingName, OldFile::ReplacedWhenLarge);
@@ -89,7 +92,6 @@ TranslationSummary ConstraintTranslator::translate(TupleSource& tuples) {
     finishGroup(values, writer);
     // the largest object's working storage goes before the layer's lines are written
     triangles_.release();
-    measures_.release();
     assembler_ = PolygonAssembler();
     writer.finish();
     output.close();
@@ -176,23 +178,26 @@ void ConstraintTranslator::addTuple(Tuple& tuple, const std::string& tokenFile) 
         case Verdict::Usable:
             break;
     }
-    if (!seenTriangles_.insert(prepared.key, prepared.keyHash, triangles_)) {
+    if (!seenTriangles_.insert(prepared.key, prepared.keyHash, triangles_.view())) {
         // the object is the union of its triangles: a copy adds nothing
         ++summary_.skippedTuples;
         warn(kDuplicateTriangle,
              describeTuple(tuple, tokenFile) + ": the same triangle as an earlier tuple of its object; skipped");
         return;
     }
-    triangles_.push_back(prepared.triangle);
-    measures_.push_back(prepared.measures);
-    assembler_.addCollected(triangles_.data(), triangles_.size());
+    triangles_.add(prepared.triangle, prepared.measures);
+    if (triangles_.size() == kCornersKeptUpTo + 1) {
+        // a very large object's corners and their bounds are worked out again where read
+        triangles_.dropCornersAndErrors();
+    }
+    assembler_.addCollected(triangles_.view().linesData(), triangles_.size());
     ++summary_.triangles;
 }
 
 // Whether the triangles' storage is that of a very large object, to give back
 // once it is no longer read.
 bool ConstraintTranslator::collectedLargeObject() const {
-    return triangles_.capacity() * sizeof(Triangle) > kLargeObjectStorage;
+    return triangles_.lineStorage() > kLargeObjectStorage;
 }
 
 // Assembles the group collected so far and writes it with its line of def.imd.
@@ -203,8 +208,9 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
     }
     if (picture != nullptr) {
         picture->beginObject();
-        for (const Triangle& triangle : triangles_) {
-            picture->addCell(triangle.corners, 3);
+        const TriangleSet set = triangles_.view();
+        for (size_t k = 0; k < set.triangleCount(); ++k) {
+            picture->addCell(set.triangle(k).corners, 3);
         }
         for (const std::vector<Point2d>& cell : cells_.cells()) {
             picture->addCell(cell);
@@ -231,20 +237,17 @@ void ConstraintTranslator::finishGroup(ValueLines& values, SharedPointWriter& ou
     // a very large object's measures are given back before its rings are traced
     const auto releaseLargeMeasures = [this] {
         if (collectedLargeObject()) {
-            measures_.release();
+            triangles_.releaseMeasures();
         }
     };
-    AssembledPolygon polygon =
-        cells_.unite(triangles_.data(), measures_.data(), triangles_.size(), assembler_, path, releaseLargeMeasures);
+    AssembledPolygon polygon = cells_.unite(triangles_.view(), assembler_, path, releaseLargeMeasures);
     summary_.overlaidObjects += path != CellUnion::Path::Pairing ? 1 : 0;
     cells_.clear();
-    triangles_.clear();
-    measures_.clear();
     if (collectedLargeObject()) {
         // a very large object's triangles are given back before its rings are written
         triangles_.release();
-        measures_.release();
     }
+    triangles_.clear();
     if (picture != nullptr) {
         for (const std::vector<Point2d>& ring : polygon.rings) {
             picture->addRing(ring);
@@ -325,7 +328,7 @@ void ConstraintTranslator::writeObjectWithoutArea(SharedPointWriter& output, con
 void ConstraintTranslator::countWarnings() { summary_.warnings = warnings_.counts(); }
 
 bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64_t hash,
-                                                  const GrowingArray<Triangle>& triangles) {
+                                                  const TriangleSet& triangles) {
     if (2 * (hashes_.size() + 1) > slots_.size()) {
         grow();
     }
@@ -334,7 +337,7 @@ bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64
     size_t at = slotOf(low);
     while (slots_[at] != 0) {
         const size_t k = slots_[at] - 1;
-        if (hashes_[k] == low && triangleKey(triangles[k]) == key) {
+        if (hashes_[k] == low && triangleKey(triangles.linesData()[k]) == key) {
             return false;
         }
         at = (at + 1) & mask;
@@ -349,8 +352,8 @@ bool ConstraintTranslator::TriangleKeySet::insert(const TriangleKey& key, uint64
 
 // Each triangle's slot is found again from its hash.
 void ConstraintTranslator::TriangleKeySet::clear() {
-    if (slots_.size() * sizeof(uint32_t) > kLargeObjectStorage) {
-        // a very large object's set is given back before the object is assembled
+    if (slots_.size() * sizeof(uint32_t) > (size_t{1} << 20)) {
+        // a large object's set is given back before the object is assembled
         hashes_.release();
         LargeVector<uint32_t>().swap(slots_);
         return;

@@ -11,6 +11,7 @@
 #include "VarqError.h"
 #include "PolygonAssembler.h"
 #include "PreparedTriangle.h"
+#include "TriangleStore.h"
 
 namespace varq {
 
@@ -97,7 +98,7 @@ private:
     class TriangleKeySet {
     public:
         // false when the key is there already; `hash` is the key's keyHash
-        bool insert(const TriangleKey& key, uint64_t hash, const GrowingArray<Triangle>& triangles);
+        bool insert(const TriangleKey& key, uint64_t hash, const TriangleSet& triangles);
         void clear();
 
     private:
@@ -123,8 +124,7 @@ private:
     CellUnion cells_;                  // the group's cells that are not triangles
     std::vector<CellShape> points_;    // the group's points
     std::vector<CellShape> segments_;  // and its segments, in tuple order
-    GrowingArray<Triangle> triangles_;  // the group being collected
-    GrowingArray<TriangleMeasures> measures_;  // and what isPlaceable worked out of them
+    TriangleStore triangles_;          // the group being collected, with what isPlaceable worked out of them
     TriangleKeySet seenTriangles_;     // its triangles' lines
     long long currentId_ = 0;
     bool groupStarted_ = false;

@@ -19,8 +19,6 @@ constexpr int kCounterClockwiseTo[3] = {0, 1, 2};
 // Lines whose terms differ by less than about 2^12 units in the last place
 // count as one line in the second, tolerant pairing pass.
 constexpr int kTolerantShift = 12;
-// How many edges ahead of their grouping buildEdges fetches their slots.
-constexpr size_t kGroupLookAhead = 16;
 // Lines whose terms differ by less than about 2^20 units in the last place
 // are swept together for T-junctions (each edge is checked against the line).
 constexpr int kJunctionShift = 20;
@@ -92,20 +90,17 @@ double normalisedNorm(const BoundaryLine& line, const double key[3], double writ
     return std::hypot(key[0], key[1]);
 }
 
-// The positions along line m of a triangle (normalised by normaliseLine) of
-// the two corners it joins, kEdgeCorners[m][0] at `first`, and the line's
-// side in that form.
-void positionsOnLine(const Triangle& triangle, const TriangleMeasures& measures, int m, double& first,
-                     double& second, int& side) {
+// The positions along a line of norm `writtenNorm` (normalised by
+// normaliseLine) of two points on it, p's at `first`, and the line's side in
+// that form.
+void positionsOnLine(const BoundaryLine& line, double writtenNorm, const Point2d& p, const Point2d& q,
+                     double& first, double& second, int& side) {
     double key[3];
-    normaliseLine(triangle.lines[m], key, side);
-    const double norm = normalisedNorm(triangle.lines[m], key, measures.lineNorms[m]);
-    auto position = [&](int corner) {
-        const Point2d& point = triangle.corners[corner];
-        return (point.x * key[1] - point.y * key[0]) / norm;
-    };
-    first = position(kEdgeCorners[m][0]);
-    second = position(kEdgeCorners[m][1]);
+    normaliseLine(line, key, side);
+    const double norm = normalisedNorm(line, key, writtenNorm);
+    auto position = [&](const Point2d& point) { return (point.x * key[1] - point.y * key[0]) / norm; };
+    first = position(p);
+    second = position(q);
 }
 
 }  // namespace
@@ -134,7 +129,7 @@ void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
     }
 }
 
-void EdgePairing::groupLinesAhead(const Triangle* triangles, size_t count) {
+void EdgePairing::groupLinesAhead(const TriangleLines* lines, size_t count) {
     size_t first = count - 1;
     if (count < kGroupAheadFrom) {
         // a small object's lines are grouped when it is assembled
@@ -148,12 +143,33 @@ void EdgePairing::groupLinesAhead(const Triangle* triangles, size_t count) {
         groupedTriangles_ = kOutOfStep;
         return;
     }
-    collecting_ = TriangleSet(triangles, nullptr, count);
+    collecting_ = TriangleSet(lines, nullptr, nullptr, nullptr, count);
     set_ = &collecting_;
     for (int id = static_cast<int>(3 * first); id < static_cast<int>(3 * count); ++id) {
-        addToLineGroup(id, hashOfCell(lineCell(id, 0, 0)));
+        queueLine(id);
     }
     groupedTriangles_ = count;
+}
+
+// Puts a line in the group of its exact line kGroupLookAhead lines later, its
+// slot of the table fetched from memory meanwhile; the lines join in their
+// order all the same.
+void EdgePairing::queueLine(int id) {
+    const uint64_t hash = hashOfCell(lineCell(id, 0, 0));
+    if (waitingEnd_ - waitingFrom_ == kGroupLookAhead) {
+        const WaitingLine& first = waitingLines_[waitingFrom_++ % kGroupLookAhead];
+        addToLineGroup(first.id, first.hash);
+    }
+    waitingLines_[waitingEnd_++ % kGroupLookAhead] = WaitingLine{id, hash};
+    __builtin_prefetch(&lineTable_[lineSlotOf(hash)]);
+}
+
+// The lines queued and not yet grouped join their groups.
+void EdgePairing::groupWaitingLines() {
+    while (waitingFrom_ < waitingEnd_) {
+        const WaitingLine& first = waitingLines_[waitingFrom_++ % kGroupLookAhead];
+        addToLineGroup(first.id, first.hash);
+    }
 }
 
 void EdgePairing::releaseCornerSets() { releaseIfLarge(parent_); }
@@ -171,8 +187,10 @@ void EdgePairing::buildEdges(bool groupByLine) {
     const size_t count = set_->triangleCount();
     if (groupByLine) {
         const bool groupedAhead = groupedTriangles_ == count && count > 0 &&
-                                  &collecting_.triangle(0) == &set_->triangle(0);
-        if (!groupedAhead) {
+                                  collecting_.linesData() == set_->linesData();
+        if (groupedAhead) {
+            groupWaitingLines();
+        } else {
             groupLines();
         }
         releaseIfLarge(lineTable_);
@@ -181,7 +199,7 @@ void EdgePairing::buildEdges(bool groupByLine) {
     edges_.clear();
     edges_.reserve(count * 3);
     for (size_t k = 0; k < count; ++k) {
-        addTriangleEdges(set_->triangle(k), set_->measures(k), static_cast<int>(k * 3));
+        addTriangleEdges(k);
     }
 }
 
@@ -192,37 +210,28 @@ void EdgePairing::buildEdges(bool groupByLine) {
 void EdgePairing::groupLines() {
     const size_t lineCount = set_->cornerCount();
     startLineGroups(lineCount);
-    struct Waiting {
-        int id;
-        uint64_t hash;
-    };
-    Waiting waiting[kGroupLookAhead];
     for (size_t id = 0; id < lineCount; ++id) {
-        const uint64_t hash = hashOfCell(lineCell(static_cast<int>(id), 0, 0));
-        Waiting& place = waiting[id % kGroupLookAhead];
-        if (id >= kGroupLookAhead) {
-            addToLineGroup(place.id, place.hash);
-        }
-        place = Waiting{static_cast<int>(id), hash};
-        __builtin_prefetch(&lineTable_[lineSlotOf(hash)]);
+        queueLine(static_cast<int>(id));
     }
-    for (size_t id = lineCount > kGroupLookAhead ? lineCount - kGroupLookAhead : 0; id < lineCount; ++id) {
-        addToLineGroup(waiting[id % kGroupLookAhead].id, waiting[id % kGroupLookAhead].hash);
-    }
+    groupWaitingLines();
 }
 
-// A triangle's edges (edge base + m on line m), each directed so that the
+// A triangle's edges (its edge m on its line m, added after those of the
+// triangles before it), each directed so that the
 // object lies on its left. The direction comes from the triangle's corners
 // when they fix its turn beyond their error, and from the half-planes'
 // relations otherwise (a sliver's solved corners may lie on the wrong side of
 // each other).
-void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base) {
-    const Point2d& p12 = triangle.corners[0];
-    const Point2d& p23 = triangle.corners[1];
-    const Point2d& p13 = triangle.corners[2];
+void EdgePairing::addTriangleEdges(size_t k) {
+    const int base = static_cast<int>(3 * k);
+    const Point2d corners[3] = {cornerPoint(base), cornerPoint(base + 1), cornerPoint(base + 2)};
+    const Point2d& p12 = corners[0];
+    const Point2d& p23 = corners[1];
+    const Point2d& p13 = corners[2];
     const double cross = (p23.x - p12.x) * (p13.y - p12.y) - (p23.y - p12.y) * (p13.x - p12.x);
     const LongestSide longest(p12, p23, p13);
-    const double error = measures.cornerErrors[0] + measures.cornerErrors[1] + measures.cornerErrors[2];
+    const double error = set_->cornerErrorOf(base, corners[0]) + set_->cornerErrorOf(base + 1, corners[1]) +
+                         set_->cornerErrorOf(base + 2, corners[2]);
     bool turnIsClear = std::fabs(cross) > 4.0 * longest.high() * error;
     if (!turnIsClear && std::fabs(cross) > 4.0 * longest.low() * error) {
         turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
@@ -232,17 +241,18 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
         int side = 0;
         double tp = 0.0;
         double tq = 0.0;
-        positionsOnLine(triangle, measures, m, tp, tq, side);
         const int p = kEdgeCorners[m][0];
         const int q = kEdgeCorners[m][1];
+        positionsOnLine(lineOf(base + m), set_->lineNormOf(base + m), corners[p], corners[q], tp, tq, side);
         Edge edge;
-        edge.low = base + (tp <= tq ? p : q);
-        edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p);
+        edge.lowPlace = static_cast<uint8_t>(tp <= tq ? p : q) & 3u;
+        edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p) & 3u;
+        edge.paired = 0;
         if (turnIsClear || side == 0) {
-            const int from = base + (counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m]);
-            edge.direction = from == edge.low ? 1 : -1;
+            const int from = counterClockwise ? kCounterClockwiseFrom[m] : kCounterClockwiseTo[m];
+            edge.forward = from == edge.lowPlace ? 1 : 0;
         } else {
-            edge.direction = static_cast<int8_t>(side);
+            edge.forward = side > 0 ? 1 : 0;
         }
         edges_.push_back(edge);
     }
@@ -250,18 +260,33 @@ void EdgePairing::addTriangleEdges(const Triangle& triangle, const TriangleMeasu
 
 // (as addTriangleEdges works it out)
 double EdgePairing::tLowOf(int id) const {
-    const size_t k = TriangleSet::triangleOf(id);
+    const int base = id - static_cast<int>(TriangleSet::placeOf(id));
+    const int* ends = kEdgeCorners[TriangleSet::placeOf(id)];
     double tp = 0.0;
     double tq = 0.0;
     int side = 0;
-    positionsOnLine(set_->triangle(k), set_->measures(k), static_cast<int>(TriangleSet::placeOf(id)), tp, tq, side);
+    positionsOnLine(lineOf(id), set_->lineNormOf(id), cornerPoint(base + ends[0]), cornerPoint(base + ends[1]), tp,
+                    tq, side);
+    return std::min(tp, tq);
+}
+
+// The same, given the edge's ends.
+double EdgePairing::tLowOf(int id, const EdgeEnds& ends) const {
+    const size_t place = TriangleSet::placeOf(id);
+    // the corners the edge's line joins, in the order of kEdgeCorners
+    const bool lowFirst = ends.lowPlace == kEdgeCorners[place][0];
+    double tp = 0.0;
+    double tq = 0.0;
+    int side = 0;
+    positionsOnLine(lineOf(id), set_->lineNormOf(id), lowFirst ? ends.low : ends.high, lowFirst ? ends.high : ends.low,
+                    tp, tq, side);
     return std::min(tp, tq);
 }
 
 std::vector<int> EdgePairing::openEdges() const {
     std::vector<int> open;
     for (size_t i = 0; i < edges_.size(); ++i) {
-        if (!edges_[i].paired) {
+        if (edges_[i].paired == 0) {
             open.push_back(static_cast<int>(i));
         }
     }
@@ -333,16 +358,16 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
     openDirections_.clear();
     // (counted first: a large object's lists are made once, without copies as they grow)
     const size_t openCount = static_cast<size_t>(
-        std::count_if(edges_.begin(), edges_.end(), [](const Edge& edge) { return !edge.paired; }));
+        std::count_if(edges_.begin(), edges_.end(), [](const Edge& edge) { return edge.paired == 0; }));
     if (openCount < 2) {
         return false;
     }
     openIds_.reserve(openCount);
     openDirections_.reserve(openCount);
     for (size_t i = 0; i < edges_.size(); ++i) {
-        if (!edges_[i].paired) {
+        if (edges_[i].paired == 0) {
             openIds_.push_back(static_cast<int>(i));
-            openDirections_.push_back(static_cast<uint8_t>(edges_[i].direction > 0 ? 1 : 2));
+            openDirections_.push_back(static_cast<uint8_t>(edges_[i].forward != 0 ? 1 : 2));
         }
     }
     // the line's first and last terms' half-cells, its middle term's cell
@@ -423,75 +448,71 @@ void EdgePairing::startLineGroups(size_t edgeCount) {
         capacity *= 2;
     }
     emptyLineTable(capacity);
-    groupFirst_.clear();
-    groupLast_.clear();
+    waitingFrom_ = 0;
+    waitingEnd_ = 0;
+    groupHead_.clear();
     nextInGroup_.assign(edgeCount, -1);
 }
 
 // Puts an edge in the group of its exact line (its cell at shift 0, whose
-// hash is `hash`: see hashOfCell). A group's
-// edges are chained in edge order; a slot holds a group, whose first edge
-// gives its line when the slot's tag matches.
+// hash is `hash`: see hashOfCell). A group's edges are chained from the
+// latest to the first; a slot holds a group, whose latest edge gives its
+// line when the slot's tag matches.
 void EdgePairing::addToLineGroup(int id, uint64_t hash) {
     if (static_cast<size_t>(id) >= nextInGroup_.size()) {
         // grouped as it comes
         nextInGroup_.push_back(-1);
     }
-    const uint16_t tag = static_cast<uint16_t>(hash >> 16);
+    const uint32_t tag = lineTagOf(hash);
     size_t slot = lineSlotOf(hash);
-    while (lineTable_[slot].use == lineTableUse_ &&
-           (lineTable_[slot].tag != tag ||
-            !sameLineCell(groupFirst_[static_cast<size_t>(lineTable_[slot].group)], id))) {
+    while (lineTable_[slot] != kEmptyLineSlot &&
+           ((lineTable_[slot] & ~lineGroupMask_) != tag || !sameLineCell(groupHead_[groupOfSlot(slot)], id))) {
         slot = (slot + 1) & lineTableMask_;
     }
-    LineSlot& entry = lineTable_[slot];
-    if (entry.use != lineTableUse_) {
-        entry.use = lineTableUse_;
-        entry.tag = tag;
-        entry.group = static_cast<int>(groupFirst_.size());
-        groupFirst_.push_back(id);
-        groupLast_.push_back(id);
-        if (4 * groupFirst_.size() > 3 * (lineTableMask_ + 1)) {
+    uint32_t& entry = lineTable_[slot];
+    if (entry == kEmptyLineSlot) {
+        entry = tag | static_cast<uint32_t>(groupHead_.size() + 1);
+        groupHead_.push_back(id);
+        if (4 * groupHead_.size() > 3 * (lineTableMask_ + 1)) {
             growLineTable();
         }
     } else {
-        int& last = groupLast_[static_cast<size_t>(entry.group)];
-        nextInGroup_[static_cast<size_t>(last)] = id;
-        last = id;
+        int& head = groupHead_[groupOfSlot(slot)];
+        nextInGroup_[static_cast<size_t>(id)] = head;
+        head = id;
     }
 }
 
 // The first `capacity` slots of the line table (a power of two) made its
-// slots, every one empty: a slot filled before counts as empty once the
-// table's use has moved on.
+// slots, every one empty. A slot holds its group's number plus one in the
+// bits that the table's size needs (a table at most three quarters full has
+// fewer groups than slots), and bits of the line's hash above them.
 void EdgePairing::emptyLineTable(size_t capacity) {
     if (lineTable_.size() < capacity) {
-        lineTable_.assign(capacity, LineSlot{});
-        lineTableUse_ = 0;
+        lineTable_.assign(capacity, kEmptyLineSlot);
+    } else {
+        std::fill(lineTable_.begin(), lineTable_.begin() + static_cast<long>(capacity), kEmptyLineSlot);
     }
     lineTableMask_ = capacity - 1;
-    if (++lineTableUse_ == 0) {
-        std::fill(lineTable_.begin(), lineTable_.end(), LineSlot{});
-        lineTableUse_ = 1;
-    }
+    lineGroupMask_ = capacity - 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(capacity - 1);
 }
 
-// Twice the slots, every group placed again by its first edge's line.
+// Twice the slots, every group placed again by its latest edge's line.
 void EdgePairing::growLineTable() {
     const size_t capacity = 2 * (lineTableMask_ + 1);
     emptyLineTable(capacity);
-    for (size_t group = 0; group < groupFirst_.size(); ++group) {
-        placeLineGroup(static_cast<int>(group), hashOfCell(lineCell(groupFirst_[group], 0, 0)));
+    for (size_t group = 0; group < groupHead_.size(); ++group) {
+        placeLineGroup(group, hashOfCell(lineCell(groupHead_[group], 0, 0)));
     }
 }
 
 // Puts a group (of a line no other group has) in the first empty slot from its hash's.
-void EdgePairing::placeLineGroup(int group, uint64_t hash) {
+void EdgePairing::placeLineGroup(size_t group, uint64_t hash) {
     size_t slot = lineSlotOf(hash);
-    while (lineTable_[slot].use == lineTableUse_) {
+    while (lineTable_[slot] != kEmptyLineSlot) {
         slot = (slot + 1) & lineTableMask_;
     }
-    lineTable_[slot] = LineSlot{lineTableUse_, static_cast<uint16_t>(hash >> 16), group};
+    lineTable_[slot] = lineTagOf(hash) | static_cast<uint32_t>(group + 1);
 }
 
 // Pairs the edges of every line, as pairOpenEdges(0, 0) does, with the edges
@@ -503,12 +524,12 @@ void EdgePairing::placeLineGroup(int group, uint64_t hash) {
 // order.
 void EdgePairing::pairExactLines() {
     bool anyOrderMatters = false;
-    for (size_t group = 0; group < groupFirst_.size() && !anyOrderMatters; ++group) {
-        anyOrderMatters = !orderFree(groupFirst_[group]);
+    for (size_t group = 0; group < groupHead_.size() && !anyOrderMatters; ++group) {
+        anyOrderMatters = !orderFree(groupHead_[group]);
     }
     if (!anyOrderMatters) {
         std::vector<int>& run = runIds_;
-        for (int first : groupFirst_) {
+        for (int first : groupHead_) {
             const int second = nextInGroup_[static_cast<size_t>(first)];
             if (second < 0) {
                 continue;
@@ -526,8 +547,7 @@ void EdgePairing::pairExactLines() {
         }
     }
     releaseIfLarge(lineTable_);
-    releaseIfLarge(groupFirst_);
-    releaseIfLarge(groupLast_);
+    releaseIfLarge(groupHead_);
     releaseIfLarge(nextInGroup_);
     releaseIfLarge(runIds_);
     if (anyOrderMatters) {
@@ -559,9 +579,8 @@ bool EdgePairing::orderFree(int first) {
     forward.clear();
     backward.clear();
     for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
-        const Edge& edge = edges_[static_cast<size_t>(id)];
-        if (edge.direction > 0) {
-            forward.push_back(tolerance(edge));
+        if (this->forward(id)) {
+            forward.push_back(tolerance(id));
         } else {
             backward.push_back(tLowOf(id));
         }
@@ -598,7 +617,7 @@ void EdgePairing::pairOpenEdges(int shift, int offsetMask) {
         }
         run.clear();
         for (size_t k = i; k < j; ++k) {
-            if (!edges_[lines[k].id].paired) {
+            if (!paired(lines[k].id)) {
                 run.push_back(lines[k].id);
             }
         }
@@ -655,7 +674,7 @@ void EdgePairing::sweepOpenEdges() {
         while (remaining.size() >= 2) {
             int reference = remaining.front();
             for (int id : remaining) {
-                if (tolerance(edges_[id]) < tolerance(edges_[reference])) {
+                if (tolerance(id) < tolerance(reference)) {
                     reference = id;
                 }
             }
@@ -676,13 +695,13 @@ bool EdgePairing::liesOnLine(int edgeId, int referenceId) const {
     const EdgeKey key = edgeKey(referenceId);
     const double* line = key.data();
     const double norm = std::hypot(line[0], line[1]);
-    const Point2d& anchor = cornerPoint(edges_[referenceId].low);
+    const Point2d& anchor = cornerPoint(lowOf(referenceId));
     const double slack = 2.0 * lineError(BoundaryLine{line[0], line[1], line[2], 1}, anchor);
     auto near = [&](int corner) {
         const Point2d& p = cornerPoint(corner);
         return std::fabs(line[0] * p.x + line[1] * p.y - line[2]) / norm <= cornerErrorOf(corner) + slack;
     };
-    return near(edges_[edgeId].low) && near(edges_[edgeId].high());
+    return near(lowOf(edgeId)) && near(highOf(edgeId));
 }
 
 // Sweeps the open edges of one line: their ends, clustered along the line
@@ -693,7 +712,7 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
     bool forward = false;
     bool backward = false;
     for (int id : members) {
-        (edges_[id].direction > 0 ? forward : backward) = true;
+        (this->forward(id) ? forward : backward) = true;
     }
     if (!forward || !backward) {
         return;
@@ -709,7 +728,7 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
     };
     std::vector<End> ends;
     for (size_t m = 0; m < members.size(); ++m) {
-        for (int corner : {edges_[members[m]].low, edges_[members[m]].high()}) {
+        for (int corner : {lowOf(members[m]), highOf(members[m])}) {
             const Point2d& p = cornerPoint(corner);
             ends.push_back(End{(p.x * line[1] - p.y * line[0]) / norm, corner, m});
         }
@@ -745,7 +764,7 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
         r.second = std::max(r.second, stationOf[i]);
     }
     for (size_t m = 0; m < members.size(); ++m) {
-        std::vector<int>& side = edges_[members[m]].direction > 0 ? left : right;
+        std::vector<int>& side = this->forward(members[m]) ? left : right;
         ++side[static_cast<size_t>(range[m].first)];
         --side[static_cast<size_t>(range[m].second)];
     }
@@ -763,7 +782,7 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
         return;
     }
     for (int id : members) {
-        edges_[id].paired = true;
+        edges_[static_cast<size_t>(id)].paired = 1;
     }
     for (size_t i = 0; i < ends.size(); ++i) {
         unite(ends[i].corner, stationCorner[stationOf[i]]);
@@ -789,7 +808,7 @@ void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
     forward.clear();
     backward.clear();
     for (int id : edgeIds) {
-        if (edges_[id].direction > 0) {
+        if (this->forward(id)) {
             forward.push_back(id);
         } else {
             backward.push_back(PlacedEdge{tLowOf(id), id});
@@ -799,15 +818,13 @@ void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
         return;
     }
     std::sort(backward.begin(), backward.end(), [](const PlacedEdge& x, const PlacedEdge& y) { return x.tLow < y.tLow; });
-    std::sort(forward.begin(), forward.end(),
-              [&](int x, int y) { return tolerance(edges_[x]) < tolerance(edges_[y]); });
+    std::sort(forward.begin(), forward.end(), [&](int x, int y) { return tolerance(x) < tolerance(y); });
     double widest = 0.0;
     for (const PlacedEdge& placed : backward) {
-        widest = std::max(widest, tolerance(edges_[placed.id]));
+        widest = std::max(widest, tolerance(placed.id));
     }
     for (int id : forward) {
-        Edge& edge = edges_[id];
-        const double reach = tolerance(edge) + widest;
+        const double reach = tolerance(id) + widest;
         const double tLow = tLowOf(id);
         auto it = std::lower_bound(backward.begin(), backward.end(), tLow - reach,
                                    [](const PlacedEdge& other, double t) { return other.tLow < t; });
@@ -815,12 +832,11 @@ void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
         bool bestCrossed = false;
         double bestMisfit = 0.0;
         for (; it != backward.end() && it->tLow <= tLow + reach; ++it) {
-            const Edge& other = edges_[it->id];
-            if (other.paired) {
+            if (paired(it->id)) {
                 continue;
             }
             bool crossed = false;
-            const double misfit = endpointMisfit(edge, other, crossed);
+            const double misfit = endpointMisfit(id, it->id, crossed);
             if (misfit <= 1.0 && (best < 0 || misfit < bestMisfit)) {
                 best = it->id;
                 bestCrossed = crossed;
@@ -830,61 +846,81 @@ void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
         if (best < 0) {
             continue;
         }
-        Edge& other = edges_[best];
-        edge.paired = true;
-        other.paired = true;
-        unite(edge.low, bestCrossed ? other.high() : other.low);
-        unite(edge.high(), bestCrossed ? other.low : other.high());
+        pairEdges(id, best, bestCrossed);
     }
 }
 
 // pairWithinLine for a line of two edges, without its lists and sorts: the
 // same tests on the same values.
 void EdgePairing::pairTwoEdges(int first, int second) {
-    const bool firstForward = edges_[first].direction > 0;
-    if (firstForward == (edges_[second].direction > 0)) {
+    const bool firstForward = forward(first);
+    if (firstForward == forward(second)) {
         return;
     }
-    Edge& edge = edges_[firstForward ? first : second];
-    Edge& other = edges_[firstForward ? second : first];
-    if (other.paired) {
+    const int edge = firstForward ? first : second;
+    const int other = firstForward ? second : first;
+    if (paired(other)) {
         return;
     }
-    const double reach = tolerance(edge) + std::max(0.0, tolerance(other));
-    const double edgeLow = tLowOf(firstForward ? first : second);
-    const double otherLow = tLowOf(firstForward ? second : first);
+    // each end's corner and bound worked out once (a very large object's are not kept)
+    const EdgeEnds edgeEnds = endsOf(edge);
+    const EdgeEnds otherEnds = endsOf(other);
+    const double reach = edgeEnds.tolerance() + std::max(0.0, otherEnds.tolerance());
+    const double edgeLow = tLowOf(edge, edgeEnds);
+    const double otherLow = tLowOf(other, otherEnds);
     if (otherLow < edgeLow - reach || !(otherLow <= edgeLow + reach)) {
         return;
     }
     bool crossed = false;
-    if (!(endpointMisfit(edge, other, crossed) <= 1.0)) {
+    if (!(endpointMisfit(edgeEnds, otherEnds, crossed) <= 1.0)) {
         return;
     }
-    edge.paired = true;
-    other.paired = true;
-    unite(edge.low, crossed ? other.high() : other.low);
-    unite(edge.high(), crossed ? other.low : other.high());
+    pairEdges(edge, other, crossed);
+}
+
+// Marks a forward edge and a backward one paired, and joins their ends (the
+// forward edge's low end with the other's high end when `crossed`).
+void EdgePairing::pairEdges(int edge, int other, bool crossed) {
+    edges_[static_cast<size_t>(edge)].paired = 1;
+    edges_[static_cast<size_t>(other)].paired = 1;
+    unite(lowOf(edge), crossed ? highOf(other) : lowOf(other));
+    unite(highOf(edge), crossed ? lowOf(other) : highOf(other));
+}
+
+EdgePairing::EdgeEnds EdgePairing::endsOf(int id) const {
+    const int low = lowOf(id);
+    const int high = highOf(id);
+    const Point2d lowPoint = cornerPoint(low);
+    const Point2d highPoint = cornerPoint(high);
+    return EdgeEnds{lowPoint, highPoint, set_->cornerErrorOf(low, lowPoint), set_->cornerErrorOf(high, highPoint),
+                    static_cast<uint8_t>(TriangleSet::placeOf(low))};
+}
+
+double EdgePairing::endpointMisfit(int first, int second, bool& crossed) const {
+    return endpointMisfit(endsOf(first), endsOf(second), crossed);
 }
 
 // How far apart the ends of two edges are, as a fraction of their error
 // bounds (at most 1 when they agree); a very short edge may have its ends in
 // either order along the line, so the crossed pairing is tried too.
-double EdgePairing::endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const {
-    auto misfit = [&](int p, int q) {
-        const double bound = cornerErrorOf(p) + cornerErrorOf(q);
-        const double gap = chebyshev(cornerPoint(p), cornerPoint(q));
+double EdgePairing::endpointMisfit(const EdgeEnds& first, const EdgeEnds& second, bool& crossed) {
+    auto misfit = [](const Point2d& p, double pError, const Point2d& q, double qError) {
+        const double bound = pError + qError;
+        const double gap = chebyshev(p, q);
         return gap == 0.0 ? 0.0 : gap / bound;
     };
-    const double straight = std::max(misfit(first.low, second.low), misfit(first.high(), second.high()));
+    const double straight = std::max(misfit(first.low, first.lowError, second.low, second.lowError),
+                                     misfit(first.high, first.highError, second.high, second.highError));
     // edges that meet end to end have their crossed ends far apart: when one pair of them is
     // more than twice as far off as the straight pairing (a margin beyond any rounding of the
     // test), the crossed misfit is the larger without working it out
-    const double bound = cornerErrorOf(first.low) + cornerErrorOf(second.high());
-    if (chebyshev(cornerPoint(first.low), cornerPoint(second.high())) > 2.0 * straight * bound) {
+    const double bound = first.lowError + second.highError;
+    if (chebyshev(first.low, second.high) > 2.0 * straight * bound) {
         crossed = false;
         return straight;
     }
-    const double across = std::max(misfit(first.low, second.high()), misfit(first.high(), second.low));
+    const double across = std::max(misfit(first.low, first.lowError, second.high, second.highError),
+                                   misfit(first.high, first.highError, second.low, second.lowError));
     crossed = across < straight;
     return std::min(straight, across);
 }

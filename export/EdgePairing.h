@@ -29,15 +29,20 @@ namespace varq {
 // and the sweep; both pair the same edges.
 class EdgePairing {
 public:
-    // Edge l lies on line l of the triangle set. (8 bytes: a large object
-    // has three a triangle. Its ends' positions along the line are worked out
-    // again where needed: tLowOf.)
+    // Edge l lies on line l of the triangle set, between two corners of its
+    // triangle. (1 byte: a large object has three a triangle. Its ends'
+    // positions along the line are worked out again where needed: tLowOf.)
     struct Edge {
-        int low = 0;           // corner at the lower position along the line
-        int8_t direction = 1;  // +1 when the object's boundary runs from low to high
-        bool paired = false;
-        uint8_t highPlace = 0;  // the place in its triangle of the corner at the higher position
-        int high() const { return low - static_cast<int>(TriangleSet::placeOf(low)) + highPlace; }
+        uint8_t lowPlace : 2;   // the place in its triangle of the corner at the lower position along the line
+        uint8_t highPlace : 2;  // and of the corner at the higher position
+        uint8_t forward : 1;    // 1 when the object's boundary runs from low to high
+        uint8_t paired : 1;
+        // the corners at its ends, given the edge's number
+        static int low(int id, const Edge& edge) { return cornerOf(id, edge.lowPlace); }
+        static int high(int id, const Edge& edge) { return cornerOf(id, edge.highPlace); }
+
+    private:
+        static int cornerOf(int id, int place) { return id - static_cast<int>(TriangleSet::placeOf(id)) + place; }
     };
 
     // Builds the edges of the set's triangles and pairs them; the set must
@@ -50,7 +55,7 @@ public:
     // their exact lines, so that a large object's lines are grouped while the
     // rest of it is still being read: from its kGroupAheadFrom-th triangle on
     // (those before it then at once). The triangles may move between calls.
-    void groupLinesAhead(const Triangle* triangles, size_t count);
+    void groupLinesAhead(const TriangleLines* lines, size_t count);
     static constexpr size_t kGroupAheadFrom = 4096;
 
     const LargeVector<Edge>& edges() const { return edges_; }
@@ -67,16 +72,32 @@ public:
     void releaseLargeStorage();
 
 private:
+    int lowOf(int id) const { return Edge::low(id, edges_[static_cast<size_t>(id)]); }
+    int highOf(int id) const { return Edge::high(id, edges_[static_cast<size_t>(id)]); }
+    bool forward(int id) const { return edges_[static_cast<size_t>(id)].forward != 0; }
+    bool paired(int id) const { return edges_[static_cast<size_t>(id)].paired != 0; }
     // how far the edge's ends may lie from where they are meant to be
-    double tolerance(const Edge& edge) const {
-        return std::max(cornerErrorOf(edge.low), cornerErrorOf(edge.high()));
-    }
+    double tolerance(int id) const { return std::max(cornerErrorOf(lowOf(id)), cornerErrorOf(highOf(id))); }
 
     void buildEdges(bool groupByLine);
     void groupLines();
+    void queueLine(int id);
+    void groupWaitingLines();
     // the position along its line of the edge's lower end
     double tLowOf(int id) const;
-    void addTriangleEdges(const Triangle& triangle, const TriangleMeasures& measures, int base);
+    // An edge's ends: their corners and error bounds, worked out once for the
+    // tests that read them all.
+    struct EdgeEnds {
+        Point2d low;
+        Point2d high;
+        double lowError;
+        double highError;
+        uint8_t lowPlace;  // the low end's place in its triangle
+        double tolerance() const { return std::max(lowError, highError); }
+    };
+    EdgeEnds endsOf(int id) const;
+    double tLowOf(int id, const EdgeEnds& ends) const;
+    void addTriangleEdges(size_t k);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;
@@ -96,25 +117,29 @@ private:
     void addToLineGroup(int id, uint64_t hash);
     void emptyLineTable(size_t capacity);
     void growLineTable();
-    void placeLineGroup(int group, uint64_t hash);
+    void placeLineGroup(size_t group, uint64_t hash);
     size_t lineSlotOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & lineTableMask_; }
+    uint32_t lineTagOf(uint64_t hash) const { return static_cast<uint32_t>(hash) & ~lineGroupMask_; }
+    size_t groupOfSlot(size_t slot) const { return (lineTable_[slot] & lineGroupMask_) - 1; }
     void pairExactLines();
     bool orderFree(int first);
     bool sameLineCell(int first, int second) const;
     void pairWithinLine(const std::vector<int>& edgeIds);
     void pairTwoEdges(int first, int second);
+    void pairEdges(int edge, int other, bool crossed);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
     void resolveJunctions(const std::vector<int>& members, int reference);
-    double endpointMisfit(const Edge& first, const Edge& second, bool& crossed) const;
+    double endpointMisfit(int first, int second, bool& crossed) const;
+    static double endpointMisfit(const EdgeEnds& first, const EdgeEnds& second, bool& crossed);
     void unite(int first, int second);
 
-    const Point2d& cornerPoint(int corner) const { return set_->cornerPoint(corner); }
+    Point2d cornerPoint(int corner) const { return set_->cornerPoint(corner); }
     double cornerErrorOf(int corner) const { return set_->cornerErrorOf(corner); }
-    const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
+    BoundaryLine lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
-    TriangleSet collecting_{nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
+    TriangleSet collecting_{nullptr, nullptr, nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
     static constexpr size_t kOutOfStep = static_cast<size_t>(-1);
     size_t groupedTriangles_ = 0;  // triangles whose lines are grouped ahead (kOutOfStep: none that count)
     LargeVector<Edge> edges_;
@@ -132,18 +157,23 @@ private:
     static constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;
     LargeVector<uint32_t> cellTable_;  // a cell's first open edge (in openIds_), or kEmptyCell
     LargeVector<uint64_t> cellBits_;   // the bits of the cells' hashes
-    // pairExactLines' working storage
-    struct LineSlot {
-        uint16_t use = 0;  // the call that filled the slot; another call's slot is empty
-        uint16_t tag = 0;  // bits of the line's hash
-        int group = 0;
-    };
-    LargeVector<LineSlot> lineTable_;
-    uint16_t lineTableUse_ = 0;
+    // pairExactLines' working storage: a table of 4 bytes a slot (see emptyLineTable)
+    static constexpr uint32_t kEmptyLineSlot = 0;
+    LargeVector<uint32_t> lineTable_;
     size_t lineTableMask_ = 0;
-    LargeVector<int> groupFirst_;   // the first and last edge of each group
-    LargeVector<int> groupLast_;
-    LargeVector<int> nextInGroup_;  // edge -> the next edge of its group, -1 at the end
+    uint32_t lineGroupMask_ = 0;    // the bits of a slot that hold its group
+    LargeVector<int> groupHead_;    // the latest edge of each group
+    LargeVector<int> nextInGroup_;  // edge -> the edge before it in its group, -1 at the first
+    // lines queued to join their groups (queueLine): lines [waitingFrom_, waitingEnd_) in turn,
+    // each kGroupLookAhead lines after its slot was fetched
+    static constexpr size_t kGroupLookAhead = 16;
+    struct WaitingLine {
+        int id;
+        uint64_t hash;
+    };
+    WaitingLine waitingLines_[kGroupLookAhead];
+    size_t waitingFrom_ = 0;
+    size_t waitingEnd_ = 0;
     std::vector<int> runIds_;
     std::vector<double> forwardKeys_;
     std::vector<double> backwardKeys_;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "LargePageAllocator.h"
 
@@ -21,6 +22,14 @@ public:
     GrowingArray() = default;
     GrowingArray(const GrowingArray&) = delete;
     GrowingArray& operator=(const GrowingArray&) = delete;
+    GrowingArray(GrowingArray&& other) noexcept { swap(other); }
+    GrowingArray& operator=(GrowingArray&& other) noexcept {
+        if (this != &other) {
+            release();
+            swap(other);
+        }
+        return *this;
+    }
     ~GrowingArray() { release(); }
 
     void push_back(const T& value) {
@@ -50,6 +59,11 @@ public:
     }
 
 private:
+    void swap(GrowingArray& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
     void grow() {
         const size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
         if (capacity > static_cast<size_t>(-1) / (2 * sizeof(T))) {

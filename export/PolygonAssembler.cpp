@@ -53,16 +53,22 @@ AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangl
 
 AssembledPolygon PolygonAssembler::assemble(const std::vector<Triangle>& triangles,
                                             const std::vector<TriangleMeasures>& measures) {
-    return assemble(triangles.data(), measures.data(), triangles.size());
+    given_.clear();
+    for (size_t k = 0; k < triangles.size(); ++k) {
+        given_.add(triangles[k], measures[k]);
+    }
+    const AssembledPolygon result = assemble(given_.view());
+    if (given_.lineStorage() > (size_t{1} << 20)) {
+        given_.release();
+    }
+    return result;
 }
 
-AssembledPolygon PolygonAssembler::assemble(const Triangle* triangles, const TriangleMeasures* measures,
-                                            size_t count, const std::function<void()>& measuresRead) {
+AssembledPolygon PolygonAssembler::assemble(const TriangleSet& set, const std::function<void()>& measuresRead) {
     AssembledPolygon result;
-    if (count == 0) {
+    if (set.triangleCount() == 0) {
         return result;
     }
-    const TriangleSet set(triangles, measures, count);
     pairing_.pair(set, options_.generalPaths);
     placement_.numberVertices(set, pairing_);
     pairing_.releaseCornerSets();

@@ -6,6 +6,7 @@
 #include "EdgePairing.h"
 #include "RingTracer.h"
 #include "TriangleSet.h"
+#include "TriangleStore.h"
 #include "VertexPlacement.h"
 
 namespace varq {
@@ -33,15 +34,15 @@ public:
     // The same, given each triangle's measures as isPlaceable found them.
     AssembledPolygon assemble(const std::vector<Triangle>& triangles,
                               const std::vector<TriangleMeasures>& measures);
-    // `measuresRead`, when given, is called once the vertices are placed:
-    // from then on the measures are not read, and their storage may go.
-    AssembledPolygon assemble(const Triangle* triangles, const TriangleMeasures* measures, size_t count,
-                              const std::function<void()>& measuresRead = {});
+    // The triangles of the set. `measuresRead`, when given, is called once the
+    // vertices are placed: from then on the measures are not read, and their
+    // storage may go.
+    AssembledPolygon assemble(const TriangleSet& set, const std::function<void()>& measuresRead = {});
     // Takes the first steps of assembling an object while it is being
     // collected: `count` triangles so far, the last one new (see
     // EdgePairing::groupLinesAhead). assemble then starts from them when given
     // those triangles, where they lie then.
-    void addCollected(const Triangle* triangles, size_t count) { pairing_.groupLinesAhead(triangles, count); }
+    void addCollected(const TriangleLines* lines, size_t count) { pairing_.groupLinesAhead(lines, count); }
 
     // Whether every corner of the triangle is known to within a quarter of its
     // longest side. Three nearly collinear corners written as lines that agree
@@ -57,6 +58,7 @@ private:
     EdgePairing pairing_;
     VertexPlacement placement_;
     RingTracer tracer_;
+    TriangleStore given_;  // the triangles given as a list, as the stages read them
 };
 
 }  // namespace varq

@@ -9,12 +9,17 @@
 
 namespace varq {
 
-// (Adding 0.0 turns a negative zero into zero, which orders as zero anyway.)
-TriangleKey triangleKey(const Triangle& triangle) {
-    using Line = std::array<double, 3>;
-    Line lines[3];
-    for (int m = 0; m < 3; ++m) {
-        lines[m] = {triangle.lines[m].a + 0.0, triangle.lines[m].b + 0.0, triangle.lines[m].c + 0.0};
+namespace {
+
+using KeyLine = std::array<double, 3>;
+
+// The key of three lines, each given as its terms. (Adding 0.0 turns a
+// negative zero into zero, which orders as zero anyway.)
+TriangleKey keyOfLines(KeyLine (&lines)[3]) {
+    for (KeyLine& line : lines) {
+        for (double& term : line) {
+            term += 0.0;
+        }
     }
     if (lines[1] < lines[0]) {
         std::swap(lines[0], lines[1]);
@@ -32,6 +37,24 @@ TriangleKey triangleKey(const Triangle& triangle) {
         }
     }
     return key;
+}
+
+}  // namespace
+
+TriangleKey triangleKey(const Triangle& triangle) {
+    KeyLine lines[3];
+    for (int m = 0; m < 3; ++m) {
+        lines[m] = {triangle.lines[m].a, triangle.lines[m].b, triangle.lines[m].c};
+    }
+    return keyOfLines(lines);
+}
+
+TriangleKey triangleKey(const TriangleLines& triangle) {
+    KeyLine lines[3];
+    for (int m = 0; m < 3; ++m) {
+        lines[m] = {triangle.a[m], triangle.b[m], triangle.c[m]};
+    }
+    return keyOfLines(lines);
 }
 
 namespace {
@@ -148,9 +171,7 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     for (int m = 0; m < 3; ++m) {
         triangle.lines[m] = tuple.halfPlanes[m];
     }
-    const bool solved = solveCorner(triangle.lines[0], triangle.lines[1], triangle.corners[0]) &&
-                        solveCorner(triangle.lines[1], triangle.lines[2], triangle.corners[1]) &&
-                        solveCorner(triangle.lines[0], triangle.lines[2], triangle.corners[2]);
+    const bool solved = solveTriangleCorners(triangle.lines, triangle.corners);
     if (!solved) {
         // two lines a rounding apart are the long sides of a triangle too thin to place; lines
         // farther apart make no triangle: a strip or a wedge cut by the third, or nothing

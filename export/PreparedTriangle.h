@@ -17,6 +17,7 @@ using TriangleKey = std::array<double, 9>;
 
 // The key of a triangle: its three lines sorted term by term.
 TriangleKey triangleKey(const Triangle& triangle);
+TriangleKey triangleKey(const TriangleLines& lines);
 
 // What the translation makes of one tuple on its own, before the tuple meets
 // the others of its object: whether it is a usable triangle and, if it is,

@@ -110,16 +110,18 @@ void RingTracer::collectArcs(const EdgePairing& pairing, const VertexPlacement& 
     LargeVector<Arc>& arcs = arcs_;
     arcs.clear();
     holeOffset_ = static_cast<int>(3 * pairing.edges().size());
-    for (const EdgePairing::Edge& edge : pairing.edges()) {
-        if (edge.paired) {
+    const LargeVector<EdgePairing::Edge>& edges = pairing.edges();
+    for (size_t id = 0; id < edges.size(); ++id) {
+        const EdgePairing::Edge& edge = edges[id];
+        if (edge.paired != 0) {
             continue;
         }
-        const int low = placement.vertexOf(edge.low);
-        const int high = placement.vertexOf(edge.high());
+        const int low = placement.vertexOf(EdgePairing::Edge::low(static_cast<int>(id), edge));
+        const int high = placement.vertexOf(EdgePairing::Edge::high(static_cast<int>(id), edge));
         if (low == high) {
             continue;
         }
-        arcs.push_back(edge.direction > 0 ? Arc{low, high} : Arc{high, low});
+        arcs.push_back(edge.forward != 0 ? Arc{low, high} : Arc{high, low});
     }
     for (const auto& [fromCorner, toCorner] : pairing.junctionArcs()) {
         const int from = placement.vertexOf(fromCorner);

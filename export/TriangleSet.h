@@ -9,6 +9,7 @@
 #include "BoundaryLine.h"
 #include "LargePageAllocator.h"
 #include "Point2d.h"
+#include "RingBox.h"
 
 namespace varq {
 
@@ -20,6 +21,10 @@ struct Triangle {
     Point2d corners[3];  // corner 12, corner 23, corner 13
 };
 
+// The corners a triangle's lines give, as its corners are solved when it is
+// read: false when two of its lines do not meet.
+bool solveTriangleCorners(const BoundaryLine (&lines)[3], Point2d (&corners)[3]);
+
 // What assembling works out of each triangle first: its lines' norms and its
 // corners' error bounds (see cornerError), in the order of its lines and
 // corners. (A corner's sine, cheap to work out from the norms, is not kept:
@@ -29,22 +34,57 @@ struct TriangleMeasures {
     double cornerErrors[3];
 };
 
+// A triangle's lines as an object keeps them: their terms, and their sides
+// packed apart (80 bytes; as BoundaryLines, 96).
+struct TriangleLines {
+    double a[3];
+    double b[3];
+    double c[3];
+    int8_t sides[3];
+    BoundaryLine line(size_t m) const { return BoundaryLine{a[m], b[m], c[m], sides[m]}; }
+};
+TriangleLines linesOf(const Triangle& triangle);
+
+// A triangle's three corners, kept beside its lines.
+struct TriangleCorners {
+    Point2d points[3];
+};
+
+// A triangle's lines' norms, and its corners' error bounds, kept beside its
+// lines (the two halves of its TriangleMeasures).
+struct TriangleNorms {
+    double values[3];
+};
+struct TriangleErrors {
+    double values[3];
+};
+
 // The triangles of the object being assembled, with their measures, seen by
 // number: corner c is corner c % 3 of triangle c / 3, line l line l % 3 of
 // triangle l / 3, and edge l lies on line l. Every stage of the assembly reads
-// the object through it; it holds no storage of its own.
+// the object through it; it holds no storage of its own. Without corners and
+// their error bounds (a very large object's are not kept), a corner and its
+// bound are worked out again from the triangle's lines and their norms where
+// read, to the same values.
 class TriangleSet {
 public:
     // Corner m of a triangle lies on these two of its lines (corner 12, 23, 13).
     static constexpr int kCornerLines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
-    TriangleSet(const Triangle* triangles, const TriangleMeasures* measures, size_t count)
-        : triangles_(triangles), measures_(measures), count_(count) {}
+    // `corners` and `errors` may be null, and are then worked out where read;
+    // `cornerBox`, the box of the corners, when not null.
+    TriangleSet(const TriangleLines* lines, const TriangleCorners* corners, const TriangleNorms* norms,
+                const TriangleErrors* errors, size_t count, const RingBox* cornerBox = nullptr)
+        : lines_(lines), corners_(corners), norms_(norms), errors_(errors), count_(count), cornerBox_(cornerBox) {}
 
     size_t triangleCount() const { return count_; }
     size_t cornerCount() const { return 3 * count_; }
-    const Triangle& triangle(size_t k) const { return triangles_[k]; }
-    const TriangleMeasures& measures(size_t k) const { return measures_[k]; }
+    const TriangleLines* linesData() const { return lines_; }
+    // triangle k with its corners, and its measures
+    Triangle triangle(size_t k) const;
+    TriangleMeasures measures(size_t k) const;
+    // the box of the corners (of one triangle or more)
+    RingBox cornerBox() const;
 
     // (numbers are never negative: unsigned division is the cheaper)
     static size_t triangleOf(int id) { return static_cast<unsigned>(id) / 3u; }
@@ -55,17 +95,40 @@ public:
         return corner - static_cast<int>(place) + kCornerLines[place][which];
     }
 
-    const Point2d& cornerPoint(int corner) const {
-        return triangles_[triangleOf(corner)].corners[placeOf(corner)];
+    Point2d cornerPoint(int corner) const {
+        const size_t k = triangleOf(corner);
+        const size_t place = placeOf(corner);
+        if (corners_ != nullptr) {
+            return corners_[k].points[place];
+        }
+        return solvedCorner(lines_[k], place);
     }
-    double cornerErrorOf(int corner) const { return measures_[triangleOf(corner)].cornerErrors[placeOf(corner)]; }
-    double lineNormOf(int line) const { return measures_[triangleOf(line)].lineNorms[placeOf(line)]; }
-    const BoundaryLine& lineOf(int line) const { return triangles_[triangleOf(line)].lines[placeOf(line)]; }
+    double cornerErrorOf(int corner) const {
+        if (errors_ != nullptr) {
+            return errors_[triangleOf(corner)].values[placeOf(corner)];
+        }
+        return measuredError(corner, cornerPoint(corner));
+    }
+    // the same, given the corner's point
+    double cornerErrorOf(int corner, const Point2d& point) const {
+        if (errors_ != nullptr) {
+            return errors_[triangleOf(corner)].values[placeOf(corner)];
+        }
+        return measuredError(corner, point);
+    }
+    double lineNormOf(int line) const { return norms_[triangleOf(line)].values[placeOf(line)]; }
+    BoundaryLine lineOf(int line) const { return lines_[triangleOf(line)].line(placeOf(line)); }
 
 private:
-    const Triangle* triangles_;
-    const TriangleMeasures* measures_;
+    static Point2d solvedCorner(const TriangleLines& lines, size_t place);
+    double measuredError(int corner, const Point2d& point) const;
+
+    const TriangleLines* lines_;
+    const TriangleCorners* corners_;
+    const TriangleNorms* norms_;
+    const TriangleErrors* errors_;
     size_t count_;
+    const RingBox* cornerBox_;
 };
 
 // The bits of a double, for comparisons that must be exact.

@@ -165,16 +165,8 @@ void VertexPlacement::groupCornersByVertex() {
 
 // How far two placements of a vertex may lie apart: 1e-9 of the object's extent.
 double VertexPlacement::placementLimit() const {
-    const size_t cornerCount = set_->cornerCount();
-    double minX = cornerPoint(0).x, maxX = minX, minY = cornerPoint(0).y, maxY = minY;
-    for (size_t c = 0; c < cornerCount; ++c) {
-        const Point2d& p = cornerPoint(static_cast<int>(c));
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return 1e-9 * std::max(maxX - minX, maxY - minY);
+    const RingBox box = set_->cornerBox();
+    return 1e-9 * std::max(box.maxX - box.minX, box.maxY - box.minY);
 }
 
 // The best of the vertex's corners' own pairs, then any better pair of lines
@@ -230,20 +222,20 @@ double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
 void VertexPlacement::VertexPlacer::pairTwoCorners(int first, int second, PairChoice& choice) const {
     const int ids[4] = {TriangleSet::ownLine(first, 0), TriangleSet::ownLine(first, 1),
                         TriangleSet::ownLine(second, 0), TriangleSet::ownLine(second, 1)};
-    const BoundaryLine* lines[4];
+    BoundaryLine lines[4];
     for (int i = 0; i < 4; ++i) {
-        lines[i] = &lineOf(ids[i]);
+        lines[i] = lineOf(ids[i]);
     }
     bool shared[4];
     for (int i = 0; i < 4; ++i) {
         const int other = i < 2 ? 2 : 0;
-        shared[i] = sameTerms(*lines[i], *lines[other]) || sameTerms(*lines[i], *lines[other + 1]);
+        shared[i] = sameTerms(lines[i], lines[other]) || sameTerms(lines[i], lines[other + 1]);
     }
     for (int i = 0; i < 2; ++i) {
         for (int j = 2; j < 4 && !shared[i]; ++j) {
             if (!shared[j]) {
                 choice.take(ids[i], ids[j],
-                            sineBetween(*lines[i], *lines[j], cornerLineNorms_[i], cornerLineNorms_[j]));
+                            sineBetween(lines[i], lines[j], cornerLineNorms_[i], cornerLineNorms_[j]));
             }
         }
     }
@@ -352,11 +344,11 @@ void VertexPlacement::VertexPlacer::collectDistinctLines(int firstCorner, int en
         const int corner = placement_->cornersByVertex_[i];
         const size_t place = TriangleSet::placeOf(corner);
         const int base = corner - static_cast<int>(place);
-        const BoundaryLine* lines = placement_->set_->triangle(TriangleSet::triangleOf(corner)).lines;
         for (int which = 0; which < 2; ++which) {
             const int m = TriangleSet::kCornerLines[place][which];
+            const BoundaryLine line = lineOf(base + m);
             const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
-            const DistinctLine candidate{bitsOf(lines[m].a), bitsOf(lines[m].b), bitsOf(lines[m].c), base + m,
+            const DistinctLine candidate{bitsOf(line.a), bitsOf(line.b), bitsOf(line.c), base + m,
                                          cornerBit, cornerLineNorms_[2 * static_cast<size_t>(i - firstCorner) + which]};
             bool seen = false;
             for (DistinctLine& kept : distinctLines_) {

@@ -79,10 +79,10 @@ private:
                                     double error, double limit) const;
         void collectDistinctLines(int firstCorner, int endCorner);
 
-        const Point2d& cornerPoint(int corner) const { return placement_->cornerPoint(corner); }
+        Point2d cornerPoint(int corner) const { return placement_->cornerPoint(corner); }
         double cornerErrorOf(int corner) const { return placement_->cornerErrorOf(corner); }
         double lineNormOf(int line) const { return placement_->lineNormOf(line); }
-        const BoundaryLine& lineOf(int line) const { return placement_->lineOf(line); }
+        BoundaryLine lineOf(int line) const { return placement_->lineOf(line); }
 
         const VertexPlacement* placement_ = nullptr;  // the one whose vertices are being placed
         std::vector<DistinctLine> distinctLines_;
@@ -94,10 +94,10 @@ private:
     double placementLimit() const;
     void placeOnTwoThreads(bool generalPath, double limit, long long& unplacedVertices);
 
-    const Point2d& cornerPoint(int corner) const { return set_->cornerPoint(corner); }
+    Point2d cornerPoint(int corner) const { return set_->cornerPoint(corner); }
     double cornerErrorOf(int corner) const { return set_->cornerErrorOf(corner); }
     double lineNormOf(int line) const { return set_->lineNormOf(line); }
-    const BoundaryLine& lineOf(int line) const { return set_->lineOf(line); }
+    BoundaryLine lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
     LargeVector<int> vertexOf_;           // corner -> vertex number

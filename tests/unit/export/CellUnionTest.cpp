@@ -62,7 +62,11 @@ Outcome unite(const std::vector<std::vector<BoundaryLine>>& tuples) {
     }
     PolygonAssembler assembler;
     Outcome outcome;
-    outcome.polygon = cells.unite(triangles.data(), measures.data(), triangles.size(), assembler, outcome.path);
+    TriangleStore store;
+    for (size_t k = 0; k < triangles.size(); ++k) {
+        store.add(triangles[k], measures[k]);
+    }
+    outcome.polygon = cells.unite(store.view(), assembler, outcome.path);
     return outcome;
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "NumberFormat.h"
 #include "TranslationFixture.h"
@@ -298,21 +301,26 @@ TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
         PolygonAssembler assembler;
         // an earlier object, collected and assembled
         const std::vector<Triangle> earlier = rowsOfSquaresWithHoles(squares, 100.0);
-        for (size_t count = 1; count <= earlier.size(); ++count) {
-            assembler.addCollected(earlier.data(), count);
+        TriangleStore earlierStore;
+        for (const Triangle& triangle : earlier) {
+            earlierStore.add(triangle, PolygonAssembler::measure(triangle));
+            assembler.addCollected(earlierStore.view().linesData(), earlierStore.size());
         }
-        EXPECT_EQ(assembler.assemble(earlier).rings.size(), 2u * squares);
+        EXPECT_EQ(assembler.assemble(earlierStore.view()).rings.size(), 2u * squares);
         const std::vector<Triangle>& source = collected == Collected::AnotherObject ? other : object;
-        std::vector<Triangle> collecting;
+        TriangleStore collecting;
         for (const Triangle& triangle : source) {
-            collecting.push_back(triangle);
+            collecting.add(triangle, PolygonAssembler::measure(triangle));
             if (collected != Collected::OneMissed || collecting.size() != EdgePairing::kGroupAheadFrom + 200) {
-                assembler.addCollected(collecting.data(), collecting.size());
+                assembler.addCollected(collecting.view().linesData(), collecting.size());
             }
         }
-        const std::vector<Triangle> moved = object;
-        const std::vector<Triangle>& assembled =
-            collected == Collected::InStep || collected == Collected::OneMissed ? collecting : moved;
+        TriangleStore moved;
+        for (const Triangle& triangle : object) {
+            moved.add(triangle, PolygonAssembler::measure(triangle));
+        }
+        const TriangleSet assembled =
+            collected == Collected::InStep || collected == Collected::OneMissed ? collecting.view() : moved.view();
         expectSamePolygon(assembler.assemble(assembled), expected);
         // used up: the same triangles again, without their lines grouped
         expectSamePolygon(assembler.assemble(assembled), expected);
@@ -320,28 +328,87 @@ TEST(PolygonAssembler, AssemblesFromLinesGroupedAsTheTrianglesCame) {
 }
 
 // Once the vertices are placed the measures are not read again: measures
-// spoiled when the assembler says so give the same rings, on either path.
+// spoiled when the assembler says so give the same rings, on either path, and
+// with corners and their bounds kept or worked out again from the norms.
 TEST(PolygonAssembler, ReadsNoMeasuresAfterSayingSo) {
     const std::vector<Triangle> object = rowsOfSquaresWithHoles(30);
     for (const bool generalPaths : {false, true}) {
-        SCOPED_TRACE(generalPaths);
-        AssemblyOptions options;
-        options.generalPaths = generalPaths;
-        const AssembledPolygon expected = PolygonAssembler(options).assemble(object);
-        ASSERT_EQ(expected.rings.size(), 60u);
-        std::vector<TriangleMeasures> measures;
-        for (const Triangle& triangle : object) {
-            measures.push_back(PolygonAssembler::measure(triangle));
+        for (const bool cornersKept : {true, false}) {
+            SCOPED_TRACE(std::to_string(generalPaths) + (cornersKept ? " corners kept" : " corners solved"));
+            AssemblyOptions options;
+            options.generalPaths = generalPaths;
+            const AssembledPolygon expected = PolygonAssembler(options).assemble(object);
+            ASSERT_EQ(expected.rings.size(), 60u);
+            std::vector<TriangleLines> lines;
+            std::vector<TriangleCorners> corners;
+            std::vector<TriangleNorms> norms;
+            std::vector<TriangleErrors> errors;
+            for (const Triangle& triangle : object) {
+                const TriangleMeasures measures = PolygonAssembler::measure(triangle);
+                lines.push_back(linesOf(triangle));
+                corners.push_back(TriangleCorners{{triangle.corners[0], triangle.corners[1], triangle.corners[2]}});
+                norms.push_back(TriangleNorms{{measures.lineNorms[0], measures.lineNorms[1], measures.lineNorms[2]}});
+                errors.push_back(TriangleErrors{
+                    {measures.cornerErrors[0], measures.cornerErrors[1], measures.cornerErrors[2]}});
+            }
+            int calls = 0;
+            const auto spoil = [&] {
+                ++calls;
+                const double nan = std::nan("");
+                std::fill(norms.begin(), norms.end(), TriangleNorms{{nan, nan, nan}});
+                std::fill(errors.begin(), errors.end(), TriangleErrors{{nan, nan, nan}});
+            };
+            PolygonAssembler assembler(options);
+            const TriangleSet set(lines.data(), cornersKept ? corners.data() : nullptr, norms.data(),
+                                  cornersKept ? errors.data() : nullptr, object.size());
+            expectSamePolygon(assembler.assemble(set, spoil), expected);
+            EXPECT_EQ(calls, 1);
         }
-        int calls = 0;
-        const auto spoil = [&] {
-            ++calls;
-            const double nan = std::nan("");
-            std::fill(measures.begin(), measures.end(), TriangleMeasures{{nan, nan, nan}, {nan, nan, nan}});
-        };
-        PolygonAssembler assembler(options);
-        expectSamePolygon(assembler.assemble(object.data(), measures.data(), object.size(), spoil), expected);
-        EXPECT_EQ(calls, 1);
+    }
+}
+
+// A very large object's corners are not kept but solved again from its lines
+// where read: each to the value it was read with, so that the rings are the
+// same as with its corners kept, on either path.
+TEST(PolygonAssembler, AssemblesTheSameWithoutItsCorners) {
+    Triangle shifted = triangleOf({3.7, 0.3}, {4.1, 3.3}, {1.3, 2.9});
+    shifted.lines[2].c = std::nextafter(std::nextafter(shifted.lines[2].c, 10.0), 10.0);
+    ASSERT_TRUE(solveTriangleCorners(shifted.lines, shifted.corners));
+    const Point2d a{0, 0}, b{1, 0}, tip{0.5, 1e-13}, top{0.5, 1};
+    std::vector<Triangle> fan;
+    for (int k = 0; k < 40; ++k) {
+        const double angle = 2.0 * 3.14159265358979323846 * k / 40, next = 2.0 * 3.14159265358979323846 * (k + 1) / 40;
+        fan.push_back(triangleOf({0.25, -0.5}, {0.25 + 3.0 * std::cos(angle), -0.5 + 3.0 * std::sin(angle)},
+                                 {0.25 + 3.0 * std::cos(next), -0.5 + 3.0 * std::sin(next)}));
+    }
+    const std::vector<std::pair<const char*, std::vector<Triangle>>> objects = {
+        {"squares with holes", rowsOfSquaresWithHoles(30)},
+        {"line a few units apart", {triangleOf({0.1, 0.2}, {3.7, 0.3}, {1.3, 2.9}), shifted}},
+        {"sliver", {triangleOf(a, tip, b), triangleOf(a, top, tip), triangleOf(tip, top, b)}},
+        {"wide fan", fan},
+    };
+    for (const auto& [name, object] : objects) {
+        SCOPED_TRACE(name);
+        TriangleStore kept;
+        TriangleStore solved;
+        for (const Triangle& triangle : object) {
+            kept.add(triangle, PolygonAssembler::measure(triangle));
+            solved.add(triangle, PolygonAssembler::measure(triangle));
+        }
+        solved.dropCornersAndErrors();
+        ASSERT_FALSE(solved.keepsCorners());
+        for (size_t c = 0; c < 3 * object.size(); ++c) {
+            const Point2d read = object[c / 3].corners[c % 3];
+            const Point2d again = solved.view().cornerPoint(static_cast<int>(c));
+            EXPECT_EQ(std::memcmp(&read, &again, sizeof read), 0) << "corner " << c;
+        }
+        for (const bool generalPaths : {false, true}) {
+            AssemblyOptions options;
+            options.generalPaths = generalPaths;
+            const AssembledPolygon expected = PolygonAssembler(options).assemble(kept.view());
+            ASSERT_FALSE(expected.rings.empty());
+            expectSamePolygon(PolygonAssembler(options).assemble(solved.view()), expected);
+        }
     }
 }
 
