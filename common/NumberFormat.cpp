@@ -357,7 +357,6 @@ char* writeShortestFixed(char* out, double magnitude, int& decimals) {
     return writeFixedDecimal(out, mantissa, scale, decimals);
 }
 
-
 // "%.15g" in fixed notation for a finite nonzero value from 10^-8 to below
 // 10^15, which covers the slopes and intercepts of nearly every map: the
 // value rounded to 15 significant digits, written without trailing zeros.

@@ -32,10 +32,7 @@ bool sameEnd(const Point2d& a, const Point2d& b, double tolerance) {
 }
 
 void appendPart(std::string& out, const std::vector<Point2d>& part) {
-    for (const Point2d& vertex : part) {
-        appendVertex(out, vertex.x, vertex.y);
-        out += ',';
-    }
+    appendVertexList(out, part.data(), part.size());
     out += kNoVertices;
     out += ',';
 }

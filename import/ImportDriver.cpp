@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-
 #include "CommandLine.h"
 #include "CompanionFiles.h"
 #include "ConstraintWriter.h"
