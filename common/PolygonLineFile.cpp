@@ -226,30 +226,15 @@ void appendVertexList(std::string& out, const Point2d* vertices, size_t count) {
 
 std::vector<std::vector<Point2d>> splitRings(const std::vector<Point2d>& vertices) {
     std::vector<std::vector<Point2d>> rings;
-    std::vector<Point2d> ring;
-    for (const Point2d& vertex : vertices) {
-        ring.push_back(vertex);
-        if (ring.size() >= 4 && vertex == ring.front()) {
-            rings.push_back(std::move(ring));
-            ring.clear();
-        }
-    }
-    if (!ring.empty()) {
-        rings.push_back(std::move(ring));
-    }
+    forEachRing(vertices.data(), vertices.size(), [&](size_t first, size_t count) {
+        rings.emplace_back(vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                           vertices.begin() + static_cast<std::ptrdiff_t>(first + count));
+    });
     return rings;
 }
 
-bool allRingsClosed(const std::vector<std::vector<Point2d>>& rings) {
-    if (rings.empty()) {
-        return false;
-    }
-    for (const auto& ring : rings) {
-        if (ring.size() < 4 || ring.front() != ring.back()) {
-            return false;
-        }
-    }
-    return true;
+bool formsClosedRings(const std::vector<Point2d>& vertices) {
+    return !vertices.empty() && forEachRing(vertices.data(), vertices.size(), [](size_t, size_t) {});
 }
 
 std::string polygonLineFault(std::string_view line) {

@@ -61,13 +61,31 @@ void appendVertex(std::string& out, double x, double y);
 // Appends "(x,y)," for each of `count` vertices, as an object line lists them.
 void appendVertexList(std::string& out, const Point2d* vertices, size_t count);
 
-// Splits vertices into rings: a ring ends where its first vertex comes back
-// after at least two other vertices. Vertices left over at the end that do
-// not close form a last, open piece.
+// Calls `ring(first, count)` for each ring of `count` vertices: a ring ends
+// where its first vertex comes back after at least two other vertices.
+// Vertices left over at the end that do not close form a last, open piece.
+// True when there is none (every ring closed).
+template <typename Visit>
+bool forEachRing(const Point2d* vertices, size_t count, Visit ring) {
+    size_t start = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i - start >= 3 && vertices[i] == vertices[start]) {
+            ring(start, i + 1 - start);
+            start = i + 1;
+        }
+    }
+    if (start < count) {
+        ring(start, count - start);
+        return false;
+    }
+    return true;
+}
+
+// The rings of forEachRing as lists of their own.
 std::vector<std::vector<Point2d>> splitRings(const std::vector<Point2d>& vertices);
 
-// True when the rings of splitRings are all closed (the line is a polygon).
-bool allRingsClosed(const std::vector<std::vector<Point2d>>& rings);
+// True when the vertices form rings that are all closed (the line is a polygon).
+bool formsClosedRings(const std::vector<Point2d>& vertices);
 
 // The first fault of one line, as the validator reports it, or "" for a valid
 // line: "No coordinate information found", "Improper coordinate formatting",

@@ -66,7 +66,8 @@ bool TextLineReader::refill() {
 
 // The line grows piece by piece: when no memory is left for it, the failure
 // names the file and the line.
-void TextLineReader::appendToLine(std::string& line, const char* start, size_t length) const {
+template <typename Line>
+void TextLineReader::appendToLine(Line& line, const char* start, size_t length) const {
     try {
         line.append(start, length);
     } catch (const std::bad_alloc&) {
@@ -75,7 +76,8 @@ void TextLineReader::appendToLine(std::string& line, const char* start, size_t l
     }
 }
 
-bool TextLineReader::readLine(std::string& line) {
+template <typename Line>
+bool TextLineReader::gatherLine(Line& line) {
     line.clear();
     bool gotAnything = false;
     for (;;) {
@@ -90,7 +92,7 @@ bool TextLineReader::readLine(std::string& line) {
             const size_t length = static_cast<const char*>(found) - start;
             appendToLine(line, start, length);
             position_ += length + 1;
-            if (!line.empty() && line.back() == '\r') {
+            if (line.size() > 0 && line[line.size() - 1] == '\r') {
                 line.pop_back();
             }
             ++lineNumber_;
@@ -108,6 +110,8 @@ bool TextLineReader::readLine(std::string& line) {
     return true;
 }
 
+bool TextLineReader::readLine(std::string& line) { return gatherLine(line); }
+
 bool TextLineReader::readLineView(std::string_view& line) {
     if (position_ < filled_) {
         const char* start = buffer_.data() + position_;
@@ -117,10 +121,10 @@ bool TextLineReader::readLineView(std::string_view& line) {
             return true;
         }
     }
-    if (!readLine(viewLine_)) {
+    if (!gatherLine(viewLine_)) {
         return false;
     }
-    line = viewLine_;
+    line = std::string_view(viewLine_.data(), viewLine_.size());
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "GrowingArray.h"
+
 namespace varq {
 
 // The bytes of a file in blocks, in order, as another thread writes it.
@@ -60,7 +62,10 @@ public:
 
 private:
     bool refill();
-    void appendToLine(std::string& line, const char* start, size_t length) const;
+    template <typename Line>
+    void appendToLine(Line& line, const char* start, size_t length) const;
+    template <typename Line>
+    bool gatherLine(Line& line);
     void takeLine(std::string_view& line, const char* start, size_t length) {
         line = std::string_view(start, length);
         position_ += length + 1;
@@ -82,7 +87,9 @@ private:
     bool endOfFile_ = false;
     long long lineNumber_ = 0;
     bool lastEndedWithLineFeed_ = false;
-    std::string viewLine_;  // readLineView's line when it spans two buffers
+    // readLineView's line when it spans two buffers: a line of many
+    // megabytes (one object of a million vertices) grows without copies
+    GrowingArray<char> viewLine_;
 };
 
 // True when the file can be opened for reading.

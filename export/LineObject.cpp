@@ -62,7 +62,7 @@ ObjectKind objectKindOf(const std::vector<Point2d>& vertices, const std::vector<
         if (vertices.size() == 1) {
             return ObjectKind::Points;
         }
-        return allRingsClosed(splitRings(vertices)) ? ObjectKind::Area : ObjectKind::Line;
+        return formsClosedRings(vertices) ? ObjectKind::Area : ObjectKind::Line;
     }
     size_t start = 0;
     for (size_t k = 0; k <= partStarts.size(); ++k) {

@@ -17,6 +17,7 @@
 #include "FieldNameTable.h"
 #include "FileSetWriter.h"
 #include "FileStem.h"
+#include "LargePageAllocator.h"
 #include "LineObject.h"
 #include "NumberFormat.h"
 #include "PlacedLines.h"
@@ -83,7 +84,7 @@ int shapeTypeOf(const std::vector<Point2d>& vertices) {
     if (vertices.size() == 1) {
         return SHPT_POINT;
     }
-    return allRingsClosed(splitRings(vertices)) ? SHPT_POLYGON : SHPT_ARC;
+    return formsClosedRings(vertices) ? SHPT_POLYGON : SHPT_ARC;
 }
 
 // The names the three files are written under until the set is put in place.
@@ -205,8 +206,8 @@ struct ShapefileBuilder::State {
     std::string definitionsProblem;
     std::vector<Misfit> misfits;
     int languageDriver = 0;
-    std::vector<double> xs;
-    std::vector<double> ys;
+    LargeVector<double> xs;  // a record's coordinates, kept from record to record
+    LargeVector<double> ys;
     std::vector<int> partStarts;
     // one value as written to its field, and its decoded text
     std::string value;
@@ -454,6 +455,8 @@ void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, const st
     }
     state.xs.clear();
     state.ys.clear();
+    state.xs.reserve(vertices.size());
+    state.ys.reserve(vertices.size());
     state.partStarts.clear();
     int type = state.survey.shapeType;
     if (vertices.empty()) {
@@ -477,17 +480,8 @@ void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, const st
             start = end;
         }
     } else {
-        // the rings of splitRings: a ring ends where its first vertex comes back
-        size_t ringStart = 0;
-        for (size_t i = 0; i < vertices.size(); ++i) {
-            if (i - ringStart >= 3 && vertices[i] == vertices[ringStart]) {
-                addPart(vertices.data() + ringStart, i + 1 - ringStart);
-                ringStart = i + 1;
-            }
-        }
-        if (ringStart < vertices.size()) {
-            addPart(vertices.data() + ringStart, vertices.size() - ringStart);
-        }
+        forEachRing(vertices.data(), vertices.size(),
+                    [&](size_t first, size_t count) { addPart(vertices.data() + first, count); });
     }
     ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(state.partStarts.size()),
                                       state.partStarts.empty() ? nullptr : state.partStarts.data(), nullptr,

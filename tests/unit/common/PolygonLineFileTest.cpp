@@ -141,9 +141,12 @@ TEST(PolygonLineFileTest, SplitsRingsWhereTheFirstVertexComesBack) {
     ASSERT_EQ(rings.size(), 2u);
     EXPECT_EQ(rings[0].size(), 4u);
     EXPECT_EQ(rings[1].front(), d);
-    EXPECT_TRUE(allRingsClosed(rings));
-    EXPECT_FALSE(allRingsClosed(splitRings({a, b, c})));
-    EXPECT_FALSE(allRingsClosed(splitRings({a, b, a})));
+    EXPECT_TRUE(formsClosedRings({a, b, c, a, d, e, f, d}));
+    EXPECT_FALSE(formsClosedRings({a, b, c, a, d, e, f}));
+    EXPECT_FALSE(formsClosedRings({a, b, c}));
+    EXPECT_FALSE(formsClosedRings({a, b, a}));
+    EXPECT_FALSE(formsClosedRings({}));
+    EXPECT_EQ(splitRings({a, b, a, c, a}).size(), 1u);
 }
 
 TEST(PolygonLineFileTest, WritesVerticesAsCoordinates) {

@@ -54,7 +54,9 @@ TEST(TextFilesTest, LineViewsMatchLinesAcrossTheReadBuffer) {
     {
         OutputFile out(path);
         for (int i = 0; written.size() < 40'000; ++i) {
-            std::string line(static_cast<size_t>((i * 7919) % 311), static_cast<char>('a' + i % 26));
+            // and a few of several megabytes, longer than the buffer many times over
+            const size_t length = i % 10'000 == 5'000 ? size_t{5} << 20 : static_cast<size_t>((i * 7919) % 311);
+            std::string line(length, static_cast<char>('a' + i % 26));
             out.write(line);
             out.write(i % 3 == 0 ? "\r\n" : "\n");
             written.push_back(line);
@@ -106,7 +108,7 @@ constexpr bool kSanitizer = false;
 // Reads a file whose second line is a gigabyte long (a sparse file) with a
 // few hundred megabytes of memory to spare: the failure names the file and
 // the line.
-void readLineBeyondMemory(const std::string& path) {
+void readLineBeyondMemory(const std::string& path, bool asViews) {
     long pages = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld", &pages) != 1) {
@@ -122,7 +124,8 @@ void readLineBeyondMemory(const std::string& path) {
     try {
         TextLineReader reader(path);
         std::string line;
-        while (reader.readLine(line)) {
+        std::string_view view;
+        while (asViews ? reader.readLineView(view) : reader.readLine(line)) {
         }
     } catch (const VarqError& error) {
         std::fprintf(stderr, "%s\n", error.what());
@@ -142,8 +145,11 @@ TEST(TextFilesTest, RunningOutOfMemoryOnALongLineNamesTheFileAndLine) {
         out.close();
     }
     ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);
-    EXPECT_EXIT(readLineBeyondMemory(path), ::testing::ExitedWithCode(0),
-                "out of memory reading '" + path + "': line 2 is longer than [0-9]+ bytes");
+    for (const bool asViews : {false, true}) {
+        EXPECT_EXIT(readLineBeyondMemory(path, asViews), ::testing::ExitedWithCode(0),
+                    "out of memory reading '" + path + "': line 2 is longer than [0-9]+ bytes")
+            << (asViews ? "views" : "lines");
+    }
     std::remove(path.c_str());
 }
 

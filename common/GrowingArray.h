@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -34,11 +35,21 @@ public:
 
     void push_back(const T& value) {
         if (size_ == capacity_) {
-            grow();
+            grow(size_ + 1);
         }
         new (data_ + size_) T(value);
         ++size_;
     }
+    void append(const T* values, size_t count) {
+        if (count > capacity_ - size_) {
+            grow(size_ + count);
+        }
+        if (count > 0) {
+            std::memcpy(static_cast<void*>(data_ + size_), values, count * sizeof(T));
+        }
+        size_ += count;
+    }
+    void pop_back() { --size_; }
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -64,10 +75,15 @@ private:
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
     }
-    void grow() {
-        const size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
-        if (capacity > static_cast<size_t>(-1) / (2 * sizeof(T))) {
+    // To twice the capacity, or to `needed` when that is more.
+    void grow(size_t needed) {
+        if (needed < size_ || needed > static_cast<size_t>(-1) / (2 * sizeof(T)) ||
+            capacity_ > static_cast<size_t>(-1) / (2 * sizeof(T))) {
             throw std::bad_alloc();
+        }
+        size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+        if (capacity < needed) {
+            capacity = needed;
         }
         data_ = static_cast<T*>(growLargePages(data_, size_ * sizeof(T), capacity_ * sizeof(T), capacity * sizeof(T)));
         capacity_ = capacity;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "GrowingArray.h"
 
@@ -67,4 +68,22 @@ TEST(GrowingArrayTest, ClearKeepsTheStorageAndReleaseGivesItBack) {
         array.push_back(valueOf(i));
     }
     expectValues(array, 100000, 0);
+}
+
+// Runs appended at once, some longer than twice what the array holds (the
+// storage must grow past doubling), across the 2 MB line.
+TEST(GrowingArrayTest, AppendsRunsOfAnyLength) {
+    std::vector<Value> source;
+    for (size_t i = 0; i < 300000; ++i) {
+        source.push_back(valueOf(i));
+    }
+    GrowingArray<Value> array;
+    size_t count = 0;
+    for (size_t run : {size_t{0}, size_t{3}, size_t{500}, size_t{90000}, size_t{1}, size_t{209496}}) {
+        array.append(source.data() + count, run);
+        count += run;
+        expectValues(array, count, 0);
+    }
+    array.pop_back();
+    expectValues(array, count - 1, 0);
 }
