@@ -60,6 +60,14 @@ void* allocateLargePages(size_t bytes) {
     return block;
 }
 
+void* allocateZeroedLargePages(size_t bytes) {
+    void* block = allocateLargePages(bytes);
+    if (!mapped(bytes)) {
+        std::memset(block, 0, bytes);
+    }
+    return block;
+}
+
 void* growLargePages(void* block, size_t used, size_t bytes, size_t newBytes) {
     if (block != nullptr && mapped(bytes) && mapped(newBytes)) {
         const size_t length = roundedUp(newBytes);

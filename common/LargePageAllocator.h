@@ -12,6 +12,10 @@ namespace varq {
 // per 2 MB instead of one per 4 kB. Smaller blocks come from operator new.
 void* allocateLargePages(size_t bytes);
 void releaseLargePages(void* block, size_t bytes);
+// A block as allocateLargePages gives it that reads as zeros: a mapped block
+// is left as the kernel maps it (its pages come when first touched; read
+// only, they stay the kernel's shared page of zeros), a small one is cleared.
+void* allocateZeroedLargePages(size_t bytes);
 // A block of `bytes` (from allocateLargePages, or nullptr when 0) made a block
 // of `newBytes` (more) that holds its first `used` bytes. A mapped block
 // grows in place or is moved by the kernel, without a copy.

@@ -87,6 +87,63 @@ int shapeTypeOf(const std::vector<Point2d>& vertices) {
     return formsClosedRings(vertices) ? SHPT_POLYGON : SHPT_ARC;
 }
 
+// Zeros for the z and m lists that shapelib reads with every record of a
+// flat shape: one block, grown to the largest record and never written, so
+// that a record of a million vertices costs no pages for them.
+class ZeroCoordinates {
+public:
+    ZeroCoordinates() = default;
+    ZeroCoordinates(const ZeroCoordinates&) = delete;
+    ZeroCoordinates& operator=(const ZeroCoordinates&) = delete;
+    ~ZeroCoordinates() { releaseLargePages(block_, count_ * sizeof(double)); }
+
+    double* atLeast(size_t count) {
+        if (count > count_) {
+            releaseLargePages(block_, count_ * sizeof(double));
+            block_ = nullptr;
+            count_ = 0;
+            block_ = static_cast<double*>(allocateZeroedLargePages(count * sizeof(double)));
+            count_ = count;
+        }
+        return block_;
+    }
+
+private:
+    double* block_ = nullptr;
+    size_t count_ = 0;
+};
+
+// A record as shapelib writes it, over the coordinates as they lie (what
+// SHPCreateObject makes, without its copies of them and its own z and m
+// lists): every part a ring, the extents of its vertices.
+SHPObject shapeOver(int type, std::vector<int>& partStarts, std::vector<int>& partTypes, LargeVector<double>& xs,
+                    LargeVector<double>& ys, ZeroCoordinates& zeros) {
+    SHPObject shape{};
+    shape.nSHPType = type;
+    shape.nShapeId = -1;
+    partTypes.assign(partStarts.size(), SHPP_RING);
+    shape.nParts = static_cast<int>(partStarts.size());
+    shape.panPartStart = partStarts.empty() ? nullptr : partStarts.data();
+    shape.panPartType = partTypes.empty() ? nullptr : partTypes.data();
+    shape.nVertices = static_cast<int>(xs.size());
+    shape.padfX = xs.data();
+    shape.padfY = ys.data();
+    shape.padfZ = zeros.atLeast(std::max<size_t>(xs.size(), 1));
+    shape.padfM = shape.padfZ;
+    if (!xs.empty()) {
+        // compared as SHPComputeExtents does
+        shape.dfXMin = shape.dfXMax = xs[0];
+        shape.dfYMin = shape.dfYMax = ys[0];
+        for (size_t i = 0; i < xs.size(); ++i) {
+            shape.dfXMin = shape.dfXMin < xs[i] ? shape.dfXMin : xs[i];
+            shape.dfXMax = shape.dfXMax > xs[i] ? shape.dfXMax : xs[i];
+            shape.dfYMin = shape.dfYMin < ys[i] ? shape.dfYMin : ys[i];
+            shape.dfYMax = shape.dfYMax > ys[i] ? shape.dfYMax : ys[i];
+        }
+    }
+    return shape;
+}
+
 // The names the three files are written under until the set is put in place.
 // shapelib names the .shx after the .shp: the two must share their stem.
 struct WritingNames {
@@ -209,6 +266,8 @@ struct ShapefileBuilder::State {
     LargeVector<double> xs;  // a record's coordinates, kept from record to record
     LargeVector<double> ys;
     std::vector<int> partStarts;
+    std::vector<int> partTypes;
+    ZeroCoordinates zeros;
     // one value as written to its field, and its decoded text
     std::string value;
     std::string decoded;
@@ -483,15 +542,8 @@ void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, const st
         forEachRing(vertices.data(), vertices.size(),
                     [&](size_t first, size_t count) { addPart(vertices.data() + first, count); });
     }
-    ShapeObject shape(SHPCreateObject(type, -1, static_cast<int>(state.partStarts.size()),
-                                      state.partStarts.empty() ? nullptr : state.partStarts.data(), nullptr,
-                                      static_cast<int>(state.xs.size()), state.xs.data(), state.ys.data(), nullptr,
-                                      nullptr));
-    if (!shape) {
-        state.shapeFailure = recordFailure(record, "cannot make the shape");
-        return;
-    }
-    const int written = SHPWriteObject(state.shp.get(), -1, shape.get());
+    SHPObject shape = shapeOver(type, state.partStarts, state.partTypes, state.xs, state.ys, state.zeros);
+    const int written = SHPWriteObject(state.shp.get(), -1, &shape);
     if (written != record || state.shp.writeError() != 0) {
         state.shapeFailure = recordFailure(record, "cannot write the shape");
     }
