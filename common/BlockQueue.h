@@ -44,17 +44,21 @@ public:
         return !receiverGone_;
     }
     // Sender: queues `block`, waiting while the queue is full. Once the
-    // receiver has stopped, the block is dropped.
-    void send(Block&& block) {
+    // receiver has stopped, the block is dropped. Returns how many blocks
+    // were still waiting before it (0: the receiver had taken every one).
+    size_t send(Block&& block) {
+        size_t waiting = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return receiverGone_ || queued_.size() < capacity_; });
             if (receiverGone_) {
-                return;
+                return 0;
             }
+            waiting = queued_.size();
             queued_.push_back(std::move(block));
         }
         changed_.notify_all();
+        return waiting;
     }
     // Sender: no more blocks; the receiver reads the queued ones, then the end.
     void finish() { setFlag(finished_); }

@@ -7,7 +7,9 @@ namespace varq {
 PreparingSink::PreparingSink(TupleSink& next) : next_(next) {}
 
 void PreparingSink::push(Tuple& tuple) {
-    prepareTuple(tuple);
+    if (next_.wantsPrepared()) {
+        prepareTuple(tuple);
+    }
     next_.push(tuple);
 }
 

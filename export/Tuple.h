@@ -72,6 +72,10 @@ public:
     // Takes the tuple (swapped out of `tuple`, which may get a used tuple's
     // storage back).
     virtual void push(Tuple& tuple) = 0;
+    // Whether the tuples are best prepared before they are pushed: false
+    // when whoever takes them on another thread is waiting for work, and
+    // prepares them itself.
+    virtual bool wantsPrepared() const { return true; }
 };
 
 // Where a pass takes its tuples from.

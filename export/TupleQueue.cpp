@@ -29,7 +29,7 @@ void TupleQueue::handOver() {
     filling_.resize(filled_);
     filled_ = 0;
     if (!filling_.empty()) {
-        batches_.send(std::move(filling_));
+        receiverBehind_ = batches_.send(std::move(filling_)) > 0;
     }
     filling_ = batches_.takeSpare();
 }

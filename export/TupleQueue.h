@@ -19,6 +19,10 @@ public:
     // Sender: queues the tuple (swapped out of `tuple`, which gets a used
     // tuple's storage back). Once the receiver has stopped, tuples are dropped.
     void push(Tuple& tuple) override;
+    // Sender: false while the receiver keeps up (it had taken every batch
+    // when the last one was queued): it then prepares the tuples itself,
+    // and the two threads share that work by how busy each is.
+    bool wantsPrepared() const override { return receiverBehind_; }
     // Sender: no more tuples; the receiver reads the queued ones, then the end.
     void finish();
     // Sender: gave up; the receiver's next call throws ChannelCancelled.
@@ -38,6 +42,7 @@ private:
     // the sender's batch being filled, and the receiver's being read
     Batch filling_;
     size_t filled_ = 0;
+    bool receiverBehind_ = true;
     Batch reading_;
     size_t position_ = 0;
 };
