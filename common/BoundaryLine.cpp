@@ -250,8 +250,11 @@ double writtenLineShift(const BoundaryLine& line, const Point2d& at, double norm
 }  // namespace
 
 double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner) {
-    const double firstNorm = lineNorm(first);
-    const double secondNorm = lineNorm(second);
+    return placementError(first, second, corner, lineNorm(first), lineNorm(second));
+}
+
+double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
+                      double firstNorm, double secondNorm) {
     const double sine = sineBetween(first, second, firstNorm, secondNorm);
     if (sine == 0.0) {
         return std::numeric_limits<double>::infinity();

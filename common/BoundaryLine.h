@@ -95,5 +95,8 @@ double cornerError(const BoundaryLine& first, const BoundaryLine& second, const 
 // double arithmetic that made and solved the lines; the two lines' shifts
 // move their crossing by their sum over the sine of their angle.
 double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner);
+// The same, given the lines' norms.
+double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
+                      double firstNorm, double secondNorm);
 
 }  // namespace varq

@@ -112,7 +112,8 @@ void VertexPlacement::VertexPlacer::placeRange(VertexPlacement& placement, size_
             pair[1] = choice.lineB;
         }
         // the shortest decimals within the pair's own bound (adding 0.0 turns a negative zero into zero)
-        const double bound = placementError(lineOf(pair[0]), lineOf(pair[1]), value);
+        const double bound =
+            placementError(lineOf(pair[0]), lineOf(pair[1]), value, lineNormOf(pair[0]), lineNormOf(pair[1]));
         placement.vertices_[v] = Point2d{shortestWithin(value.x, bound) + 0.0, shortestWithin(value.y, bound) + 0.0};
         placement.vertexErrors_[v] = static_cast<float>(bound);
         if (error > limit / 2.0 && disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, limit)) {
