@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "NumberFormat.h"
@@ -213,16 +215,19 @@ double writtenHalfUnit(double term) {
         return 0.0;
     }
     const double magnitude = std::fabs(term);
-    const bool finite = std::isfinite(magnitude);
-    int binary = 0;
-    if (finite) {
-        std::frexp(magnitude, &binary);
-    }
+    // the exponent frexp gives (magnitude = m · 2^binary, m in [0.5, 1)), read
+    // from the bits of a normal magnitude; a denormal, an infinity or NaN is
+    // left to log10 (a denormal lies far below the table anyway)
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biasedExponent = static_cast<int>(bits >> 52);
+    const bool normal = biasedExponent != 0 && biasedExponent != 0x7ff;
+    const int binary = biasedExponent - 1022;
     // about floor(log10(2) · (binary - 1)) (log10(2) ≈ 78913 / 2^18): the decade or one off it
     int decade = ((binary - 1) * 78913) >> 18;
     const PowersOfTen& power = kPowersOfTen;
     constexpr double kNearPower = 1e-13;
-    if (finite && decade - 15 >= kLowestPower && decade + 2 <= kHighestPower) {
+    if (normal && decade - 15 >= kLowestPower && decade + 2 <= kHighestPower) {
         if (magnitude >= power(decade + 1)) {
             ++decade;
         } else if (magnitude < power(decade)) {

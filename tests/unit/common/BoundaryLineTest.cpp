@@ -136,6 +136,7 @@ TEST(BoundaryLineTest, PlacementErrorFollowsTheDecadeOfEachTerm) {
         {5e-21, 5e-36},
         {1e-20, 5e-35},
         {3e70, 5e55},
+        {1e300, 5e285},
         {-240.62, 5e-13},
     };
     const double epsilon = std::numeric_limits<double>::epsilon();
