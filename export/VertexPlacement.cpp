@@ -210,7 +210,7 @@ void VertexPlacement::VertexPlacer::measureCornerLines(int firstCorner, int endC
 
 // The sine of a corner's own lines, the corner `place`-th of its vertex's
 // (its lines' norms measured by measureCornerLines).
-double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
+inline double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
     return sineBetween(lineOf(TriangleSet::ownLine(corner, 0)), lineOf(TriangleSet::ownLine(corner, 1)),
                        cornerLineNorms_[2 * static_cast<size_t>(place)],
                        cornerLineNorms_[2 * static_cast<size_t>(place) + 1]);

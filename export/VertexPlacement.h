@@ -68,7 +68,7 @@ private:
 
     private:
         void measureCornerLines(int firstCorner, int endCorner);
-        double cornerSine(int corner, int place) const;
+        [[gnu::always_inline]] inline double cornerSine(int corner, int place) const;
         PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
         void pairTwoCorners(int first, int second, PairChoice& choice) const;
         void pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice);
