@@ -208,7 +208,7 @@ const PowersOfTen kPowersOfTen;
 // exponent and the table; a magnitude within a few units of the last place of
 // a power of ten, where log10 may round up to it, or beyond the table, is left
 // to log10 itself.
-double writtenHalfUnit(double term) {
+[[gnu::always_inline]] inline double writtenHalfUnit(double term) {
     if (term == 0.0) {
         return 0.0;
     }

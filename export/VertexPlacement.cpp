@@ -301,7 +301,7 @@ double VertexPlacement::VertexPlacer::angleAfter(int id, size_t previous) const 
 }
 
 // (the two lines of one triangle's corner have that corner's sine, which never wins)
-void VertexPlacement::VertexPlacer::considerLines(int x, int y, PairChoice& choice) const {
+inline void VertexPlacement::VertexPlacer::considerLines(int x, int y, PairChoice& choice) const {
     if (TriangleSet::triangleOf(x) != TriangleSet::triangleOf(y)) {
         choice.take(x, y, sineBetween(lineOf(x), lineOf(y), lineNormOf(x), lineNormOf(y)));
     }
