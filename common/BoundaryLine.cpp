@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "NumberFormat.h"
@@ -145,8 +147,6 @@ bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d&
     return true;
 }
 
-double lineNorm(const BoundaryLine& line) { return std::hypot(line.a, line.b); }
-
 double sineBetween(const BoundaryLine& first, const BoundaryLine& second) {
     return sineBetween(first, second, lineNorm(first), lineNorm(second));
 }
@@ -208,21 +208,24 @@ const PowersOfTen kPowersOfTen;
 // exponent and the table; a magnitude within a few units of the last place of
 // a power of ten, where log10 may round up to it, or beyond the table, is left
 // to log10 itself.
-double writtenHalfUnit(double term) {
+[[gnu::always_inline]] inline double writtenHalfUnit(double term) {
     if (term == 0.0) {
         return 0.0;
     }
     const double magnitude = std::fabs(term);
-    const bool finite = std::isfinite(magnitude);
-    int binary = 0;
-    if (finite) {
-        std::frexp(magnitude, &binary);
-    }
+    // the exponent frexp gives (magnitude = m · 2^binary, m in [0.5, 1)), read
+    // from the bits of a normal magnitude; a denormal, an infinity or NaN is
+    // left to log10 (a denormal lies far below the table anyway)
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biasedExponent = static_cast<int>(bits >> 52);
+    const bool normal = biasedExponent != 0 && biasedExponent != 0x7ff;
+    const int binary = biasedExponent - 1022;
     // about floor(log10(2) · (binary - 1)) (log10(2) ≈ 78913 / 2^18): the decade or one off it
     int decade = ((binary - 1) * 78913) >> 18;
     const PowersOfTen& power = kPowersOfTen;
     constexpr double kNearPower = 1e-13;
-    if (finite && decade - 15 >= kLowestPower && decade + 2 <= kHighestPower) {
+    if (normal && decade - 15 >= kLowestPower && decade + 2 <= kHighestPower) {
         if (magnitude >= power(decade + 1)) {
             ++decade;
         } else if (magnitude < power(decade)) {
@@ -250,8 +253,11 @@ double writtenLineShift(const BoundaryLine& line, const Point2d& at, double norm
 }  // namespace
 
 double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner) {
-    const double firstNorm = lineNorm(first);
-    const double secondNorm = lineNorm(second);
+    return placementError(first, second, corner, lineNorm(first), lineNorm(second));
+}
+
+double placementError(const BoundaryLine& first, const BoundaryLine& second, const Point2d& corner,
+                      double firstNorm, double secondNorm) {
     const double sine = sineBetween(first, second, firstNorm, secondNorm);
     if (sine == 0.0) {
         return std::numeric_limits<double>::infinity();

@@ -14,7 +14,7 @@ namespace {
 // Where the token after `position` (the end of one) begins, passing white
 // space shorter than sixteen bytes and adding its line feeds to `lines`;
 // kNoPosition for longer white space. Reads the sixteen bytes from `position`.
-size_t skipShortWhiteSpace(const char* data, size_t position, long long& lines) {
+[[gnu::always_inline]] inline size_t skipShortWhiteSpace(const char* data, size_t position, long long& lines) {
     // nothing or one blank between two tokens are the usual cases
     if (!hasClass(data[position], kWhiteSpace)) {
         return position;

@@ -112,7 +112,8 @@ void VertexPlacement::VertexPlacer::placeRange(VertexPlacement& placement, size_
             pair[1] = choice.lineB;
         }
         // the shortest decimals within the pair's own bound (adding 0.0 turns a negative zero into zero)
-        const double bound = placementError(lineOf(pair[0]), lineOf(pair[1]), value);
+        const double bound =
+            placementError(lineOf(pair[0]), lineOf(pair[1]), value, lineNormOf(pair[0]), lineNormOf(pair[1]));
         placement.vertices_[v] = Point2d{shortestWithin(value.x, bound) + 0.0, shortestWithin(value.y, bound) + 0.0};
         placement.vertexErrors_[v] = static_cast<float>(bound);
         if (error > limit / 2.0 && disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, limit)) {
@@ -209,7 +210,7 @@ void VertexPlacement::VertexPlacer::measureCornerLines(int firstCorner, int endC
 
 // The sine of a corner's own lines, the corner `place`-th of its vertex's
 // (its lines' norms measured by measureCornerLines).
-double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
+inline double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
     return sineBetween(lineOf(TriangleSet::ownLine(corner, 0)), lineOf(TriangleSet::ownLine(corner, 1)),
                        cornerLineNorms_[2 * static_cast<size_t>(place)],
                        cornerLineNorms_[2 * static_cast<size_t>(place) + 1]);
@@ -300,7 +301,7 @@ double VertexPlacement::VertexPlacer::angleAfter(int id, size_t previous) const 
 }
 
 // (the two lines of one triangle's corner have that corner's sine, which never wins)
-void VertexPlacement::VertexPlacer::considerLines(int x, int y, PairChoice& choice) const {
+inline void VertexPlacement::VertexPlacer::considerLines(int x, int y, PairChoice& choice) const {
     if (TriangleSet::triangleOf(x) != TriangleSet::triangleOf(y)) {
         choice.take(x, y, sineBetween(lineOf(x), lineOf(y), lineNormOf(x), lineNormOf(y)));
     }

@@ -68,13 +68,13 @@ private:
 
     private:
         void measureCornerLines(int firstCorner, int endCorner);
-        double cornerSine(int corner, int place) const;
+        [[gnu::always_inline]] inline double cornerSine(int corner, int place) const;
         PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
         void pairTwoCorners(int first, int second, PairChoice& choice) const;
         void pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice);
         void pairByAngle(int firstCorner, int endCorner, PairChoice& choice);
         double angleAfter(int id, size_t previous) const;
-        void considerLines(int x, int y, PairChoice& choice) const;
+        [[gnu::always_inline]] inline void considerLines(int x, int y, PairChoice& choice) const;
         bool disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2], const Point2d& value,
                                     double error, double limit) const;
         void collectDistinctLines(int firstCorner, int endCorner);
