@@ -147,6 +147,8 @@ bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d&
     return true;
 }
 
+double lineNorm(const BoundaryLine& line) { return std::hypot(line.a, line.b); }
+
 double sineBetween(const BoundaryLine& first, const BoundaryLine& second) {
     return sineBetween(first, second, lineNorm(first), lineNorm(second));
 }

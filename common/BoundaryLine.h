@@ -56,40 +56,8 @@ int readRelation(std::string_view token);
 // (a = b = 0), or when the corner is not finite.
 bool solveCorner(const BoundaryLine& first, const BoundaryLine& second, Point2d& corner);
 
-// The length of (x, y), the same to the bit as the GNU C library's hypot,
-// worked out in line by that library's method where neither term is huge or
-// tiny (the square root of the sum of squares, then one step that corrects
-// its rounding); any other pair is left to std::hypot itself.
-inline double hypotenuse(double x, double y) {
-    x = std::fabs(x);
-    y = std::fabs(y);
-    const double large = x < y ? y : x;
-    const double small = x < y ? x : y;
-    // (NaN fails both comparisons)
-    if (!(large <= 0x1p+511) || !(small >= 0x1p-511)) {
-        return std::hypot(x, y);
-    }
-    if (small <= large * 0x1p-54) {
-        return large + small;
-    }
-    double h = std::sqrt(large * large + small * small);
-    double t1 = 0.0;
-    double t2 = 0.0;
-    if (h <= 2.0 * small) {
-        const double delta = h - small;
-        t1 = large * (2.0 * delta - large);
-        t2 = (delta - 2.0 * (large - small)) * delta;
-    } else {
-        const double delta = h - large;
-        t1 = 2.0 * delta * (large - 2.0 * small);
-        t2 = (4.0 * delta - small) * small + delta * delta;
-    }
-    h -= (t1 + t2) / (2.0 * h);
-    return h;
-}
-
 // The length of a line's normal (a, b).
-inline double lineNorm(const BoundaryLine& line) { return hypotenuse(line.a, line.b); }
+double lineNorm(const BoundaryLine& line);
 
 // |sin| of the angle between two lines (0 for parallel or degenerate lines).
 double sineBetween(const BoundaryLine& first, const BoundaryLine& second);

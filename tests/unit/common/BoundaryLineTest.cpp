@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -62,33 +61,6 @@ TEST(BoundaryLineTest, TellsPlainTermsAndBounds) {
         bool plain = !c.bound;
         readBound(c.token, plain);
         EXPECT_EQ(plain, c.bound) << c.token;
-    }
-}
-
-// A line's norm is worked out in line, and must be std::hypot's to the bit:
-// the corners' bounds, and so the digits written, follow from it.
-TEST(BoundaryLineTest, HypotenuseIsTheLibrarysToTheBit) {
-    const double huge = 0x1p+511;
-    const double tiny = 0x1p-511;
-    const double cases[][2] = {
-        {3.0, 4.0},   {0.263248847926267, -1.0}, {-1.0, 0.0},   {0.0, 0.0},    {1.0, 1e-17},
-        {1.0, 1e-16}, {huge, 1.0},               {std::nextafter(huge, 0.0), 1.0}, {tiny, 1.0},
-        {std::nextafter(tiny, 0.0), 1.0},        {1e300, 1e300},  {1e-300, 1e-300}, {5e-324, 1.0},
-        {std::numeric_limits<double>::infinity(), 1.0},           {std::nan(""), 2.0},
-    };
-    auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(sameBits(hypotenuse(c[0], c[1]), std::hypot(c[0], c[1]))) << c[0] << ", " << c[1];
-        EXPECT_TRUE(sameBits(hypotenuse(c[1], c[0]), std::hypot(c[1], c[0]))) << c[1] << ", " << c[0];
-    }
-    // slopes and unit y terms as tuples write them, and terms of any decade
-    std::mt19937_64 random(11);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::uniform_real_distribution<double> decade(-20.0, 20.0);
-    for (int i = 0; i < 200000; ++i) {
-        const double x = unit(random) * std::pow(10.0, decade(random));
-        const double y = i % 2 == 0 ? -1.0 : unit(random) * std::pow(10.0, decade(random));
-        ASSERT_TRUE(sameBits(hypotenuse(x, y), std::hypot(x, y))) << x << ", " << y;
     }
 }
 
