@@ -74,9 +74,13 @@ public:
             return;
         }
         std::vector<size_t> order = usableRings_;
-        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        const auto leftFirst = [this](size_t a, size_t b) {
             return boxes_[a].minX != boxes_[b].minX ? boxes_[a].minX < boxes_[b].minX : a < b;
-        });
+        };
+        // (rings written from the outside in come in that order already)
+        if (!std::is_sorted(order.begin(), order.end(), leftFirst)) {
+            std::sort(order.begin(), order.end(), leftFirst);
+        }
         // the rays follow a grid of the rings' boxes when they are small, else
         // they are bounded by their neighbours' edges, else a grid of the edges
         // serves them (made when first asked)
