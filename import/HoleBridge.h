@@ -13,11 +13,11 @@ namespace varq {
 class HoleBridge {
 public:
     // `outer` counter-clockwise, each hole clockwise, all open (first corner not
-    // repeated). Returns the joined ring, counter-clockwise, starting at the
-    // outer ring's first corner. Holes that no bridge can reach are left out
-    // and counted in `unbridged`.
-    static std::vector<Point2d> join(const std::vector<Point2d>& outer,
-                                     const std::vector<std::vector<Point2d>>& holes, long long& unbridged);
+    // repeated). Puts the joined ring into `joined` (replacing what it held),
+    // counter-clockwise, starting at the outer ring's first corner. Holes that
+    // no bridge can reach are left out and counted in `unbridged`.
+    static void join(const std::vector<Point2d>& outer, const std::vector<std::vector<Point2d>>& holes,
+                     long long& unbridged, std::vector<Point2d>& joined);
 };
 
 }  // namespace varq

@@ -16,13 +16,13 @@ size_t openSize(const std::vector<Point2d>& ring) {
     return ring.size() > 1 && ring.back() == ring.front() ? ring.size() - 1 : ring.size();
 }
 
-// The first `n` corners of the ring, turned to the orientation asked for.
-std::vector<Point2d> oriented(const std::vector<Point2d>& ring, size_t n, bool counterClockwise) {
-    std::vector<Point2d> out(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n));
+// Puts the first `n` corners of the ring into `out`, turned to the
+// orientation asked for.
+void orient(const std::vector<Point2d>& ring, size_t n, bool counterClockwise, std::vector<Point2d>& out) {
+    out.assign(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n));
     if ((EarClipper::signedArea(out) > 0.0) != counterClockwise) {
         std::reverse(out.begin(), out.end());
     }
-    return out;
 }
 
 }  // namespace
@@ -53,7 +53,10 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
     // holes gives n - 2 + 2h of them
     reserveGrowing(triangles, triangles.size() + 3 * (corners + 2 * rings.size()));
     // (the classification takes the rings as they are, closing corners and all)
-    std::vector<std::vector<Point2d>> holes;
+    // the copies of a group's rings, made in storage that serves group after group
+    thread_local std::vector<Point2d> outerRing;
+    thread_local std::vector<std::vector<Point2d>> holes;
+    thread_local std::vector<Point2d> joined;
     for (const RingGroup& group : RingClassifier::classify(rings)) {
         const std::vector<Point2d>& outer = rings[group.outer];
         if (group.holes.empty()) {
@@ -61,11 +64,13 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
             clipper.triangulate(outer.data(), openSize(outer), triangles, report);
             continue;
         }
-        holes.clear();
-        for (size_t hole : group.holes) {
-            holes.push_back(oriented(rings[hole], openSize(rings[hole]), false));
+        holes.resize(group.holes.size());
+        for (size_t k = 0; k < group.holes.size(); ++k) {
+            const std::vector<Point2d>& hole = rings[group.holes[k]];
+            orient(hole, openSize(hole), false, holes[k]);
         }
-        const auto joined = HoleBridge::join(oriented(outer, openSize(outer), true), holes, report.unbridgedHoles);
+        orient(outer, openSize(outer), true, outerRing);
+        HoleBridge::join(outerRing, holes, report.unbridgedHoles, joined);
         clipper.triangulate(joined.data(), joined.size(), triangles, report);
     }
 }
