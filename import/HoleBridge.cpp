@@ -36,15 +36,15 @@ class Joiner {
 public:
     // `corners`: room for the outer ring, the holes and the bridges' copies;
     // `nodes`: storage for them, kept by the caller from ring to ring
-    Joiner(const std::vector<Point2d>& outer, size_t corners, std::vector<Node>& nodes) : nodes_(nodes) {
+    Joiner(const HoleBridge::RingView& outer, size_t corners, std::vector<Node>& nodes) : nodes_(nodes) {
         nodes_.clear();
         nodes_.reserve(corners);
         first_ = appendRing(outer);
     }
 
-    size_t appendRing(const std::vector<Point2d>& ring) {
+    size_t appendRing(const HoleBridge::RingView& ring) {
         const size_t start = nodes_.size();
-        const size_t n = ring.size();
+        const size_t n = ring.count;
         for (size_t k = 0; k < n; ++k) {
             nodes_.push_back({ring[k].x, ring[k].y, k == 0 ? start + n - 1 : start + k - 1,
                               k + 1 == n ? start : start + k + 1});
@@ -330,11 +330,11 @@ private:
 
 }  // namespace
 
-void HoleBridge::join(const std::vector<Point2d>& outer, const std::vector<std::vector<Point2d>>& holes,
-                      long long& unbridged, std::vector<Point2d>& joined) {
-    size_t corners = outer.size();
-    for (const auto& hole : holes) {
-        corners += hole.size() + 2;
+void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
+                      std::vector<Point2d>& joined) {
+    size_t corners = outer.count;
+    for (const RingView& hole : holes) {
+        corners += hole.count + 2;
     }
     // (the working storage serves group after group on each thread)
     thread_local std::vector<Node> nodes;
@@ -343,8 +343,8 @@ void HoleBridge::join(const std::vector<Point2d>& outer, const std::vector<std::
     // holes from left to right, so each bridge sees the holes joined before it
     order.clear();
     order.reserve(holes.size());
-    for (const auto& hole : holes) {
-        if (hole.size() < 3) {
+    for (const RingView& hole : holes) {
+        if (hole.count < 3) {
             continue;
         }
         const size_t start = joiner.appendRing(hole);

@@ -103,6 +103,8 @@ public:
         }
     }
 
+    const std::vector<double>& signedAreas() const { return signedAreas_; }
+
     std::vector<RingGroup> groups() const {
         std::vector<RingGroup> groups;
         std::vector<size_t> groupOf(rings_.size(), none_);
@@ -257,9 +259,13 @@ int RingClassifier::locatePoint(const std::vector<Point2d>& ring, const Point2d&
     return inside ? 1 : -1;
 }
 
-std::vector<RingGroup> RingClassifier::classify(const std::vector<std::vector<Point2d>>& rings) {
+std::vector<RingGroup> RingClassifier::classify(const std::vector<std::vector<Point2d>>& rings,
+                                                std::vector<double>* signedAreas) {
     Nesting nesting(rings);
     nesting.settle();
+    if (signedAreas != nullptr) {
+        signedAreas->assign(nesting.signedAreas().begin(), nesting.signedAreas().end());
+    }
     return nesting.groups();
 }
 
