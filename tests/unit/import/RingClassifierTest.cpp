@@ -169,6 +169,37 @@ TEST(RingClassifierTest, AgreesWithTestingEveryPairOfRings) {
     }
 }
 
+// The areas handed back with the groups are the rings' own, the same to the
+// last bit whether a ring repeats its first corner at its end or not (the
+// triangulation orients rings by them without working them out again).
+TEST(RingClassifierTest, HandsBackEachRingsSignedArea) {
+    const struct {
+        const char* name;
+        Rings rings;
+    } cases[] = {
+        {"islands in lakes in islands", islandsInLakes()},
+        {"nested squares off the origin",
+         {square(1e6 + 0.1, -3e5 + 0.7, 9.3, true), square(1e6 + 0.2, -3e5 + 0.4, 4.1, false)}},
+        {"a ring of two corners and a flat ring beside a square",
+         {{{0, 0}, {1, 1}}, {{0, 0}, {1, 1}, {2, 2}}, square(5, 5, 1, false)}},
+    };
+    for (const auto& c : cases) {
+        for (const bool closed : {false, true}) {
+            const std::string name = std::string(c.name) + (closed ? ", closed rings" : "");
+            std::vector<double> areas{42.0};
+            RingClassifier::classify(closed ? closedRings(c.rings) : c.rings, &areas);
+            ASSERT_EQ(areas.size(), c.rings.size()) << name;
+            for (size_t i = 0; i < c.rings.size(); ++i) {
+                const double expected = c.rings[i].size() < 3 ? 0.0 : EarClipper::signedArea(c.rings[i]);
+                EXPECT_EQ(areas[i], expected) << name << ", ring " << i;
+            }
+        }
+    }
+    std::vector<double> areas;
+    RingClassifier::classify({square(0, 0, 1, true), square(0, 0, 2, false)}, &areas);
+    EXPECT_EQ(areas, (std::vector<double>{-4.0, 16.0}));
+}
+
 TEST(RingClassifierTest, NestedRingsAlternateBetweenOuterRingsAndHoles) {
     const auto groups = RingClassifier::classify(shuffled(nestedSquares(1000), 9));
     ASSERT_EQ(groups.size(), 500u);
