@@ -146,13 +146,8 @@ struct Turn {
     bool isNeedle() const { return (dot < 0.0) & (cross * cross <= kNeedleSine * kNeedleSine * lengths); }
 };
 
-// The lowest level that a corner of first level `level` may reach above
-// `current` (kLevelCount: none): a level not worked out yet is above the
-// second one.
-int lowestLevelAbove(int8_t level, int current) {
-    const int known = level == kLevelUnknown ? 2 : int{level};
-    return known > current ? known : kLevelCount;
-}
+// A corner's first level as a bit of a set of levels.
+uint32_t levelBit(int level) { return uint32_t{1} << level; }
 
 // An ear's triangle a, b, c (counter-clockwise) asked whether a corner blocks
 // it: lies inside it or on its boundary, at none of its corners' positions.
@@ -308,9 +303,9 @@ private:
     int64_t candCount_ = 0;
     int64_t parkedCount_ = 0;
     int level_ = 0;
-    // no corner of the piece that waits for no other has a first level above
-    // level_ and below this one
-    int nextLevel_ = kLevelCount;
+    // the first levels of the piece's corners that wait for no other (and
+    // perhaps some more)
+    uint32_t levelsHeld_ = 0;
     int64_t recoveryBudget_ = kRecoveryBudget;
     int64_t workBudget_ = kWorkBase;
 };
@@ -570,7 +565,7 @@ bool RingClipper::noteTurns(int32_t start) {
     const size_t blockerStep = indexed_ ? 0 : 1;
     int32_t i = start;
     int64_t corners = 0;
-    int nextLevel = kLevelCount;
+    uint32_t levels = 0;
     do {
         Node& b = at(i);
         const Node& a = at(b.prev);
@@ -585,7 +580,7 @@ bool RingClipper::noteTurns(int32_t start) {
         blockerCount += b.mayBlock ? blockerStep : 0;
         candidates[candidateCount] = i;
         candidateCount += ((b.firstLevel == 0) & (b.parkedOn == kNone)) ? 1 : 0;
-        nextLevel = std::min(nextLevel, b.parkedOn == kNone ? lowestLevelAbove(b.firstLevel, 0) : kLevelCount);
+        levels |= b.parkedOn == kNone ? levelBit(b.firstLevel) : 0;
         ++corners;
         i = b.next;
     } while (i != start);
@@ -605,7 +600,7 @@ bool RingClipper::noteTurns(int32_t start) {
     for (size_t k = 0; k < blockers_.size(); ++k) {
         at(blockers_[k].id).slot = static_cast<int16_t>(k);
     }
-    nextLevel_ = nextLevel;
+    levelsHeld_ = levels;
     linkCandidates(candidates, candidateCount);
     // what a walk collecting them would cost
     workBudget_ -= 1 + corners;
@@ -676,7 +671,7 @@ void RingClipper::releaseParked(int32_t r, int32_t ghost) {
         if (!at(i).removed && isCandidate(i)) {
             insertCandidateAfter(i, ghost);
         } else if (!at(i).removed) {
-            nextLevel_ = std::min(nextLevel_, lowestLevelAbove(at(i).firstLevel, level_));
+            levelsHeld_ |= levelBit(at(i).firstLevel);
         }
     }
 }
@@ -733,7 +728,7 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
     int32_t* candidates = stagedCandidates_.data();
     size_t candidateCount = 0;
     int64_t corners = 0;
-    int nextLevel = kLevelCount;
+    uint32_t levels = 0;
     int32_t i = from;
     do {
         Node& node = at(i);
@@ -742,11 +737,11 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
         }
         candidates[candidateCount] = i;
         candidateCount += ((node.parkedOn == kNone) & (node.firstLevel <= level_)) ? 1 : 0;
-        nextLevel = std::min(nextLevel, node.parkedOn == kNone ? lowestLevelAbove(node.firstLevel, level_) : kLevelCount);
+        levels |= node.parkedOn == kNone ? levelBit(node.firstLevel) : 0;
         i = node.next;
         ++corners;
     } while (i != from);
-    nextLevel_ = nextLevel;
+    levelsHeld_ = levels;
     linkCandidates(candidates, candidateCount);
     workBudget_ -= 1 + corners;
     return candHead_;
@@ -793,7 +788,7 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before, const T
     }
     // (at the first level, finer levels are worked out when the walk lowers it)
     at(i).firstLevel = level_ == 0 ? turn.firstLevelOrUnknown() : turn.firstLevel();
-    nextLevel_ = std::min(nextLevel_, lowestLevelAbove(at(i).firstLevel, level_));
+    levelsHeld_ |= levelBit(at(i).firstLevel);
     const bool now = isCandidate(i);
     if (now == at(i).candidate) {
         return;
@@ -1092,7 +1087,12 @@ bool RingClipper::clipPiece(Piece piece) {
 // what that costs and where it leaves the walk are kept: at the first
 // candidate from corner `from` in ring order (kNone when there is none).
 int32_t RingClipper::skipBarrenLevels(int32_t from, int64_t count) {
-    const int target = std::min(nextLevel_, kLevelCount - 1);
+    // (a level not worked out yet is the second or a finer one)
+    const uint32_t held = levelsHeld_ | ((levelsHeld_ & levelBit(kLevelUnknown)) != 0 ? levelBit(2) : 0);
+    int target = level_;
+    while (target + 1 < kLevelCount && (held & levelBit(target)) == 0) {
+        ++target;
+    }
     if (target <= level_) {
         return from;
     }
