@@ -153,13 +153,22 @@ TEST(RingClassifierTest, AgreesWithTestingEveryPairOfRings) {
          {square(0, 0, 4, true), {{-4, 0}, {0, 2}, {0, -2}}, square(20, 0, 1, true)}},
         {"two holes touching at a corner",
          {square(0, 0, 4, true), {{-2, -2}, {0, 0}, {-2, 0}}, {{0, 0}, {2, 2}, {2, 0}}}},
+        {"nested squares far from the origin",
+         {square(1e6 + 0.1, -3e5 + 0.7, 9.3, true), square(1e6 + 0.2, -3e5 + 0.4, 4.1, false)}},
     };
     for (const auto& c : cases) {
         const auto expected = groupsByPairs(c.rings);
         // the same groups whether the rings repeat their first corner at their end or not
         for (const bool closed : {false, true}) {
-            const auto groups = RingClassifier::classify(closed ? closedRings(c.rings) : c.rings);
+            std::vector<double> areas;
+            const auto groups = RingClassifier::classify(closed ? closedRings(c.rings) : c.rings, &areas);
             const std::string name = std::string(c.name) + (closed ? ", closed rings" : "");
+            // each ring's area as the ring gives it, to the last bit (the triangulation
+            // orients rings by these without working them out again)
+            ASSERT_EQ(areas.size(), c.rings.size()) << name;
+            for (size_t i = 0; i < c.rings.size(); ++i) {
+                EXPECT_EQ(areas[i], EarClipper::signedArea(c.rings[i])) << name << ", ring " << i;
+            }
             ASSERT_EQ(groups.size(), expected.size()) << name;
             for (size_t g = 0; g < groups.size(); ++g) {
                 EXPECT_EQ(groups[g].outer, expected[g].outer) << name << ", group " << g;
@@ -169,35 +178,12 @@ TEST(RingClassifierTest, AgreesWithTestingEveryPairOfRings) {
     }
 }
 
-// The areas handed back with the groups are the rings' own, the same to the
-// last bit whether a ring repeats its first corner at its end or not (the
-// triangulation orients rings by them without working them out again).
+// Rings that take no part have no area; the others' areas come back signed.
 TEST(RingClassifierTest, HandsBackEachRingsSignedArea) {
-    const struct {
-        const char* name;
-        Rings rings;
-    } cases[] = {
-        {"islands in lakes in islands", islandsInLakes()},
-        {"nested squares off the origin",
-         {square(1e6 + 0.1, -3e5 + 0.7, 9.3, true), square(1e6 + 0.2, -3e5 + 0.4, 4.1, false)}},
-        {"a ring of two corners and a flat ring beside a square",
-         {{{0, 0}, {1, 1}}, {{0, 0}, {1, 1}, {2, 2}}, square(5, 5, 1, false)}},
-    };
-    for (const auto& c : cases) {
-        for (const bool closed : {false, true}) {
-            const std::string name = std::string(c.name) + (closed ? ", closed rings" : "");
-            std::vector<double> areas{42.0};
-            RingClassifier::classify(closed ? closedRings(c.rings) : c.rings, &areas);
-            ASSERT_EQ(areas.size(), c.rings.size()) << name;
-            for (size_t i = 0; i < c.rings.size(); ++i) {
-                const double expected = c.rings[i].size() < 3 ? 0.0 : EarClipper::signedArea(c.rings[i]);
-                EXPECT_EQ(areas[i], expected) << name << ", ring " << i;
-            }
-        }
-    }
-    std::vector<double> areas;
-    RingClassifier::classify({square(0, 0, 1, true), square(0, 0, 2, false)}, &areas);
-    EXPECT_EQ(areas, (std::vector<double>{-4.0, 16.0}));
+    std::vector<double> areas{42.0};
+    RingClassifier::classify(
+        {{{0, 0}, {1, 1}}, {{0, 0}, {1, 1}, {2, 2}}, square(0, 0, 1, true), square(0, 0, 2, false)}, &areas);
+    EXPECT_EQ(areas, (std::vector<double>{0.0, 0.0, -4.0, 16.0}));
 }
 
 TEST(RingClassifierTest, NestedRingsAlternateBetweenOuterRingsAndHoles) {
