@@ -1081,10 +1081,10 @@ bool RingClipper::clipPiece(Piece piece) {
     return true;
 }
 
-// Lowers the level past those that would admit no corner that is not a
-// candidate already: each of
-// them would gather the same candidates again and refuse them all, so only
-// what that costs and where it leaves the walk are kept: at the first
+// Called once the level has been lowered by one: lowers it further, past
+// the levels that would admit no corner that is not a candidate already.
+// Each of them would gather the same candidates again and refuse them all,
+// so only what that costs and where it leaves the walk are kept: at the first
 // candidate from corner `from` in ring order (kNone when there is none).
 int32_t RingClipper::skipBarrenLevels(int32_t from, int64_t count) {
     // (a level not worked out yet is the second or a finer one)
