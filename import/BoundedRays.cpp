@@ -91,6 +91,10 @@ bool BoundedRays::bound(Ray& ray, size_t neighbour) const {
     const RayCrossing crossing{ray.p};
     bool clear = true;
     forEachEdge(rings_[neighbour], [&](const Point2d& a, const Point2d& b) {
+        // an edge that does not reach the corner's height neither holds it nor meets the ray
+        if ((a.y < ray.p.y && b.y < ray.p.y) || (a.y > ray.p.y && b.y > ray.p.y)) {
+            return;
+        }
         if (crossing.touches(a, b)) {
             clear = false;
         }
@@ -184,37 +188,39 @@ void BoundedRays::meetEdge(const Point2d& a, const Point2d& b, size_t ring) {
         return;
     }
     for (int64_t c = c0; c <= c1; ++c) {
-        for (int64_t row = r0; row <= r1; ++row) {
-            const size_t cell = cellOf(c, row);
-            for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-                const Entry& entry = entries_[k];
-                // an edge whose box misses the stretch can neither hold the corner nor be met
-                // first; one that reaches it in several cells is tested in the first of them
-                if (maxX < entry.fromX || minX > entry.x || minY > entry.y || maxY < entry.y || entry.ring == ring ||
-                    c != std::max(c0, entry.fromColumn)) {
-                    continue;
-                }
-                Ray& ray = rays_[entry.ray];
-                const RayCrossing crossing{ray.p};
-                if (crossing.touches(a, b)) {
-                    ray.touches = true;
-                    continue;
-                }
-                double x = 0.0, slope = 0.0;
-                if (!crossing.meets(a, b, x, slope) || x < ray.fromX) {
-                    continue;
-                }
-                if (x > ray.bestX || (x == ray.bestX && slope > ray.bestSlope)) {
-                    ray.bestX = x;
-                    ray.bestSlope = slope;
-                    ray.hitRing = ring;
-                    ray.downward = b.y < a.y;
-                    ray.tied = false;
-                } else if (x == ray.bestX && slope == ray.bestSlope) {
-                    ray.tied = true;
-                }
+        // a column's cells lie one after the other: rows r0 to r1 are one run of entries
+        for (uint32_t k = cellStart_[cellOf(c, r0)], end = cellStart_[cellOf(c, r1) + 1]; k < end; ++k) {
+            const Entry& entry = entries_[k];
+            // an edge whose box misses the stretch can neither hold the corner nor be met
+            // first; one that reaches it in several cells is tested in the first of them
+            if (maxX < entry.fromX || minX > entry.x || minY > entry.y || maxY < entry.y || entry.ring == ring ||
+                c != std::max(c0, entry.fromColumn)) {
+                continue;
             }
+            meetRay(rays_[entry.ray], a, b, ring);
         }
+    }
+}
+
+// Edge a-b of `ring` against one ray whose stretch its box reaches.
+void BoundedRays::meetRay(Ray& ray, const Point2d& a, const Point2d& b, size_t ring) {
+    const RayCrossing crossing{ray.p};
+    if (crossing.touches(a, b)) {
+        ray.touches = true;
+        return;
+    }
+    double x = 0.0, slope = 0.0;
+    if (!crossing.meets(a, b, x, slope) || x < ray.fromX) {
+        return;
+    }
+    if (x > ray.bestX || (x == ray.bestX && slope > ray.bestSlope)) {
+        ray.bestX = x;
+        ray.bestSlope = slope;
+        ray.hitRing = ring;
+        ray.downward = b.y < a.y;
+        ray.tied = false;
+    } else if (x == ray.bestX && slope == ray.bestSlope) {
+        ray.tied = true;
     }
 }
 

@@ -63,6 +63,7 @@ private:
     void placeRays();
     bool meetEdges(const std::vector<size_t>& order);
     void meetEdge(const Point2d& a, const Point2d& b, size_t ring);
+    static void meetRay(Ray& ray, const Point2d& a, const Point2d& b, size_t ring);
     size_t cellOf(int64_t column, int64_t row) const { return static_cast<size_t>(column * frame_.rows + row); }
 
     const std::vector<std::vector<Point2d>>& rings_;

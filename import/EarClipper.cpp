@@ -26,6 +26,9 @@ constexpr double kSquaredSineLevels[] = {
     1e-2 * 1e-2, 1e-3 * 1e-3,   1e-4 * 1e-4,   1e-5 * 1e-5,   1e-6 * 1e-6,   1e-7 * 1e-7,   1e-8 * 1e-8,
     1e-9 * 1e-9, 1e-10 * 1e-10, 1e-11 * 1e-11, 1e-12 * 1e-12, 1e-13 * 1e-13, 1e-14 * 1e-14, 0.0};
 
+// The first levels, where most turns that reach any land: counted first.
+constexpr int kFewLevels = 4;
+
 // A spike whose two edges meet at an angle with a sine below this has no width
 // that fifteen-digit boundary lines could hold: its tip is dropped.
 constexpr double kNeedleSine = 1e-10;
@@ -111,22 +114,30 @@ struct Turn {
     }
     // reflex, or too close to straight to tell; not exactly straight
     bool mayBlock() const { return !(cross > bound) && cross != 0.0; }
-    // 0 when the turn reaches the first level's threshold, kLevelCount when it
-    // reaches none, kLevelUnknown otherwise; without branching
+    // 0 or 1 when the turn reaches that level's threshold first, kLevelCount
+    // when it reaches none, kLevelUnknown otherwise; without branching
     int8_t firstLevelOrUnknown() const {
         const bool turns = cross > bound;
-        const bool clear = cross * cross >= kSquaredSineLevels[0] * lengths;
-        return static_cast<int8_t>(turns ? (clear ? 0 : kLevelUnknown) : kLevelCount);
+        const double squared = cross * cross;
+        const bool clear = squared >= kSquaredSineLevels[0] * lengths;
+        const bool second = squared >= kSquaredSineLevels[1] * lengths;
+        return static_cast<int8_t>(turns ? (clear ? 0 : second ? 1 : kLevelUnknown) : kLevelCount);
     }
     // the first level whose threshold the turn reaches (kLevelCount: none)
     int8_t firstLevel() const {
         // the thresholds fall from level to level, so the first level the turn
         // reaches is the number of those it misses, counted without branching
-        // (the last level, 0, admits every counter-clockwise turn)
+        // (the last level, 0, admits every counter-clockwise turn); most turns
+        // reach one of the first few, and then every level after it
         const double squared = cross * cross;
         int missed = 0;
-        for (int level = 0; level + 1 < kLevelCount; ++level) {
+        for (int level = 0; level < kFewLevels; ++level) {
             missed += squared >= kSquaredSineLevels[level] * lengths ? 0 : 1;
+        }
+        if (missed == kFewLevels) {
+            for (int level = kFewLevels; level + 1 < kLevelCount; ++level) {
+                missed += squared >= kSquaredSineLevels[level] * lengths ? 0 : 1;
+            }
         }
         return static_cast<int8_t>(cross > bound ? missed : kLevelCount);
     }
@@ -134,6 +145,9 @@ struct Turn {
     // (isNeedleTip's test on the same corners; both parts made in full)
     bool isNeedle() const { return (dot < 0.0) & (cross * cross <= kNeedleSine * kNeedleSine * lengths); }
 };
+
+// A corner's first level as a bit of a set of levels.
+uint32_t levelBit(int level) { return uint32_t{1} << level; }
 
 // An ear's triangle a, b, c (counter-clockwise) asked whether a corner blocks
 // it: lies inside it or on its boundary, at none of its corners' positions.
@@ -252,6 +266,7 @@ private:
     void clearCandidates();
     void linkCandidates(const int32_t* candidates, size_t count);
     int32_t rebuildCandidates(int32_t from);
+    int32_t skipBarrenLevels(int32_t from, int64_t count);
     void insertCandidateBefore(int32_t i, int32_t before);
     void insertCandidateAfter(int32_t i, int32_t after);
     void removeCandidate(int32_t i);
@@ -288,6 +303,9 @@ private:
     int64_t candCount_ = 0;
     int64_t parkedCount_ = 0;
     int level_ = 0;
+    // the first levels of the piece's corners that wait for no other (and
+    // perhaps some more)
+    uint32_t levelsHeld_ = 0;
     int64_t recoveryBudget_ = kRecoveryBudget;
     int64_t workBudget_ = kWorkBase;
 };
@@ -547,6 +565,7 @@ bool RingClipper::noteTurns(int32_t start) {
     const size_t blockerStep = indexed_ ? 0 : 1;
     int32_t i = start;
     int64_t corners = 0;
+    uint32_t levels = 0;
     do {
         Node& b = at(i);
         const Node& a = at(b.prev);
@@ -561,6 +580,7 @@ bool RingClipper::noteTurns(int32_t start) {
         blockerCount += b.mayBlock ? blockerStep : 0;
         candidates[candidateCount] = i;
         candidateCount += ((b.firstLevel == 0) & (b.parkedOn == kNone)) ? 1 : 0;
+        levels |= b.parkedOn == kNone ? levelBit(b.firstLevel) : 0;
         ++corners;
         i = b.next;
     } while (i != start);
@@ -580,6 +600,7 @@ bool RingClipper::noteTurns(int32_t start) {
     for (size_t k = 0; k < blockers_.size(); ++k) {
         at(blockers_[k].id).slot = static_cast<int16_t>(k);
     }
+    levelsHeld_ = levels;
     linkCandidates(candidates, candidateCount);
     // what a walk collecting them would cost
     workBudget_ -= 1 + corners;
@@ -649,6 +670,8 @@ void RingClipper::releaseParked(int32_t r, int32_t ghost) {
         unpark(i);
         if (!at(i).removed && isCandidate(i)) {
             insertCandidateAfter(i, ghost);
+        } else if (!at(i).removed) {
+            levelsHeld_ |= levelBit(at(i).firstLevel);
         }
     }
 }
@@ -705,6 +728,7 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
     int32_t* candidates = stagedCandidates_.data();
     size_t candidateCount = 0;
     int64_t corners = 0;
+    uint32_t levels = 0;
     int32_t i = from;
     do {
         Node& node = at(i);
@@ -713,9 +737,11 @@ int32_t RingClipper::rebuildCandidates(int32_t from) {
         }
         candidates[candidateCount] = i;
         candidateCount += ((node.parkedOn == kNone) & (node.firstLevel <= level_)) ? 1 : 0;
+        levels |= node.parkedOn == kNone ? levelBit(node.firstLevel) : 0;
         i = node.next;
         ++corners;
     } while (i != from);
+    levelsHeld_ = levels;
     linkCandidates(candidates, candidateCount);
     workBudget_ -= 1 + corners;
     return candHead_;
@@ -762,6 +788,7 @@ void RingClipper::updateCandidate(int32_t i, int32_t ghost, bool before, const T
     }
     // (at the first level, finer levels are worked out when the walk lowers it)
     at(i).firstLevel = level_ == 0 ? turn.firstLevelOrUnknown() : turn.firstLevel();
+    levelsHeld_ |= levelBit(at(i).firstLevel);
     const bool now = isCandidate(i);
     if (now == at(i).candidate) {
         return;
@@ -1016,7 +1043,9 @@ bool RingClipper::clipPiece(Piece piece) {
                 return recover(anchor, count);
             }
             ++level_;
-            tip = rebuildCandidates(tip == kNone || at(tip).removed ? anchor : tip);
+            tip = tip == kNone || at(tip).removed ? anchor : tip;
+            tip = skipBarrenLevels(tip, count);
+            tip = rebuildCandidates(tip == kNone ? anchor : tip);
             failures = 0;
             // about one round of the walk at this level: every other corner cut
             cutsSinceLowered = 0;
@@ -1050,6 +1079,32 @@ bool RingClipper::clipPiece(Piece piece) {
     }
     endPiece(anchor);
     return true;
+}
+
+// Called once the level has been lowered by one: lowers it further, past
+// the levels that would admit no corner that is not a candidate already.
+// Each of them would gather the same candidates again and refuse them all,
+// so only what that costs and where it leaves the walk are kept: at the first
+// candidate from corner `from` in ring order (kNone when there is none).
+int32_t RingClipper::skipBarrenLevels(int32_t from, int64_t count) {
+    // (a level not worked out yet is the second or a finer one)
+    const uint32_t held = levelsHeld_ | ((levelsHeld_ & levelBit(kLevelUnknown)) != 0 ? levelBit(2) : 0);
+    int target = level_;
+    while (target + 1 < kLevelCount && (held & levelBit(target)) == 0) {
+        ++target;
+    }
+    if (target <= level_) {
+        return from;
+    }
+    workBudget_ -= (target - level_) * (1 + count + candCount_);
+    level_ = target;
+    if (candCount_ == 0) {
+        return kNone;
+    }
+    while (!at(from).candidate) {
+        from = at(from).next;
+    }
+    return from;
 }
 
 // Clears the candidates and the waits of a piece that is done or given up.

@@ -34,15 +34,17 @@ constexpr size_t kFewHoles = 16;
 
 class Joiner {
 public:
-    // `corners`: room for the outer ring, the holes and the bridges' copies
-    Joiner(const std::vector<Point2d>& outer, size_t corners) {
+    // `corners`: room for the outer ring, the holes and the bridges' copies;
+    // `nodes`: storage for them, kept by the caller from ring to ring
+    Joiner(const HoleBridge::RingView& outer, size_t corners, std::vector<Node>& nodes) : nodes_(nodes) {
+        nodes_.clear();
         nodes_.reserve(corners);
         first_ = appendRing(outer);
     }
 
-    size_t appendRing(const std::vector<Point2d>& ring) {
+    size_t appendRing(const HoleBridge::RingView& ring) {
         const size_t start = nodes_.size();
-        const size_t n = ring.size();
+        const size_t n = ring.count;
         for (size_t k = 0; k < n; ++k) {
             nodes_.push_back({ring[k].x, ring[k].y, k == 0 ? start + n - 1 : start + k - 1,
                               k + 1 == n ? start : start + k + 1});
@@ -101,15 +103,14 @@ public:
         } while (i != first_);
     }
 
-    std::vector<Point2d> ring() const {
-        std::vector<Point2d> out;
+    void ring(std::vector<Point2d>& out) const {
+        out.clear();
         out.reserve(nodes_.size());
         size_t i = first_;
         do {
             out.push_back({nodes_[i].x, nodes_[i].y});
             i = nodes_[i].next;
         } while (i != first_);
-        return out;
     }
 
 private:
@@ -322,25 +323,28 @@ private:
         nodes_[bp].next = b2;
     }
 
-    std::vector<Node> nodes_;
+    std::vector<Node>& nodes_;
     size_t first_ = 0;
     std::unique_ptr<Grids> grids_;
 };
 
 }  // namespace
 
-std::vector<Point2d> HoleBridge::join(const std::vector<Point2d>& outer,
-                                      const std::vector<std::vector<Point2d>>& holes, long long& unbridged) {
-    size_t corners = outer.size();
-    for (const auto& hole : holes) {
-        corners += hole.size() + 2;
+void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
+                      std::vector<Point2d>& joined) {
+    size_t corners = outer.count;
+    for (const RingView& hole : holes) {
+        corners += hole.count + 2;
     }
-    Joiner joiner(outer, corners);
+    // (the working storage serves group after group on each thread)
+    thread_local std::vector<Node> nodes;
+    thread_local std::vector<std::pair<double, size_t>> order;
+    Joiner joiner(outer, corners, nodes);
     // holes from left to right, so each bridge sees the holes joined before it
-    std::vector<std::pair<double, size_t>> order;
+    order.clear();
     order.reserve(holes.size());
-    for (const auto& hole : holes) {
-        if (hole.size() < 3) {
+    for (const RingView& hole : holes) {
+        if (hole.count < 3) {
             continue;
         }
         const size_t start = joiner.appendRing(hole);
@@ -356,7 +360,7 @@ std::vector<Point2d> HoleBridge::join(const std::vector<Point2d>& outer,
             ++unbridged;
         }
     }
-    return joiner.ring();
+    joiner.ring(joined);
 }
 
 }  // namespace varq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "Point2d.h"
@@ -12,12 +13,23 @@ namespace varq {
 // around the hole and back (the two ends of a bridge appear twice).
 class HoleBridge {
 public:
-    // `outer` counter-clockwise, each hole clockwise, all open (first corner not
-    // repeated). Returns the joined ring, counter-clockwise, starting at the
-    // outer ring's first corner. Holes that no bridge can reach are left out
-    // and counted in `unbridged`.
-    static std::vector<Point2d> join(const std::vector<Point2d>& outer,
-                                     const std::vector<std::vector<Point2d>>& holes, long long& unbridged);
+    // A ring's `count` corners as they lie at `corners`, read from the last to
+    // the first when `reversed`.
+    struct RingView {
+        const Point2d* corners = nullptr;
+        size_t count = 0;
+        bool reversed = false;
+
+        const Point2d& operator[](size_t k) const { return corners[reversed ? count - 1 - k : k]; }
+    };
+
+    // `outer` counter-clockwise as read, each hole clockwise, all open (first
+    // corner not repeated). Puts the joined ring into `joined` (replacing what
+    // it held), counter-clockwise, starting at the outer ring's first corner as
+    // read. Holes that no bridge can reach are left out and counted in
+    // `unbridged`.
+    static void join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
+                     std::vector<Point2d>& joined);
 };
 
 }  // namespace varq

@@ -74,9 +74,13 @@ public:
             return;
         }
         std::vector<size_t> order = usableRings_;
-        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        const auto leftFirst = [this](size_t a, size_t b) {
             return boxes_[a].minX != boxes_[b].minX ? boxes_[a].minX < boxes_[b].minX : a < b;
-        });
+        };
+        // (rings written from the outside in come in that order already)
+        if (!std::is_sorted(order.begin(), order.end(), leftFirst)) {
+            std::sort(order.begin(), order.end(), leftFirst);
+        }
         // the rays follow a grid of the rings' boxes when they are small, else
         // they are bounded by their neighbours' edges, else a grid of the edges
         // serves them (made when first asked)
@@ -98,6 +102,8 @@ public:
             settled_[i] = true;
         }
     }
+
+    const std::vector<double>& signedAreas() const { return signedAreas_; }
 
     std::vector<RingGroup> groups() const {
         std::vector<RingGroup> groups;
@@ -253,9 +259,13 @@ int RingClassifier::locatePoint(const std::vector<Point2d>& ring, const Point2d&
     return inside ? 1 : -1;
 }
 
-std::vector<RingGroup> RingClassifier::classify(const std::vector<std::vector<Point2d>>& rings) {
+std::vector<RingGroup> RingClassifier::classify(const std::vector<std::vector<Point2d>>& rings,
+                                                std::vector<double>* signedAreas) {
     Nesting nesting(rings);
     nesting.settle();
+    if (signedAreas != nullptr) {
+        signedAreas->assign(nesting.signedAreas().begin(), nesting.signedAreas().end());
+    }
     return nesting.groups();
 }
 

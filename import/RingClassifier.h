@@ -21,7 +21,10 @@ struct RingGroup {
 // rings.
 class RingClassifier {
 public:
-    static std::vector<RingGroup> classify(const std::vector<std::vector<Point2d>>& rings);
+    // When `signedAreas` is given, it receives each ring's shoelace area
+    // (positive when counter-clockwise; 0 for a ring of fewer than three corners).
+    static std::vector<RingGroup> classify(const std::vector<std::vector<Point2d>>& rings,
+                                           std::vector<double>* signedAreas = nullptr);
 
     // Where a point lies against a ring: -1 outside, 0 on its boundary, 1 inside.
     static int locatePoint(const std::vector<Point2d>& ring, const Point2d& point);

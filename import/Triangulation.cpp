@@ -16,13 +16,10 @@ size_t openSize(const std::vector<Point2d>& ring) {
     return ring.size() > 1 && ring.back() == ring.front() ? ring.size() - 1 : ring.size();
 }
 
-// The first `n` corners of the ring, turned to the orientation asked for.
-std::vector<Point2d> oriented(const std::vector<Point2d>& ring, size_t n, bool counterClockwise) {
-    std::vector<Point2d> out(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n));
-    if ((EarClipper::signedArea(out) > 0.0) != counterClockwise) {
-        std::reverse(out.begin(), out.end());
-    }
-    return out;
+// The ring without its closing corner, read in the orientation asked for
+// (`signedArea`: its shoelace area, the same with or without that corner).
+HoleBridge::RingView oriented(const std::vector<Point2d>& ring, double signedArea, bool counterClockwise) {
+    return {ring.data(), openSize(ring), (signedArea > 0.0) != counterClockwise};
 }
 
 }  // namespace
@@ -53,19 +50,22 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
     // holes gives n - 2 + 2h of them
     reserveGrowing(triangles, triangles.size() + 3 * (corners + 2 * rings.size()));
     // (the classification takes the rings as they are, closing corners and all)
-    std::vector<std::vector<Point2d>> holes;
-    for (const RingGroup& group : RingClassifier::classify(rings)) {
+    // (storage that serves group after group)
+    thread_local std::vector<double> areas;
+    thread_local std::vector<HoleBridge::RingView> holes;
+    thread_local std::vector<Point2d> joined;
+    for (const RingGroup& group : RingClassifier::classify(rings, &areas)) {
         const std::vector<Point2d>& outer = rings[group.outer];
         if (group.holes.empty()) {
             // a plain ring goes in as it came: the clipper orients it itself
-            clipper.triangulate(outer.data(), openSize(outer), triangles, report);
+            clipper.triangulate(outer.data(), openSize(outer), areas[group.outer], triangles, report);
             continue;
         }
         holes.clear();
         for (size_t hole : group.holes) {
-            holes.push_back(oriented(rings[hole], openSize(rings[hole]), false));
+            holes.push_back(oriented(rings[hole], areas[hole], false));
         }
-        const auto joined = HoleBridge::join(oriented(outer, openSize(outer), true), holes, report.unbridgedHoles);
+        HoleBridge::join(oriented(outer, areas[group.outer], true), holes, report.unbridgedHoles, joined);
         clipper.triangulate(joined.data(), joined.size(), triangles, report);
     }
 }

@@ -153,13 +153,22 @@ TEST(RingClassifierTest, AgreesWithTestingEveryPairOfRings) {
          {square(0, 0, 4, true), {{-4, 0}, {0, 2}, {0, -2}}, square(20, 0, 1, true)}},
         {"two holes touching at a corner",
          {square(0, 0, 4, true), {{-2, -2}, {0, 0}, {-2, 0}}, {{0, 0}, {2, 2}, {2, 0}}}},
+        {"nested squares far from the origin",
+         {square(1e6 + 0.1, -3e5 + 0.7, 9.3, true), square(1e6 + 0.2, -3e5 + 0.4, 4.1, false)}},
     };
     for (const auto& c : cases) {
         const auto expected = groupsByPairs(c.rings);
         // the same groups whether the rings repeat their first corner at their end or not
         for (const bool closed : {false, true}) {
-            const auto groups = RingClassifier::classify(closed ? closedRings(c.rings) : c.rings);
+            std::vector<double> areas;
+            const auto groups = RingClassifier::classify(closed ? closedRings(c.rings) : c.rings, &areas);
             const std::string name = std::string(c.name) + (closed ? ", closed rings" : "");
+            // each ring's area as the ring gives it, to the last bit (the triangulation
+            // orients rings by these without working them out again)
+            ASSERT_EQ(areas.size(), c.rings.size()) << name;
+            for (size_t i = 0; i < c.rings.size(); ++i) {
+                EXPECT_EQ(areas[i], EarClipper::signedArea(c.rings[i])) << name << ", ring " << i;
+            }
             ASSERT_EQ(groups.size(), expected.size()) << name;
             for (size_t g = 0; g < groups.size(); ++g) {
                 EXPECT_EQ(groups[g].outer, expected[g].outer) << name << ", group " << g;
@@ -167,6 +176,14 @@ TEST(RingClassifierTest, AgreesWithTestingEveryPairOfRings) {
             }
         }
     }
+}
+
+// Rings that take no part have no area; the others' areas come back signed.
+TEST(RingClassifierTest, HandsBackEachRingsSignedArea) {
+    std::vector<double> areas{42.0};
+    RingClassifier::classify(
+        {{{0, 0}, {1, 1}}, {{0, 0}, {1, 1}, {2, 2}}, square(0, 0, 1, true), square(0, 0, 2, false)}, &areas);
+    EXPECT_EQ(areas, (std::vector<double>{0.0, 0.0, -4.0, 16.0}));
 }
 
 TEST(RingClassifierTest, NestedRingsAlternateBetweenOuterRingsAndHoles) {
