@@ -277,15 +277,14 @@ AssembledPolygon CellUnion::unite(const TriangleSet& triangles, PolygonAssembler
         path = Path::Boundary;
         return polygon;
     } else if (!needsOverlay_) {
-        allTriangles_.clear();
-        allMeasures_.clear();
+        all_.clear();
         for (size_t k = 0; k < triangles.triangleCount(); ++k) {
-            allTriangles_.push_back(triangles.triangle(k));
-            allMeasures_.push_back(triangles.measures(k));
+            all_.add(triangles.triangle(k), triangles.measures(k));
         }
-        allTriangles_.insert(allTriangles_.end(), cellTriangles_.begin(), cellTriangles_.end());
-        allMeasures_.insert(allMeasures_.end(), cellMeasures_.begin(), cellMeasures_.end());
-        polygon = assembler.assemble(allTriangles_, allMeasures_);
+        for (size_t k = 0; k < cellTriangles_.size(); ++k) {
+            all_.add(cellTriangles_[k], cellMeasures_[k]);
+        }
+        polygon = assembler.assemble(all_.view());
         weldCoincidentVertices(polygon);
         if (polygon.openChains == 0 && (ringsFormValidArea(polygon.rings, true) || weldedWithinBounds(polygon, true))) {
             return polygon;

@@ -7,6 +7,7 @@
 #include "ConvexCell.h"
 #include "OverlayUnion.h"
 #include "PolygonAssembler.h"
+#include "TriangleStore.h"
 
 namespace varq {
 
@@ -53,8 +54,7 @@ private:
     std::vector<std::vector<Point2d>> cells_;
     std::vector<Triangle> cellTriangles_;  // the cells cut into triangles
     std::vector<TriangleMeasures> cellMeasures_;
-    std::vector<Triangle> allTriangles_;  // the object's triangles and those, to assemble
-    std::vector<TriangleMeasures> allMeasures_;
+    TriangleStore all_;  // the object's triangles and those, to assemble
     bool needsOverlay_ = false;  // a cell whose triangles could not all be placed
     BoundaryUnion boundary_;
     OverlayUnion overlay_;
