@@ -281,80 +281,85 @@ double decimalValue(uint64_t mantissa, int scale) {
     return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
 }
 
-const char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Eight decimal digits of a value below 10^8, leading zeros included.
-void writeEightDigits(char* out, uint32_t value) {
-    const uint32_t high = value / 10000;
-    const uint32_t low = value % 10000;
-    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
-    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
-    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
-    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+// The eight decimal digits of a value below 10^8, leading zeros included, as
+// byte values 0 to 9 in text order (the first in the lowest byte): the value
+// cut into fours, each four into pairs and each pair into digits side by
+// side, dividing by 100 and 10 as multiplications and shifts.
+uint64_t eightDigitBytes(uint32_t value) {
+    const uint64_t fours = value / 10000 | static_cast<uint64_t>(value % 10000) << 32;
+    const uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
+    const uint64_t pairs = hundreds | (fours - hundreds * 100) << 16;
+    const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | (pairs - tens * 10) << 8;
 }
 
+// Eight digit bytes as text.
+void storeDigitText(char* out, uint64_t digits) {
+    digits += 0x3030303030303030ULL;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &digits, 8);
+#else
+    for (int k = 0; k < 8; ++k) {
+        out[k] = static_cast<char>(digits >> (8 * k));
+    }
+#endif
+}
+
+// How many of the last of eight digit bytes are 0 (8 for all of them).
+int trailingZeroDigits(uint64_t digits) { return digits == 0 ? 8 : __builtin_clzll(digits) >> 3; }
+
 // Writes mantissa · 10^-scale (a mantissa of 15 digits, or 10^15, as
-// roundedDecimal gives for 15 digits; the scale 0 to 22)
-// in fixed notation without trailing zeros after the point, and sets
-// `decimals` to the number of digits after the point (0 without a point). The
-// text is copied in fixed-size pieces: up to 40 bytes from `out` on are
-// scratch, whatever the text's length.
-char* writeFixedDecimal(char* out, uint64_t mantissa, int scale, int& decimals) {
-    // the digits without trailing zeros after the point (15 of them, or 16 where rounding carried)
-    int count = mantissa >= kPowersOfTenInteger[15] ? 16 : 15;
-    // (eight, four, two and one at a time: at most fifteen of them)
-    for (const int zeros : {8, 4, 2, 1}) {
-        const uint64_t unit = kPowersOfTenInteger[zeros];
-        while (scale >= zeros && mantissa % unit == 0) {
-            mantissa /= unit;
-            scale -= zeros;
-            count -= zeros;
-        }
-    }
-    decimals = scale;
+// roundedDecimal gives for 15 digits; the scale 0 to 22) in fixed notation,
+// the zeros at the end of its decimals dropped but for the first
+// `leastDecimals` decimals (no point when that leaves none). The text is
+// copied in fixed-size pieces: up to 40 bytes from `out` on are scratch,
+// whatever the text's length.
+char* writeFixedDecimal(char* out, uint64_t mantissa, int scale, int leastDecimals) {
     // sixteen digits with leading zeros (the mantissa is below 10^16), zeros after them
+    const uint64_t high = eightDigitBytes(static_cast<uint32_t>(mantissa / 100000000));
+    const uint64_t low = eightDigitBytes(static_cast<uint32_t>(mantissa % 100000000));
     char sixteen[32];
-    writeEightDigits(sixteen, static_cast<uint32_t>(mantissa / 100000000));
-    writeEightDigits(sixteen + 8, static_cast<uint32_t>(mantissa % 100000000));
+    storeDigitText(sixteen, high);
+    storeDigitText(sixteen + 8, low);
     std::memset(sixteen + 16, '0', 16);
+    // (the mantissa has at least 15 digits: its high eight are not all 0)
+    const int zeros = low != 0 ? trailingZeroDigits(low) : 8 + trailingZeroDigits(high);
+    const int count = mantissa >= kPowersOfTenInteger[15] ? 16 : 15;
+    const int decimals = std::max(leastDecimals, scale - std::min(zeros, scale));
     const char* digits = sixteen + 16 - count;
-    if (scale == 0) {
+    const int whole = count - scale;
+    if (whole > 0) {
         std::memcpy(out, digits, 16);
-        return out + count;
-    }
-    if (count > scale) {
-        const int whole = count - scale;
-        std::memcpy(out, digits, 16);
+        if (decimals == 0) {
+            return out + whole;
+        }
         out[whole] = '.';
         std::memcpy(out + whole + 1, digits + whole, 16);
-        return out + count + 1;
+        return out + whole + 1 + decimals;
     }
     // below 1: "0." and the zeros before the digits (scale is at most 22)
     out[0] = '0';
     out[1] = '.';
     std::memset(out + 2, '0', 24);
     std::memcpy(out + 2 + (scale - count), digits, 16);
-    return out + 2 + scale;
+    return out + 2 + decimals;
 }
 
-// Writes a positive value in to_chars' shortest fixed notation when its
-// shortest digits are found cheaply, with `decimals` set to the number of its
-// digits after the point (0 without a point); nullptr leaves it to to_chars.
-// A double that reads back from its 15 significant digits has those digits as
-// its shortest form (the 15-digit steps are wider than the double's rounding
-// interval, so no other text of 15 digits or fewer reads back as it). Bytes
-// past the returned end are scratch, within kCoordinateTextLimit.
-char* writeShortestFixed(char* out, double magnitude, int& decimals) {
+// Writes a positive value as writeCoordinate does (to_chars' shortest fixed
+// notation, at least four decimals) when its shortest digits are found
+// cheaply; nullptr leaves it to to_chars. A double that reads back from its
+// 15 significant digits has those digits as its shortest form (the 15-digit
+// steps are wider than the double's rounding interval, so no other text of 15
+// digits or fewer reads back as it). Bytes past the returned end are scratch,
+// within kCoordinateTextLimit.
+char* writeShortestCoordinate(char* out, double magnitude) {
     uint64_t mantissa = 0;
     int scale = 0;
     if (!(magnitude < 1e15) || !roundedDecimal(magnitude, 15, mantissa, scale) ||
         decimalValue(mantissa, scale) != magnitude) {
         return nullptr;
     }
-    return writeFixedDecimal(out, mantissa, scale, decimals);
+    return writeFixedDecimal(out, mantissa, scale, 4);
 }
 
 // "%.15g" in fixed notation for a finite nonzero value from 10^-8 to below
@@ -371,8 +376,7 @@ char* writeCommonGeneral15(char* out, double value) {
     if (value < 0.0) {
         *out++ = '-';
     }
-    int decimals = 0;
-    return writeFixedDecimal(out, mantissa, scale, decimals);
+    return writeFixedDecimal(out, mantissa, scale, 0);
 }
 
 }  // namespace
@@ -398,15 +402,9 @@ char* writeCoordinate(char* out, double value) {
     if (value < 0.0) {
         *out++ = '-';
     }
-    int decimals = 0;
-    end = writeShortestFixed(out, std::fabs(value), decimals);
+    end = writeShortestCoordinate(out, std::fabs(value));
     if (end != nullptr) {
-        // at least four decimals
-        if (decimals == 0) {
-            *end++ = '.';
-        }
-        std::memcpy(end, "0000", 4);
-        return end + std::max(0, 4 - decimals);
+        return end;
     }
     end = std::to_chars(start, start + kCoordinateTextLimit, value, std::chars_format::fixed).ptr;
     // at least four decimals

@@ -161,6 +161,8 @@ TEST(NumberFormatTest, RoundsAndFormatsAsToCharsDoes) {
         expectRoundedAndFormattedAsToChars(random() % 2 ? value : -value);
         // halves of integers: exact ties once rounded to fewer digits
         expectRoundedAndFormattedAsToChars(static_cast<double>(random() % 20000000000000000ULL) / 2.0);
+        // values of few digits (as vertices are written), whose texts end in zeros to drop
+        expectRoundedAndFormattedAsToChars(roundToSignificant(value, 1 + static_cast<int>(random() % 15)));
         // and arbitrary bit patterns
         const uint64_t bits = random();
         double any = 0.0;
