@@ -88,14 +88,75 @@ bool GrammarChecker::program() {
 }
 
 bool GrammarChecker::tuple() {
-    const bool matched =
-        head() &&
-        matchReading(currentToken_ == TokenCode::COLON_DASH, [this](std::string_view) { startTuple(); }) &&
-        body() && (match(TokenCode::PERIOD) || refuseTupleEnd());
+    const bool matched = tupleStart() && match(TokenCode::COMMA) && halfPlaneList() &&
+                         (match(TokenCode::PERIOD) || refuseTupleEnd());
     if (matched) {
         tuples_.push(tuple_);
     }
     return matched;
+}
+
+// The head, its ":-" and the id test.
+bool GrammarChecker::tupleStart() {
+    return batchedTupleStart() ||
+           (head() &&
+            matchReading(currentToken_ == TokenCode::COLON_DASH, [this](std::string_view) { startTuple(); }) &&
+            idTest());
+}
+
+// How many tokens from the current one on, all cut into the scanner's batch,
+// make a head, its ":-" and the id test up to the id's '='; 0 when they do not.
+size_t GrammarChecker::batchedHeadLength() const {
+    const TokenScanner& s = scanner_;
+    const size_t cut = s.tokensCutAhead();
+    if (currentToken_ != TokenCode::IDENTIFIER || !s.tokenTextPadded() || cut < 8 ||
+        s.codeAhead(1) != TokenCode::OPEN_PARAN) {
+        return 0;
+    }
+    // the arguments, each followed by ',' or ')'
+    size_t ahead = 2;
+    for (;; ahead += 2) {
+        if (ahead + 1 > cut) {
+            return 0;
+        }
+        const TokenCode argument = s.codeAhead(ahead);
+        if (argument != TokenCode::IDENTIFIER && argument != TokenCode::STRING) {
+            return 0;
+        }
+        const TokenCode after = s.codeAhead(ahead + 1);
+        if (after == TokenCode::CLOSE_PARAN) {
+            break;
+        }
+        if (after != TokenCode::COMMA) {
+            return 0;
+        }
+    }
+    // ")" ":-" IDENTIFIER "=" and the id
+    const size_t colonDash = ahead + 2;
+    if (colonDash + 3 > cut || s.codeAhead(colonDash) != TokenCode::COLON_DASH ||
+        s.codeAhead(colonDash + 1) != TokenCode::IDENTIFIER || s.codeAhead(colonDash + 2) != TokenCode::EQUAL) {
+        return 0;
+    }
+    return colonDash + 3;
+}
+
+// The usual start of a tuple: its head, ":-", id test and the token after
+// them already cut into a batch, taken at once as they are taken one by one.
+bool GrammarChecker::batchedTupleStart() {
+    const size_t idAhead = batchedHeadLength();
+    // the id and the token after it cut too
+    if (idAhead == 0 || idAhead + 1 > scanner_.tokensCutAhead() ||
+        scanner_.codeAhead(idAhead) != TokenCode::IDENTIFIER) {
+        return false;
+    }
+    const size_t colonDash = idAhead - 3;
+    // none of the tokens taken failed: each one line of the token stream
+    tuple_.start(++tupleCount_, tokenLines_ + static_cast<long long>(colonDash));
+    tuple_.stagedLine = scanner_.lineAhead(colonDash);
+    tuple_.idIsInteger = readLeadingInteger(scanner_.textAhead(idAhead), tuple_.id);
+    currentToken_ = scanner_.takeTokensCut(idAhead + 1);
+    tokenLines_ += static_cast<long long>(idAhead + 1);
+    return true;
 }
 
 // A tuple begins at its ":-": numbered from 1, placed at the line of the ":-".
@@ -122,8 +183,6 @@ bool GrammarChecker::argumentList() {
 }
 
 bool GrammarChecker::argument() { return match(TokenCode::STRING) || match(TokenCode::IDENTIFIER); }
-
-bool GrammarChecker::body() { return idTest() && match(TokenCode::COMMA) && halfPlaneList(); }
 
 bool GrammarChecker::idTest() {
     return match(TokenCode::IDENTIFIER) && match(TokenCode::EQUAL) &&

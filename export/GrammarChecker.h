@@ -79,10 +79,12 @@ private:
     bool match(TokenCode expected);
     bool program();
     bool tuple();
+    bool tupleStart();
+    bool batchedTupleStart();
+    size_t batchedHeadLength() const;
     bool head();
     bool argumentList();
     bool argument();
-    bool body();
     bool idTest();
     bool halfPlaneList();
     bool halfPlane();

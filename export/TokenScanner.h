@@ -84,6 +84,8 @@ public:
     size_t tokensCutAhead() const { return batchCount_ - batchNext_; }
     TokenCode codeAhead(size_t ahead) const { return lexer_.token(batchNext_ + ahead - 1).code; }
     std::string_view textAhead(size_t ahead) const { return lexer_.text(batchNext_ + ahead - 1); }
+    // the input line on which the token `ahead` tokens on began
+    long long lineAhead(size_t ahead) const { return batchLine_ + lexer_.token(batchNext_ + ahead - 1).lineOffset; }
     // Takes `count` (at most tokensCutAhead()) tokens at once, as that many
     // nextToken calls would; returns the code of the last.
     TokenCode takeTokensCut(size_t count) {

@@ -219,6 +219,11 @@ TEST(GrammarCheckerTest, BatchesFailWhereReadingOneTokenAtATimeFails) {
         "County(id,x,y) :- id 1825,\n 1x - y <= 1;\n",
         "County(id,x,y) :: id = 1825,\n 1x - y <= 1;\n",
         "County(id,x,y :- id = 1825,\n 1x - y <= 1;\n",
+        "County(id,,y) :- id = 1825,\n 1x - y <= 1;\n",
+        "County(id,x,y) :- x = = 1825,\n 1x - y <= 1;\n",
+        "County(id,x,y) :- id = ,\n 1x - y <= 1;\n",
+        "County(id,x,y) :- id = 1825 1x - y <= 1;\n",
+        "County id,x,y) :- id = 1825,\n 1x - y <= 1;\n",
         "County(id,x,y) :- id = 1825,\n 1x - y <= 1;;\n",
         "County(id,x,y) :- id = 1825,\n 1.2.3x - y <= 1;\n",
         "County(id,x,y) :- id = 1825,\n 1x - 2x <= 1;\n",
@@ -251,6 +256,7 @@ void expectSameTuple(const Tuple& got, const Tuple& expected, size_t count) {
     EXPECT_EQ(got.idIsInteger, expected.idIsInteger) << "tuple " << count;
     EXPECT_EQ(got.ordinal, expected.ordinal) << "tuple " << count;
     EXPECT_EQ(got.firstTokenLine, expected.firstTokenLine) << "tuple " << count;
+    EXPECT_EQ(got.stagedLine, expected.stagedLine) << "tuple " << count;
     ASSERT_EQ(got.halfPlanes.size(), expected.halfPlanes.size()) << "tuple " << count;
     for (size_t m = 0; m < got.halfPlanes.size(); ++m) {
         EXPECT_EQ(got.halfPlanes[m].a, expected.halfPlanes[m].a) << "tuple " << count;
@@ -271,7 +277,8 @@ TEST(GrammarCheckerTest, TuplesHandedOnAreTheSameFromTheChannelAndReadSingly) {
         "County(id,x,y) :- id = 3,\n  1.5x - y >= 2.25,\n  0.25x - y <= 0,\n  -0.5x - y >= -3;\n"
         "R('a b', x) :- id = 1 2, - y + 2x >= 1000., 0x - y <= -0, 4 . 5x-y>=7;\n"
         "R(a) :- id = abc, 1x - y >= 0, 2x - y <= 1;\n"
-        "R(a) :- id = -7, 1x - y >= 0, 2x - y <= 1, 3x - y >= 2, 4x - y <= 3;\n";
+        "R(a) :- id = -7, 1x - y >= 0, 2x - y <= 1, 3x - y >= 2, 4x - y <= 3;\n"
+        "R(a,\n b)\n :-\n id = 8, 1x - y >= 0, 2x - y <= 1, 3x - y >= 2;\n";
     for (int k = 0; k < 2500; ++k) {
         staged += "C(id,x,y) :- id = " + std::to_string(k / 7) + ", 0." + std::to_string(k) + "x - y <= -" +
                   std::to_string(k) + ".5, 1x - y >= 0, -1x - y >= -2;\n";
@@ -294,7 +301,7 @@ TEST(GrammarCheckerTest, TuplesHandedOnAreTheSameFromTheChannelAndReadSingly) {
     }
     const CheckResult single = check(staged, false);
     ASSERT_TRUE(single.valid);
-    ASSERT_EQ(handedOn.tuples.size(), 2504u);
+    ASSERT_EQ(handedOn.tuples.size(), 2505u);
     ASSERT_EQ(single.tuples.size(), handedOn.tuples.size());
     for (size_t k = 0; k < single.tuples.size(); ++k) {
         expectSameTuple(handedOn.tuples[k], single.tuples[k], k);
