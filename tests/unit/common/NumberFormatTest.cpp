@@ -292,24 +292,26 @@ TEST(NumberFormatTest, ParsesEveryDecimalAsFromCharsDoes) {
 
 // `text` inside storage padded with digits on both sides, which a reading
 // past either end of the text would take in
-std::string_view paddedWithDigits(std::string& storage, const std::string& text) {
-    storage.assign(kNumberReadPadding, '7');
+std::string_view paddedWithDigits(std::string& storage, const std::string& text, char digit) {
+    storage.assign(kNumberReadPadding, digit);
     storage += text;
-    storage.append(kNumberReadPadding, '7');
+    storage.append(kNumberReadPadding, digit);
     return std::string_view(storage).substr(kNumberReadPadding, text.size());
 }
 
 void expectPaddedReadsAsUnpadded(const std::string& text) {
-    std::string storage;
-    const std::string_view padded = paddedWithDigits(storage, text);
-    double expected = 0.0;
-    double value = 0.0;
-    ASSERT_EQ(parseNumberPrefixPadded(padded, value), parseNumberPrefix(text, expected)) << text;
-    uint64_t bits = 0;
-    uint64_t expectedBits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::memcpy(&expectedBits, &expected, sizeof expectedBits);
-    ASSERT_EQ(bits, expectedBits) << text;
+    for (const char digit : {'7', '0'}) {
+        std::string storage;
+        const std::string_view padded = paddedWithDigits(storage, text, digit);
+        double expected = 0.0;
+        double value = 0.0;
+        ASSERT_EQ(parseNumberPrefixPadded(padded, value), parseNumberPrefix(text, expected)) << text;
+        uint64_t bits = 0;
+        uint64_t expectedBits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        std::memcpy(&expectedBits, &expected, sizeof expectedBits);
+        ASSERT_EQ(bits, expectedBits) << text;
+    }
 }
 
 // Reading sixteen bytes at a time where the storage allows reads every text
@@ -323,14 +325,22 @@ TEST(NumberFormatTest, PaddedParsingReadsWhatParsingReads) {
         "12345678901234567", "1234567890123456789", "12345678901234567890", "1.234567890123456789",
         "123456789012345678.9", "9007199254740993", "0.9007199254740993", "00000000000000000000001.5",
         "0000000000000000000000000000000000001", "12345678901234567890123456789012.5", "1.5e3x", "1.5E-3", "1.5ex", "7.", "-.25y", "1e",
+        // below 1, with more decimals than a mantissa holds digits
+        "0.00801662980517594x", "-0.00100574070408235", ".00000012345678901234567", "0.0000000000000000000001",
+        "0.00000000000000000000001", "0.00000000000000000000000", "0.0000009007199254740993", "00.001234567890123456",
+        "0.00000000000000000", "-0.000000000000000000000", "0.12345678901234567", "1.00000000000000001",
     };
     for (const char* text : texts) {
         expectPaddedReadsAsUnpadded(text);
     }
     const char* after[] = {"", "x", "y", ",", ";", ".", "e", "E5", " "};
     std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
     for (int k = 0; k < 100000; ++k) {
         expectPaddedReadsAsUnpadded(randomDecimal(random) + after[random() % 9]);
+        // the slopes and bounds of a main file: 15 significant digits, small ones with many decimals
+        const double value = mantissa(random) * std::pow(10.0, static_cast<int>(random() % 16) - 12);
+        expectPaddedReadsAsUnpadded(formatGeneral15(random() % 2 ? value : -value) + after[random() % 9]);
     }
 }
 
