@@ -710,6 +710,37 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value, bool& expon
 }
 #endif
 
+size_t numberPrefixLength(std::string_view text) {
+    const auto digitsFrom = [&text](size_t i) {
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+        }
+        return i;
+    };
+    size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const size_t wholeStart = i;
+    i = digitsFrom(i);
+    size_t digitCount = i - wholeStart;
+    if (i < text.size() && text[i] == '.') {
+        const size_t fractionStart = i + 1;
+        i = digitsFrom(fractionStart);
+        digitCount += i - fractionStart;
+    }
+    if (digitCount == 0) {
+        return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        if (j < text.size() && isDigit(text[j])) {
+            i = digitsFrom(j);
+        }
+    }
+    return i;
+}
+
 double readLeadingNumber(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) {

@@ -68,6 +68,10 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value);
 size_t parseNumberPrefix(std::string_view text, double& value, bool& exponent);
 size_t parseNumberPrefixPadded(std::string_view text, double& value, bool& exponent);
 
+// The number of characters parseNumberPrefix reads from `text`, without
+// working out the number's value (to tell whether a text is a number).
+size_t numberPrefixLength(std::string_view text);
+
 // As parseNumberPrefix, after skipping leading white space (blank, tab, line
 // feed, carriage return, vertical tab, form feed); 0 when there is no number.
 double readLeadingNumber(std::string_view text);

@@ -138,8 +138,7 @@ std::string fieldMisfit(const FieldShape& shape, std::string_view value) {
         return "is longer than the field's " + std::to_string(shape.width) + " bytes";
     }
     if (shape.type == 'N' || shape.type == 'F') {
-        double number = 0.0;
-        if (parseNumberPrefix(value, number) != value.size()) {
+        if (numberPrefixLength(value) != value.size()) {
             return "is not a number";
         }
     }

@@ -306,6 +306,8 @@ void expectPaddedReadsAsUnpadded(const std::string& text) {
         double expected = 0.0;
         double value = 0.0;
         ASSERT_EQ(parseNumberPrefixPadded(padded, value), parseNumberPrefix(text, expected)) << text;
+        // and its length alone is what both read
+        ASSERT_EQ(numberPrefixLength(padded), parseNumberPrefix(text, expected)) << text;
         uint64_t bits = 0;
         uint64_t expectedBits = 0;
         std::memcpy(&bits, &value, sizeof bits);
@@ -314,10 +316,11 @@ void expectPaddedReadsAsUnpadded(const std::string& text) {
     }
 }
 
-// Reading sixteen bytes at a time where the storage allows reads every text
-// as parseNumberPrefix does: numbers of every length around the sixteen and
-// 32 bytes read at once and the 19 digits a mantissa holds, with and without
-// a point, an exponent or a word after them, and texts that hold no number.
+// Reading sixteen bytes at a time where the storage allows, and reading a
+// number's length alone, read every text as parseNumberPrefix does: numbers
+// of every length around the sixteen and 32 bytes read at once and the 19
+// digits a mantissa holds, with and without a point, an exponent or a word
+// after them, and texts that hold no number.
 TEST(NumberFormatTest, PaddedParsingReadsWhatParsingReads) {
     const char* texts[] = {
         "", "-", "+", ".", "-.", "x", "-y", "y", "e5", "0", "-0", "0.", "-0.0x", ".5", "5.", "1.2.3",
