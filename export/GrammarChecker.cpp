@@ -88,7 +88,8 @@ bool GrammarChecker::program() {
 }
 
 bool GrammarChecker::tuple() {
-    const bool matched = tupleStart() && match(TokenCode::COMMA) && halfPlaneList() &&
+    bool commaTaken = false;
+    const bool matched = tupleStart(commaTaken) && (commaTaken || match(TokenCode::COMMA)) && halfPlaneList() &&
                          (match(TokenCode::PERIOD) || refuseTupleEnd());
     if (matched) {
         tuples_.push(tuple_);
@@ -96,9 +97,10 @@ bool GrammarChecker::tuple() {
     return matched;
 }
 
-// The head, its ":-" and the id test.
-bool GrammarChecker::tupleStart() {
-    return batchedTupleStart() ||
+// The head, its ":-" and the id test; `commaTaken` tells whether the ',' after
+// them is taken too.
+bool GrammarChecker::tupleStart(bool& commaTaken) {
+    return batchedTupleStart(commaTaken) ||
            (head() &&
             matchReading(currentToken_ == TokenCode::COLON_DASH, [this](std::string_view) { startTuple(); }) &&
             idTest());
@@ -140,9 +142,21 @@ size_t GrammarChecker::batchedHeadLength() const {
     return colonDash + 3;
 }
 
+// Takes the current token and the `tokens` - 1 cut after it at once, as
+// many advance calls would (none of them failed: each one line of the token
+// stream); when the token after them is a ',' and the one after that is cut,
+// takes that ',' too. Returns whether it did.
+bool GrammarChecker::takeBatchedRun(size_t tokens) {
+    const bool comma = scanner_.tokensCutAhead() > tokens && scanner_.codeAhead(tokens) == TokenCode::COMMA;
+    const size_t taken = comma ? tokens + 1 : tokens;
+    currentToken_ = scanner_.takeTokensCut(taken);
+    tokenLines_ += static_cast<long long>(taken);
+    return comma;
+}
+
 // The usual start of a tuple: its head, ":-", id test and the token after
 // them already cut into a batch, taken at once as they are taken one by one.
-bool GrammarChecker::batchedTupleStart() {
+bool GrammarChecker::batchedTupleStart(bool& commaTaken) {
     const size_t idAhead = batchedHeadLength();
     // the id and the token after it cut too
     if (idAhead == 0 || idAhead + 1 > scanner_.tokensCutAhead() ||
@@ -154,8 +168,7 @@ bool GrammarChecker::batchedTupleStart() {
     tuple_.start(++tupleCount_, tokenLines_ + static_cast<long long>(colonDash));
     tuple_.stagedLine = scanner_.lineAhead(colonDash);
     tuple_.idIsInteger = readLeadingInteger(scanner_.textAhead(idAhead), tuple_.id);
-    currentToken_ = scanner_.takeTokensCut(idAhead + 1);
-    tokenLines_ += static_cast<long long>(idAhead + 1);
+    commaTaken = takeBatchedRun(idAhead + 1);
     return true;
 }
 
@@ -192,15 +205,15 @@ bool GrammarChecker::idTest() {
 }
 
 bool GrammarChecker::halfPlaneList() {
-    if (!halfPlane()) {
-        return false;
-    }
-    while (match(TokenCode::COMMA)) {
-        if (!halfPlane()) {
+    for (;;) {
+        bool commaTaken = false;
+        if (!halfPlane(commaTaken)) {
             return false;
         }
+        if (!commaTaken && !match(TokenCode::COMMA)) {
+            return true;
+        }
     }
-    return true;
 }
 
 // the numbers of a token are read sixteen bytes at a time where its storage allows
@@ -273,8 +286,9 @@ bool GrammarChecker::takeBound(double& bound) {
 }
 
 // The usual half-plane: its four tokens and the one after them already cut
-// into a batch, taken at once and read as halfPlane reads them.
-bool GrammarChecker::batchedHalfPlane() {
+// into a batch, taken at once and read as halfPlane reads them (with the ','
+// after them, when takeBatchedRun takes it).
+bool GrammarChecker::batchedHalfPlane(bool& commaTaken) {
     const TokenScanner& s = scanner_;
     if (currentToken_ != TokenCode::IDENTIFIER || !s.tokenTextPadded() || s.tokensCutAhead() < 4 ||
         s.codeAhead(1) != TokenCode::IDENTIFIER ||
@@ -297,14 +311,13 @@ bool GrammarChecker::batchedHalfPlane() {
     if (!boundWithPoint_.empty()) {
         boundWithPoint_.clear();
     }
-    // none of the four tokens taken failed
-    currentToken_ = scanner_.takeTokensCut(4);
-    tokenLines_ += 4;
+    commaTaken = takeBatchedRun(4);
     return true;
 }
 
-bool GrammarChecker::halfPlane() {
-    if (batchedHalfPlane()) {
+// A half-plane; `commaTaken` tells whether the ',' after it is taken too.
+bool GrammarChecker::halfPlane(bool& commaTaken) {
+    if (batchedHalfPlane(commaTaken)) {
         return true;
     }
     Term xTerm;
