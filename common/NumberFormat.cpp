@@ -767,6 +767,10 @@ bool readLeadingInteger(std::string_view text, long long& value) {
     }
     const long long limit = std::numeric_limits<long long>::max();
     long long magnitude = 0;
+    // eighteen digits cannot reach the limit
+    for (const size_t unchecked = std::min(text.size(), i + 18); i < unchecked && isDigit(text[i]); ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
     for (; i < text.size() && isDigit(text[i]); ++i) {
         const int digit = text[i] - '0';
         magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;

@@ -358,6 +358,13 @@ TEST(NumberFormatTest, ReadsLeadingIntegersAsAtoiDoes) {
     EXPECT_FALSE(readLeadingInteger("", value));
     EXPECT_TRUE(readLeadingInteger("99999999999999999999999", value));
     EXPECT_EQ(value, std::numeric_limits<long long>::max());
+    // around the largest 64-bit value, 19 digits
+    EXPECT_TRUE(readLeadingInteger("-9223372036854775807", value));
+    EXPECT_EQ(value, -std::numeric_limits<long long>::max());
+    EXPECT_TRUE(readLeadingInteger("9223372036854775808", value));
+    EXPECT_EQ(value, std::numeric_limits<long long>::max());
+    EXPECT_TRUE(readLeadingInteger("999999999999999999x", value));
+    EXPECT_EQ(value, 999999999999999999LL);
 }
 
 // The shortest decimal within the bound, never farther than 64 units of the
