@@ -1,6 +1,7 @@
 #include "BatchLexer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "CharacterClasses.h"
@@ -29,7 +30,10 @@ namespace {
         return kNoPosition;
     }
     const auto length = static_cast<unsigned>(__builtin_ctz(others));
-    lines += countBits(bytesEqual(bytes, '\n') & ((1u << length) - 1));
+    // mostly none or one
+    for (unsigned feeds = bytesEqual(bytes, '\n') & ((1u << length) - 1); feeds != 0; feeds &= feeds - 1) {
+        ++lines;
+    }
     return position + length;
 #else
     for (size_t k = position; k != position + 16; ++k) {
@@ -99,12 +103,8 @@ BatchLexer::Cut BatchLexer::cut(const char* data, size_t filled, size_t position
             textEnd + headTextLength_ <= kTextEnd && isHeadAt(data + position)) {
             // the same head as the last tuple's, cut as it was (no line feed in it)
             std::memcpy(text_ + textEnd, headText_, headTextLength_);
-            const auto lineOffset = static_cast<std::uint32_t>(line - firstLine);
-            for (size_t k = 0; k < headCount_; ++k) {
-                batch_[count++] = {headTokens_[k].code,
-                                   static_cast<std::uint32_t>(textEnd) + headTokens_[k].start,
-                                   headTokens_[k].length, lineOffset};
-            }
+            copyHeadTokens(count, static_cast<std::uint32_t>(textEnd), static_cast<std::uint32_t>(line - firstLine));
+            count += headCount_;
             textEnd += headTextLength_;
             if (!passTakenRun(headLength_)) {
                 break;
@@ -272,6 +272,27 @@ void BatchLexer::rememberHead(const char* data, const HeadStart& head, size_t en
     }
 #if defined(__SSE2__)
     headMask_ = length == kHeadLength ? 0xffffffffu : (1u << length) - 1;
+#endif
+}
+
+// Copies the tokens of the head kept to the batch from token `first` on, their
+// text from `textStart` and all on the line `lineOffset` (the head holds no
+// line feed).
+inline void BatchLexer::copyHeadTokens(size_t first, std::uint32_t textStart, std::uint32_t lineOffset) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Token) == 16 && offsetof(Token, start) == 4 && offsetof(Token, lineOffset) == 12,
+                  "a token is four 32-bit words");
+    // the head's tokens are kept with their starts from the head's text and line offset 0
+    const __m128i shift = _mm_set_epi32(static_cast<int>(lineOffset), 0, static_cast<int>(textStart), 0);
+    for (size_t k = 0; k < headCount_; ++k) {
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(headTokens_ + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(batch_ + first + k), _mm_add_epi32(kept, shift));
+    }
+#else
+    for (size_t k = 0; k < headCount_; ++k) {
+        batch_[first + k] = {headTokens_[k].code, textStart + headTokens_[k].start, headTokens_[k].length,
+                             lineOffset};
+    }
 #endif
 }
 

@@ -77,6 +77,7 @@ private:
     static constexpr size_t kHeadTokens = 16;
     void rememberHead(const char* data, const HeadStart& head, size_t end, size_t count, size_t textEnd);
     bool isHeadAt(const char* at) const;
+    void copyHeadTokens(size_t first, std::uint32_t textStart, std::uint32_t lineOffset);
     struct BatchWord {
         size_t next = static_cast<size_t>(-1);
         size_t textEnd = 0;
