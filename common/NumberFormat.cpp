@@ -450,6 +450,38 @@ double roundToSignificant(double value, int digits) {
     return rounded;
 }
 
+namespace {
+
+// The mantissa rounded to a multiple of 10^power, halves up; the power a
+// constant, so that the division is a multiplication.
+template <int power>
+uint64_t roundedTo(uint64_t mantissa) {
+    constexpr uint64_t step = kPowersOfTenInteger[power];
+    return (mantissa + step / 2) / step * step;
+}
+
+// The same for a power of 1 to 14 not known in advance.
+uint64_t roundedToPower(uint64_t mantissa, int power) {
+    switch (power) {
+        case 1: return roundedTo<1>(mantissa);
+        case 2: return roundedTo<2>(mantissa);
+        case 3: return roundedTo<3>(mantissa);
+        case 4: return roundedTo<4>(mantissa);
+        case 5: return roundedTo<5>(mantissa);
+        case 6: return roundedTo<6>(mantissa);
+        case 7: return roundedTo<7>(mantissa);
+        case 8: return roundedTo<8>(mantissa);
+        case 9: return roundedTo<9>(mantissa);
+        case 10: return roundedTo<10>(mantissa);
+        case 11: return roundedTo<11>(mantissa);
+        case 12: return roundedTo<12>(mantissa);
+        case 13: return roundedTo<13>(mantissa);
+        default: return roundedTo<14>(mantissa);
+    }
+}
+
+}  // namespace
+
 double shortestWithin(double value, double bound) {
     uint64_t mantissa = 0;
     int scale = 0;
@@ -472,8 +504,7 @@ double shortestWithin(double value, double bound) {
         const int most = static_cast<double>(std::min(lastThree, 1000 - lastThree)) > reach ? 2 : 14;
         // the fewest digits first: the mantissa rounded to its leading digit, its two leading digits, ...
         for (int dropped = most; dropped >= 1; --dropped) {
-            const uint64_t step = kPowersOfTenInteger[dropped];
-            const uint64_t rounded = (mantissa + step / 2) / step * step;
+            const uint64_t rounded = roundedToPower(mantissa, dropped);
             const uint64_t moved = rounded > mantissa ? rounded - mantissa : mantissa - rounded;
             if (static_cast<double>(moved) > reach) {
                 continue;
