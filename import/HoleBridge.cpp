@@ -16,6 +16,7 @@ struct Node {
     double y;
     size_t prev;
     size_t next;
+    uint32_t number;  // the corner's number in the record
 };
 
 // Twice the signed area of p, q, r: negative when the turn p->q->r is
@@ -47,7 +48,7 @@ public:
         const size_t n = ring.count;
         for (size_t k = 0; k < n; ++k) {
             nodes_.push_back({ring[k].x, ring[k].y, k == 0 ? start + n - 1 : start + k - 1,
-                              k + 1 == n ? start : start + k + 1});
+                              k + 1 == n ? start : start + k + 1, ring.number(k)});
         }
         return start;
     }
@@ -103,12 +104,15 @@ public:
         } while (i != first_);
     }
 
-    void ring(std::vector<Point2d>& out) const {
+    void ring(std::vector<Point2d>& out, std::vector<uint32_t>& numbers) const {
         out.clear();
         out.reserve(nodes_.size());
+        numbers.clear();
+        numbers.reserve(nodes_.size());
         size_t i = first_;
         do {
             out.push_back({nodes_[i].x, nodes_[i].y});
+            numbers.push_back(nodes_[i].number);
             i = nodes_[i].next;
         } while (i != first_);
     }
@@ -315,8 +319,8 @@ private:
         const size_t a2 = nodes_.size();
         const size_t b2 = a2 + 1;
         const size_t an = nodes_[a].next, bp = nodes_[b].prev;
-        nodes_.push_back({nodes_[a].x, nodes_[a].y, b2, an});
-        nodes_.push_back({nodes_[b].x, nodes_[b].y, bp, a2});
+        nodes_.push_back({nodes_[a].x, nodes_[a].y, b2, an, nodes_[a].number});
+        nodes_.push_back({nodes_[b].x, nodes_[b].y, bp, a2, nodes_[b].number});
         nodes_[a].next = b;
         nodes_[b].prev = a;
         nodes_[an].prev = a2;
@@ -331,7 +335,7 @@ private:
 }  // namespace
 
 void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
-                      std::vector<Point2d>& joined) {
+                      std::vector<Point2d>& joined, std::vector<uint32_t>& numbers) {
     size_t corners = outer.count;
     for (const RingView& hole : holes) {
         corners += hole.count + 2;
@@ -360,7 +364,7 @@ void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes,
             ++unbridged;
         }
     }
-    joiner.ring(joined);
+    joiner.ring(joined, numbers);
 }
 
 }  // namespace varq

@@ -13,6 +13,7 @@
 
 #include "EarClipper.h"
 #include "NumberFormat.h"
+#include "RecordTriangles.h"
 #include "RingClassifier.h"
 #include "Triangulation.h"
 
@@ -32,9 +33,7 @@ Ring closed(Ring ring) {
 }
 
 std::vector<Point2d> triangulate(const Rings& rings, TriangulationReport& report) {
-    std::vector<Point2d> triangles;
-    triangulateRecord(rings, triangles, report);
-    return triangles;
+    return recordTriangles(rings, report);
 }
 
 double sumOfAreas(const std::vector<Point2d>& triangles) {
