@@ -104,17 +104,26 @@ public:
         } while (i != first_);
     }
 
-    void ring(std::vector<Point2d>& out, std::vector<uint32_t>& numbers) const {
+    // Writes the ring out; returns its shoelace area (the terms relative to
+    // its first corner, summed from the one that closes the ring on, as
+    // EarClipper::signedArea sums them).
+    double ring(std::vector<Point2d>& out, std::vector<uint32_t>& numbers) const {
         out.clear();
         out.reserve(nodes_.size());
         numbers.clear();
         numbers.reserve(nodes_.size());
+        const double ox = nodes_[first_].x, oy = nodes_[first_].y;
+        double sum = 0.0;
         size_t i = first_;
         do {
-            out.push_back({nodes_[i].x, nodes_[i].y});
-            numbers.push_back(nodes_[i].number);
-            i = nodes_[i].next;
+            const Node& q = nodes_[i];
+            const Node& p = nodes_[q.prev];
+            sum += (p.x - ox) * (q.y - oy) - (p.y - oy) * (q.x - ox);
+            out.push_back({q.x, q.y});
+            numbers.push_back(q.number);
+            i = q.next;
         } while (i != first_);
+        return sum * 0.5;
     }
 
 private:
@@ -334,7 +343,7 @@ private:
 
 }  // namespace
 
-void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
+double HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
                       std::vector<Point2d>& joined, std::vector<uint32_t>& numbers) {
     size_t corners = outer.count;
     for (const RingView& hole : holes) {
@@ -364,7 +373,7 @@ void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes,
             ++unbridged;
         }
     }
-    joiner.ring(joined, numbers);
+    return joiner.ring(joined, numbers);
 }
 
 }  // namespace varq

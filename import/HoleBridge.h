@@ -32,9 +32,11 @@ public:
     // corner not repeated). Puts the joined ring into `joined` (replacing what
     // it held), counter-clockwise, starting at the outer ring's first corner as
     // read, and each of its corners' numbers into `numbers`. Holes that no
-    // bridge can reach are left out and counted in `unbridged`.
-    static void join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
-                     std::vector<Point2d>& joined, std::vector<uint32_t>& numbers);
+    // bridge can reach are left out and counted in `unbridged`. Returns the
+    // joined ring's shoelace area, worked out as EarClipper::signedArea does
+    // (the same bits), while it is written.
+    static double join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
+                       std::vector<Point2d>& joined, std::vector<uint32_t>& numbers);
 };
 
 }  // namespace varq

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "EarClipper.h"
 #include "HoleBridge.h"
@@ -75,10 +74,10 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
         for (size_t hole : group.holes) {
             holes.push_back(oriented(rings[hole], firstNumbers[hole], areas[hole], false));
         }
-        HoleBridge::join(oriented(outer, firstNumbers[group.outer], areas[group.outer], true), holes,
-                         report.unbridgedHoles, joined, joinedNumbers);
-        clipper.triangulate(joined.data(), joined.size(), std::numeric_limits<double>::quiet_NaN(),
-                            joinedNumbers.data(), 0, triangles, report);
+        const double area =
+            HoleBridge::join(oriented(outer, firstNumbers[group.outer], areas[group.outer], true), holes,
+                             report.unbridgedHoles, joined, joinedNumbers);
+        clipper.triangulate(joined.data(), joined.size(), area, joinedNumbers.data(), 0, triangles, report);
     }
 }
 
