@@ -108,21 +108,24 @@ public:
     // its first corner, summed from the one that closes the ring on, as
     // EarClipper::signedArea sums them).
     double ring(std::vector<Point2d>& out, std::vector<uint32_t>& numbers) const {
-        out.clear();
-        out.reserve(nodes_.size());
-        numbers.clear();
-        numbers.reserve(nodes_.size());
+        // (written by place into room made first: the sum stays in a register)
+        out.resize(nodes_.size());
+        numbers.resize(nodes_.size());
         const double ox = nodes_[first_].x, oy = nodes_[first_].y;
         double sum = 0.0;
+        size_t written = 0;
         size_t i = first_;
         do {
             const Node& q = nodes_[i];
             const Node& p = nodes_[q.prev];
             sum += (p.x - ox) * (q.y - oy) - (p.y - oy) * (q.x - ox);
-            out.push_back({q.x, q.y});
-            numbers.push_back(q.number);
+            out[written] = {q.x, q.y};
+            numbers[written] = q.number;
+            ++written;
             i = q.next;
         } while (i != first_);
+        out.resize(written);
+        numbers.resize(written);
         return sum * 0.5;
     }
 
