@@ -90,16 +90,14 @@ void RecordCorners::reset(const std::vector<std::vector<Point2d>>& rings) {
         number += static_cast<uint32_t>(ring.size());
     }
     starts_.push_back(number);
-    ring_ = 0;
-    ringStart_ = 0;
-    ringSize_ = rings.empty() ? 0 : static_cast<uint32_t>(rings[0].size());
+    recent_[0] = recent_[1] = Span{};
 }
 
 void RecordCorners::findRing(uint32_t number) {
     // the last ring whose first number is at most `number`
-    ring_ = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), number) - starts_.begin()) - 1;
-    ringStart_ = starts_[ring_];
-    ringSize_ = starts_[ring_ + 1] - ringStart_;
+    const auto ring =
+        static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), number) - starts_.begin()) - 1;
+    recent_[0] = {ring, starts_[ring], starts_[ring + 1] - starts_[ring]};
 }
 
 }  // namespace varq

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HeapReuse.h"
@@ -52,21 +53,30 @@ public:
 
     // The corner with number `number` (one of the rings' corners).
     const Point2d& operator[](uint32_t number) {
-        if (number - ringStart_ >= ringSize_) {
-            findRing(number);
+        if (number - recent_[0].start >= recent_[0].size) {
+            // (a group's triangles go back and forth between its ring and a hole)
+            std::swap(recent_[0], recent_[1]);
+            if (number - recent_[0].start >= recent_[0].size) {
+                findRing(number);
+            }
         }
-        return (*rings_)[ring_][number - ringStart_];
+        return (*rings_)[recent_[0].ring][number - recent_[0].start];
     }
 
 private:
+    struct Span {
+        size_t ring = 0;
+        uint32_t start = 0;
+        uint32_t size = 0;
+    };
+
     void findRing(uint32_t number);
 
     const std::vector<std::vector<Point2d>>* rings_ = nullptr;
     std::vector<uint32_t> starts_;  // each ring's first number, and one past the last ring's
-    // the ring of the last corner asked for: the next one is most often there too
-    size_t ring_ = 0;
-    uint32_t ringStart_ = 0;
-    uint32_t ringSize_ = 0;
+    // the rings of the last corners asked for, the latest first: the next
+    // corner is most often in one of them
+    Span recent_[2];
 };
 
 }  // namespace varq
