@@ -47,15 +47,15 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
     // each ring's first corner number (the closing corners counted)
     thread_local std::vector<uint32_t> firstNumbers;
     firstNumbers.clear();
-    size_t corners = 0, numbered = 0;
+    size_t numbered = 0;
     for (const auto& ring : rings) {
         firstNumbers.push_back(static_cast<uint32_t>(numbered));
         numbered += ring.size();
-        corners += openSize(ring);
     }
     // room for the record's triangles at once: a ring of n corners with h
-    // holes gives n - 2 + 2h of them
-    reserveGrowing(triangles, triangles.size() + 3 * (corners + 2 * rings.size()));
+    // holes gives n - 2 + 2h of them (counted with the closing corners: a
+    // little room to spare, and the rings' corners are not read for it)
+    reserveGrowing(triangles, triangles.size() + 3 * (numbered + 2 * rings.size()));
     // (the classification takes the rings as they are, closing corners and all)
     // (storage that serves group after group)
     thread_local std::vector<double> areas;
