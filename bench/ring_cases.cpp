@@ -83,15 +83,16 @@ int main(int argc, char** argv) {
     Ring closed = ring;
     closed.push_back(ring.front());
     varq::TriangulationReport report;
-    std::vector<varq::Point2d> triangles;
+    std::vector<uint32_t> triangles;
+    const std::vector<Ring> rings{closed};
     const auto start = std::chrono::steady_clock::now();
-    varq::triangulateRecord({closed}, triangles, report);
+    varq::triangulateRecord(rings, triangles, report);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double area = 0.0;
     for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
-        const auto& a = triangles[i];
-        const auto& b = triangles[i + 1];
-        const auto& c = triangles[i + 2];
+        const auto& a = closed[triangles[i]];
+        const auto& b = closed[triangles[i + 1]];
+        const auto& c = closed[triangles[i + 2]];
         area += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
     }
     const double expected = std::fabs(varq::EarClipper::signedArea(ring));

@@ -47,8 +47,11 @@ struct Totals {
     uint64_t digest = 14695981039346656037ull;  // FNV-1a over the coordinates' bytes
 };
 
-void addToDigest(const std::vector<varq::Point2d>& triangles, uint64_t& digest) {
-    for (const varq::Point2d& p : triangles) {
+void addToDigest(const Rings& rings, const std::vector<uint32_t>& triangles, uint64_t& digest) {
+    varq::RecordCorners corners;
+    corners.reset(rings);
+    for (uint32_t number : triangles) {
+        const varq::Point2d& p = corners[number];
         for (double value : {p.x, p.y}) {
             uint64_t bits = 0;
             std::memcpy(&bits, &value, sizeof bits);
@@ -77,7 +80,7 @@ bool readRings(SHPHandle shp, int record, Rings& rings, const std::string& path)
     return !rings.empty();
 }
 
-void triangulateTimed(const Rings& rings, std::vector<varq::Point2d>& triangles, Totals& totals) {
+void triangulateTimed(const Rings& rings, std::vector<uint32_t>& triangles, Totals& totals) {
     triangles.clear();
     varq::TriangulationReport report;
     Clock::time_point start = Clock::now();
@@ -88,7 +91,7 @@ void triangulateTimed(const Rings& rings, std::vector<varq::Point2d>& triangles,
     totals.triangles += static_cast<long long>(triangles.size() / 3);
     totals.report.droppedNeedles += report.droppedNeedles;
     totals.report.uncoveredArea += report.uncoveredArea;
-    if (totals.digesting) addToDigest(triangles, totals.digest);
+    if (totals.digesting) addToDigest(rings, triangles, totals.digest);
 }
 
 Totals triangulateShapefile(const std::string& path, bool digesting) {
@@ -99,7 +102,7 @@ Totals triangulateShapefile(const std::string& path, bool digesting) {
     Totals totals;
     totals.digesting = digesting;
     Rings rings;
-    std::vector<varq::Point2d> triangles;
+    std::vector<uint32_t> triangles;  // three corner numbers a triangle
     for (int record = 0; record < count; ++record) {
         if (!readRings(shp.get(), record, rings, path)) continue;
         for (const auto& ring : rings) totals.vertices += static_cast<long long>(ring.size()) - 1;

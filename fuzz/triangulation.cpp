@@ -79,14 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool unclosed = false;
     const auto rings = varq::ringsToCut(vertices, unclosed);
-    std::vector<varq::Point2d> triangles;
+    std::vector<uint32_t> triangles;
     varq::TriangulationReport report;
     varq::triangulateRecord(rings, triangles, report);
 
     if (triangles.size() % 3 != 0) {
         std::abort();
     }
-    for (const varq::Point2d& corner : triangles) {
+    size_t corners = 0;
+    for (const auto& ring : rings) {
+        corners += ring.size();
+    }
+    varq::RecordCorners byNumber;
+    byNumber.reset(rings);
+    for (uint32_t number : triangles) {
+        if (number >= corners) {
+            std::abort();
+        }
+        const varq::Point2d& corner = byNumber[number];
         if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) {
             std::abort();
         }

@@ -275,6 +275,7 @@ private:
     // without geometry, which the dump counts), or a reason already reported.
     bool cutIntoTriangles(const std::vector<Point2d>& vertices) {
         triangles_.clear();
+        rings_.clear();
         if (vertices.empty()) {
             return false;
         }
@@ -284,19 +285,17 @@ private:
             return false;
         }
         bool unclosed = false;
-        auto rings = ringsToCut(vertices, unclosed);
+        rings_ = ringsToCut(vertices, unclosed);
         if (unclosed) {
             warn("unclosed ring", "the last ring does not close; it is closed by repeating its first vertex");
         }
         RingRepairReport repair;
-        RingRepair::untangle(rings, repair);
+        RingRepair::untangle(rings_, repair);
         reportRepair(repair);
         TriangulationReport report;
-        triangulateRecord(rings, triangles_, report);
+        triangulateRecord(rings_, triangles_, report);
+        corners_.reset(rings_);
         reportTriangulation(report);
-        if (picture_ != nullptr) {
-            rings_ = std::move(rings);
-        }
         return true;
     }
 
@@ -307,9 +306,10 @@ private:
             picture_->addRing(ring);
         }
         for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
-            picture_->addCell(&triangles_[i], 3);
+            const Point2d cell[3] = {corners_[triangles_[i]], corners_[triangles_[i + 1]],
+                                     corners_[triangles_[i + 2]]};
+            picture_->addCell(cell, 3);
         }
-        rings_.clear();
     }
 
     void reportRepair(const RingRepairReport& repair) {
@@ -351,7 +351,8 @@ private:
         text_.clear();
         bool any = false;
         for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
-            if (appendTuple(text_, id, triangles_[i], triangles_[i + 1], triangles_[i + 2])) {
+            if (appendTuple(text_, id, corners_[triangles_[i]], corners_[triangles_[i + 1]],
+                            corners_[triangles_[i + 2]])) {
                 ++summary_.triangles;
                 any = true;
             }
@@ -386,9 +387,10 @@ private:
     Diagnostics& diagnostics_;
     WriterSummary& summary_;
     long long lineNumber_ = 0;
-    std::vector<Point2d> triangles_;
+    std::vector<uint32_t> triangles_;  // three corner numbers a triangle
     LayerPicture* picture_;
-    std::vector<std::vector<Point2d>> rings_;  // the record's rings, for the picture
+    std::vector<std::vector<Point2d>> rings_;  // the record's rings, as cut
+    RecordCorners corners_;                    // their corners by number
     std::string text_;
     long long extraValueRecords_ = 0;
     long long firstLineWithExtraValues_ = 0;

@@ -200,8 +200,9 @@ bool isNeedleTip(double ax, double ay, double bx, double by, double cx, double c
 class RingClipper {
 public:
     // `area` is the ring's signedArea when the caller has it, NaN otherwise.
-    bool run(const Point2d* corners, size_t n, double area, std::vector<Point2d>& result,
-             TriangulationReport& report);
+    // Corner k's number is numbers[k], or firstNumber + k without them.
+    bool run(const Point2d* corners, size_t n, double area, const uint32_t* numbers, uint32_t firstNumber,
+             std::vector<uint32_t>& result, TriangulationReport& report);
 
 private:
     struct Node {
@@ -237,7 +238,8 @@ private:
     Node& at(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
     bool samePosition(int32_t a, int32_t b) { return at(a).x == at(b).x && at(a).y == at(b).y; }
 
-    bool buildRing(const Point2d* corners, size_t n, double area);
+    bool buildRing(const Point2d* corners, size_t n, double area, const uint32_t* numbers,
+                   uint32_t firstNumber);
 
     bool clipPiece(Piece piece);
     int32_t cleanPiece(int32_t start, int32_t& count);
@@ -284,9 +286,10 @@ private:
     bool crossesRing(int32_t a, int32_t b);
     int32_t copyNode(int32_t i);
 
-    std::vector<Point2d>* result_ = nullptr;
+    std::vector<uint32_t>* result_ = nullptr;
     TriangulationReport* report_ = nullptr;
     std::vector<Node> nodes_;
+    std::vector<uint32_t> numbers_;  // each node's corner number, for the triangles
     std::vector<Piece> pieces_;
     std::vector<int32_t> work_;            // corners to look at again while cleaning a piece
     std::vector<Blocker> stagedBlockers_;  // noteTurns' scratch lists, as long as nodes_
@@ -310,8 +313,8 @@ private:
     int64_t workBudget_ = kWorkBase;
 };
 
-bool RingClipper::run(const Point2d* corners, size_t n, double area, std::vector<Point2d>& result,
-                      TriangulationReport& report) {
+bool RingClipper::run(const Point2d* corners, size_t n, double area, const uint32_t* numbers,
+                      uint32_t firstNumber, std::vector<uint32_t>& result, TriangulationReport& report) {
     result_ = &result;
     report_ = &report;
     pieces_.clear();
@@ -320,7 +323,7 @@ bool RingClipper::run(const Point2d* corners, size_t n, double area, std::vector
     parkedCount_ = 0;
     level_ = 0;
     indexed_ = false;
-    if (!buildRing(corners, n, area)) {
+    if (!buildRing(corners, n, area, numbers, firstNumber)) {
         return false;
     }
     const size_t resultSize = result.size();
@@ -343,8 +346,10 @@ bool RingClipper::run(const Point2d* corners, size_t n, double area, std::vector
 
 // Links the corners in counter-clockwise working order (reversed when the
 // ring's area is not positive), merging consecutive repeats.
-bool RingClipper::buildRing(const Point2d* corners, size_t n, double area) {
+bool RingClipper::buildRing(const Point2d* corners, size_t n, double area, const uint32_t* numbers,
+                            uint32_t firstNumber) {
     nodes_.clear();
+    numbers_.clear();
     if (n < 3) {
         return false;
     }
@@ -372,20 +377,24 @@ bool RingClipper::buildRing(const Point2d* corners, size_t n, double area) {
         adviseLargePages(nodes_.data(), nodes_.capacity() * sizeof(Node));
     }
     nodes_.resize(n);
+    numbers_.resize(n);
     size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
-        const Point2d& p = corners[forward ? k : n - 1 - k];
+        const size_t place = forward ? k : n - 1 - k;
+        const Point2d& p = corners[place];
         if (kept > 0 && nodes_[kept - 1].x == p.x && nodes_[kept - 1].y == p.y) {
             continue;
         }
         nodes_[kept].x = p.x;
         nodes_[kept].y = p.y;
+        numbers_[kept] = numbers != nullptr ? numbers[place] : firstNumber + static_cast<uint32_t>(place);
         ++kept;
     }
-    nodes_.resize(kept);
-    while (nodes_.size() > 1 && nodes_.back().x == nodes_.front().x && nodes_.back().y == nodes_.front().y) {
-        nodes_.pop_back();
+    while (kept > 1 && nodes_[kept - 1].x == nodes_[0].x && nodes_[kept - 1].y == nodes_[0].y) {
+        --kept;
     }
+    nodes_.resize(kept);
+    numbers_.resize(kept);
     const auto count = static_cast<int32_t>(nodes_.size());
     if (count < 3) {
         return false;
@@ -989,15 +998,12 @@ int32_t RingClipper::cutEar(int32_t tip, int32_t& count) {
         // as a needle's would
         noteDroppedTip(tip);
     } else {
-        Node& a = at(left);
-        Node& b = at(tip);
-        Node& c = at(right);
         // (one corner at a time: the room is reserved, and a range insert
         // of three costs a call to copy them)
-        result_->push_back({a.x, a.y});
-        result_->push_back({b.x, b.y});
-        result_->push_back({c.x, c.y});
-        a.emitted = b.emitted = c.emitted = true;
+        result_->push_back(numbers_[static_cast<size_t>(left)]);
+        result_->push_back(numbers_[static_cast<size_t>(tip)]);
+        result_->push_back(numbers_[static_cast<size_t>(right)]);
+        at(left).emitted = at(tip).emitted = at(right).emitted = true;
     }
     retire(tip, count, tip);
     if (count >= 3) {
@@ -1229,6 +1235,7 @@ int32_t RingClipper::copyNode(int32_t i) {
     copy.candidate = false;
     copy.slot = -1;
     nodes_.push_back(copy);
+    numbers_.push_back(numbers_[static_cast<size_t>(i)]);
     const auto id = static_cast<int32_t>(nodes_.size() - 1);
     if (indexed_) {
         index_.insert(id, {copy.x, copy.y});
@@ -1307,18 +1314,13 @@ EarClipper::EarClipper(TriangulationReport& report)
 
 EarClipper::~EarClipper() = default;
 
-bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result) {
-    return clipper_->run(contour.data(), contour.size(), kUnknownArea, result, *report_);
+bool EarClipper::triangulate(const std::vector<Point2d>& contour, std::vector<uint32_t>& result) {
+    return clipper_->run(contour.data(), contour.size(), kUnknownArea, nullptr, 0, result, *report_);
 }
 
-bool EarClipper::triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
-                             TriangulationReport& report) {
-    return clipper_->run(corners, count, kUnknownArea, result, report);
-}
-
-bool EarClipper::triangulate(const Point2d* corners, size_t count, double area, std::vector<Point2d>& result,
-                             TriangulationReport& report) {
-    return clipper_->run(corners, count, area, result, report);
+bool EarClipper::triangulate(const Point2d* corners, size_t count, double area, const uint32_t* numbers,
+                             uint32_t firstNumber, std::vector<uint32_t>& result, TriangulationReport& report) {
+    return clipper_->run(corners, count, area, numbers, firstNumber, result, report);
 }
 
 double EarClipper::signedArea(const std::vector<Point2d>& contour) {

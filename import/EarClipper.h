@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -55,20 +56,20 @@ public:
     EarClipper(const EarClipper&) = delete;
     EarClipper& operator=(const EarClipper&) = delete;
 
-    // Appends three corners per triangle to `result` (never clearing it), each
-    // triangle counter-clockwise. The ring is `contour`, first corner not
-    // repeated at its end, in either orientation. Returns true when the whole
-    // ring was cut into triangles; false when it has fewer than three corners
-    // or when some of it could not be cut (what was cut stays in `result`).
-    bool triangulate(const std::vector<Point2d>& contour, std::vector<Point2d>& result);
+    // Appends three corner numbers per triangle to `result` (never clearing
+    // it), each triangle counter-clockwise: a corner's number is its position
+    // in `contour`. The ring is `contour`, first corner not repeated at its
+    // end, in either orientation. Returns true when the whole ring was cut
+    // into triangles; false when it has fewer than three corners or when some
+    // of it could not be cut (what was cut stays in `result`).
+    bool triangulate(const std::vector<Point2d>& contour, std::vector<uint32_t>& result);
 
-    // The same on `count` corners in place, reporting to `report`.
-    bool triangulate(const Point2d* corners, size_t count, std::vector<Point2d>& result,
-                     TriangulationReport& report);
-
-    // The same when the caller has already worked out signedArea(corners, count).
-    bool triangulate(const Point2d* corners, size_t count, double area, std::vector<Point2d>& result,
-                     TriangulationReport& report);
+    // The same on `count` corners in place, reporting to `report`, when the
+    // caller has already worked out signedArea(corners, count) (NaN: not
+    // known); corner k's number is `numbers[k]`, or `firstNumber + k` when
+    // `numbers` is null.
+    bool triangulate(const Point2d* corners, size_t count, double area, const uint32_t* numbers,
+                     uint32_t firstNumber, std::vector<uint32_t>& result, TriangulationReport& report);
 
     // Shoelace area, positive for counter-clockwise corners (y axis up).
     static double signedArea(const std::vector<Point2d>& contour);

@@ -16,6 +16,7 @@ struct Node {
     double y;
     size_t prev;
     size_t next;
+    uint32_t number;  // the corner's number in the record
 };
 
 // Twice the signed area of p, q, r: negative when the turn p->q->r is
@@ -47,7 +48,7 @@ public:
         const size_t n = ring.count;
         for (size_t k = 0; k < n; ++k) {
             nodes_.push_back({ring[k].x, ring[k].y, k == 0 ? start + n - 1 : start + k - 1,
-                              k + 1 == n ? start : start + k + 1});
+                              k + 1 == n ? start : start + k + 1, ring.number(k)});
         }
         return start;
     }
@@ -103,14 +104,29 @@ public:
         } while (i != first_);
     }
 
-    void ring(std::vector<Point2d>& out) const {
-        out.clear();
-        out.reserve(nodes_.size());
+    // Writes the ring out; returns its shoelace area (the terms relative to
+    // its first corner, summed from the one that closes the ring on, as
+    // EarClipper::signedArea sums them).
+    double ring(std::vector<Point2d>& out, std::vector<uint32_t>& numbers) const {
+        // (written by place into room made first: the sum stays in a register)
+        out.resize(nodes_.size());
+        numbers.resize(nodes_.size());
+        const double ox = nodes_[first_].x, oy = nodes_[first_].y;
+        double sum = 0.0;
+        size_t written = 0;
         size_t i = first_;
         do {
-            out.push_back({nodes_[i].x, nodes_[i].y});
-            i = nodes_[i].next;
+            const Node& q = nodes_[i];
+            const Node& p = nodes_[q.prev];
+            sum += (p.x - ox) * (q.y - oy) - (p.y - oy) * (q.x - ox);
+            out[written] = {q.x, q.y};
+            numbers[written] = q.number;
+            ++written;
+            i = q.next;
         } while (i != first_);
+        out.resize(written);
+        numbers.resize(written);
+        return sum * 0.5;
     }
 
 private:
@@ -315,8 +331,8 @@ private:
         const size_t a2 = nodes_.size();
         const size_t b2 = a2 + 1;
         const size_t an = nodes_[a].next, bp = nodes_[b].prev;
-        nodes_.push_back({nodes_[a].x, nodes_[a].y, b2, an});
-        nodes_.push_back({nodes_[b].x, nodes_[b].y, bp, a2});
+        nodes_.push_back({nodes_[a].x, nodes_[a].y, b2, an, nodes_[a].number});
+        nodes_.push_back({nodes_[b].x, nodes_[b].y, bp, a2, nodes_[b].number});
         nodes_[a].next = b;
         nodes_[b].prev = a;
         nodes_[an].prev = a2;
@@ -330,8 +346,8 @@ private:
 
 }  // namespace
 
-void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
-                      std::vector<Point2d>& joined) {
+double HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
+                      std::vector<Point2d>& joined, std::vector<uint32_t>& numbers) {
     size_t corners = outer.count;
     for (const RingView& hole : holes) {
         corners += hole.count + 2;
@@ -360,7 +376,7 @@ void HoleBridge::join(const RingView& outer, const std::vector<RingView>& holes,
             ++unbridged;
         }
     }
-    joiner.ring(joined);
+    return joiner.ring(joined, numbers);
 }
 
 }  // namespace varq

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Point2d.h"
@@ -14,22 +15,28 @@ namespace varq {
 class HoleBridge {
 public:
     // A ring's `count` corners as they lie at `corners`, read from the last to
-    // the first when `reversed`.
+    // the first when `reversed`; the corner at corners[k] has number
+    // `firstNumber + k`.
     struct RingView {
         const Point2d* corners = nullptr;
         size_t count = 0;
         bool reversed = false;
+        uint32_t firstNumber = 0;
 
-        const Point2d& operator[](size_t k) const { return corners[reversed ? count - 1 - k : k]; }
+        size_t place(size_t k) const { return reversed ? count - 1 - k : k; }
+        const Point2d& operator[](size_t k) const { return corners[place(k)]; }
+        uint32_t number(size_t k) const { return firstNumber + static_cast<uint32_t>(place(k)); }
     };
 
     // `outer` counter-clockwise as read, each hole clockwise, all open (first
     // corner not repeated). Puts the joined ring into `joined` (replacing what
     // it held), counter-clockwise, starting at the outer ring's first corner as
-    // read. Holes that no bridge can reach are left out and counted in
-    // `unbridged`.
-    static void join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
-                     std::vector<Point2d>& joined);
+    // read, and each of its corners' numbers into `numbers`. Holes that no
+    // bridge can reach are left out and counted in `unbridged`. Returns the
+    // joined ring's shoelace area, worked out as EarClipper::signedArea does
+    // (the same bits), while it is written.
+    static double join(const RingView& outer, const std::vector<RingView>& holes, long long& unbridged,
+                       std::vector<Point2d>& joined, std::vector<uint32_t>& numbers);
 };
 
 }  // namespace varq

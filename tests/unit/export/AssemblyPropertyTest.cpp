@@ -15,6 +15,7 @@
 
 #include "NumberFormat.h"
 #include "PolygonAssembler.h"
+#include "RecordTriangles.h"
 #include "TranslationFixture.h"
 #include "Triangulation.h"
 
@@ -121,7 +122,7 @@ TestObject objectOfRings(std::string name, const std::vector<Ring>& rings, size_
     TestObject object;
     object.name = std::move(name);
     TriangulationReport report;
-    triangulateRecord(rings, object.corners, report);
+    object.corners = recordTriangles(rings, report);
     for (const Ring& ring : rings) {
         object.truePoints.insert(object.truePoints.end(), ring.begin(), ring.end() - 1);
     }

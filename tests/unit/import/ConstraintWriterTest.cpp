@@ -12,6 +12,7 @@
 #include "FileSetWriter.h"
 #include "NumberFormat.h"
 #include "PolygonLineFile.h"
+#include "RecordTriangles.h"
 #include "Triangulation.h"
 #include "VarqError.h"
 
@@ -348,10 +349,9 @@ TEST_F(ConstraintWriterTest, RealLayersComeBackFromTheirTuples) {
         for (size_t i = 0; i < objects.size(); ++i) {
             // the triangles handed to the writer, in order, against the tuples written
             bool unclosed = false;
-            std::vector<Point2d> corners;
             TriangulationReport report;
-            triangulateRecord(ringsToCut(parsePolygonLine(objectText(records[i])).vertices, unclosed),
-                              corners, report);
+            const std::vector<Point2d> corners = recordTriangles(
+                ringsToCut(parsePolygonLine(objectText(records[i])).vertices, unclosed), report);
             std::vector<std::array<Point2d, 3>> triangles;
             for (size_t k = 0; k + 2 < corners.size(); k += 3) {
                 const std::array<Point2d, 3> t = {corners[k], corners[k + 1], corners[k + 2]};

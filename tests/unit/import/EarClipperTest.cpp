@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -37,10 +38,15 @@ struct ClipOutcome {
     TriangulationReport report;
 };
 
+// (the clipper gives each triangle's corners as their places in the ring)
 ClipOutcome clip(const Ring& ring) {
     ClipOutcome outcome{};
     EarClipper clipper(outcome.report);
-    outcome.complete = clipper.triangulate(ring, outcome.triangles);
+    std::vector<uint32_t> places;
+    outcome.complete = clipper.triangulate(ring, places);
+    for (uint32_t place : places) {
+        outcome.triangles.push_back(ring.at(place));
+    }
     return outcome;
 }
 
@@ -76,11 +82,11 @@ TEST(EarClipperTest, TooFewOrCollinearCornersGiveNoTriangle) {
 TEST(EarClipperTest, AppendsAfterTrianglesAlreadyInTheResult) {
     TriangulationReport report;
     EarClipper clipper(report);
-    std::vector<Point2d> result{{9, 9}, {8, 8}, {7, 7}};
+    std::vector<uint32_t> result{9, 8, 7};
     EXPECT_TRUE(clipper.triangulate({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, result));
     ASSERT_EQ(result.size(), 9u);
-    EXPECT_EQ(result[0], (Point2d{9, 9}));
-    EXPECT_EQ(result[3], (Point2d{0, 1}));
+    EXPECT_EQ(result[0], 9u);
+    EXPECT_EQ(result[3], 3u);  // (0, 1)
 }
 
 TEST(EarClipperTest, AKnownAreaCutsTheSameTriangles) {
@@ -96,10 +102,10 @@ TEST(EarClipperTest, AKnownAreaCutsTheSameTriangles) {
     for (const Ring& ring : {Ring{{0, 0}, {4, 0}, {1, 1}, {0, 4}}, star, reversed, broken}) {
         TriangulationReport report;
         EarClipper clipper(report);
-        std::vector<Point2d> plain, known;
+        std::vector<uint32_t> plain, known;
         const bool plainComplete = clipper.triangulate(ring, plain);
-        const bool knownComplete =
-            clipper.triangulate(ring.data(), ring.size(), EarClipper::signedArea(ring), known, report);
+        const bool knownComplete = clipper.triangulate(ring.data(), ring.size(), EarClipper::signedArea(ring),
+                                                       nullptr, 0, known, report);
         EXPECT_EQ(knownComplete, plainComplete);
         ASSERT_EQ(known.size(), plain.size());
         for (size_t i = 0; i < known.size(); ++i) {

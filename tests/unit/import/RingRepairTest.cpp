@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "RecordTriangles.h"
 #include "RingRepair.h"
 #include "Triangulation.h"
 
@@ -18,9 +19,8 @@ Ring closed(Ring ring) {
 
 // What the record's triangles cover, with each triangle's area counted once.
 double coveredArea(const std::vector<Ring>& rings) {
-    std::vector<Point2d> triangles;
     TriangulationReport report;
-    triangulateRecord(rings, triangles, report);
+    const std::vector<Point2d> triangles = recordTriangles(rings, report);
     double area = 0.0;
     for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
         const Point2d& a = triangles[i];

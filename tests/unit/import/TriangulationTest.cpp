@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "EarClipper.h"
 #include "NumberFormat.h"
+#include "RecordTriangles.h"
 #include "RingClassifier.h"
 #include "Triangulation.h"
 
@@ -32,9 +34,7 @@ Ring closed(Ring ring) {
 }
 
 std::vector<Point2d> triangulate(const Rings& rings, TriangulationReport& report) {
-    std::vector<Point2d> triangles;
-    triangulateRecord(rings, triangles, report);
-    return triangles;
+    return recordTriangles(rings, report);
 }
 
 double sumOfAreas(const std::vector<Point2d>& triangles) {
@@ -103,6 +103,21 @@ TEST(TriangulationTest, HolesAndIslands) {
         EXPECT_EQ(report.uncoveredArea, 0.0) << c.name;
         EXPECT_EQ(report.unbridgedHoles, 0) << c.name;
         EXPECT_EQ(report.droppedNeedles, 0) << c.name;
+    }
+}
+
+TEST(TriangulationTest, CornerNumbersCountRingAfterRingClosingCornersIncluded) {
+    const Rings rings{{{0, 0}, {1, 0}, {0, 1}, {0, 0}}, {}, {{5, 5}}, {{7, 7}, {8, 7}, {7, 8}, {7, 7}}};
+    // asked in no particular order: back and forth across rings, the empty one between them
+    const struct {
+        uint32_t number;
+        Point2d corner;
+    } cases[] = {{5, {7, 7}}, {0, {0, 0}}, {3, {0, 0}}, {4, {5, 5}}, {8, {7, 7}},
+                 {6, {8, 7}}, {1, {1, 0}}, {7, {7, 8}}, {2, {0, 1}}, {4, {5, 5}}};
+    RecordCorners corners;
+    corners.reset(rings);
+    for (const auto& c : cases) {
+        EXPECT_EQ(corners[c.number], c.corner) << c.number;
     }
 }
 
