@@ -428,18 +428,18 @@ EdgePairing::OpenCellTable::OpenCellTable(EdgePairing& pairing, int shift, size_
 }
 
 // the line's first and last terms' half-cells, its middle term's cell
-EdgePairing::LineCell EdgePairing::OpenCellTable::cellOf(size_t k) const {
+inline EdgePairing::LineCell EdgePairing::OpenCellTable::cellOf(size_t k) const {
     const EdgeKey key = pairing_.edgeKey(pairing_.openIds_[k]);
     return LineCell{orderedBits(key[0]) >> (shift_ - 1), orderedBits(key[1]) >> shift_,
                     orderedBits(key[2]) >> (shift_ - 1)};
 }
 
-uint32_t EdgePairing::OpenCellTable::tagOf(uint64_t hash) const {
+inline uint32_t EdgePairing::OpenCellTable::tagOf(uint64_t hash) const {
     return static_cast<uint32_t>((hash * 0xC2B2AE3D27D4EB4FULL) >> 32) & ~indexMask_;
 }
 
 // The slot of a cell in its part of the table, or the empty slot where it would go.
-uint32_t& EdgePairing::OpenCellTable::slotOf(const LineCell& cell, uint64_t hash) const {
+inline uint32_t& EdgePairing::OpenCellTable::slotOf(const LineCell& cell, uint64_t hash) const {
     const size_t base = partOf(hash) * partSlots_;
     size_t slot = static_cast<size_t>(hash >> 32) & (partSlots_ - 1);
     const uint32_t tag = tagOf(hash);
@@ -452,7 +452,7 @@ uint32_t& EdgePairing::OpenCellTable::slotOf(const LineCell& cell, uint64_t hash
     }
 }
 
-size_t EdgePairing::OpenCellTable::bitOf(uint64_t hash) const {
+inline size_t EdgePairing::OpenCellTable::bitOf(uint64_t hash) const {
     return partOf(hash) * partBits_ + (static_cast<size_t>(hash) & (partBits_ - 1));
 }
 
