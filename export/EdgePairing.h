@@ -170,7 +170,7 @@ private:
         std::vector<int> forwardIds;  // pairWithinLine's edges of each direction
         std::vector<PlacedEdge> backwardEdges;
         bool defersJoins = false;
-        std::vector<DeferredPair> deferred;
+        LargeVector<DeferredPair> deferred;
     };
     void pairExactLines(int threads);
     void pairLineBlocks(size_t firstBlock, size_t groupCount, LinePairer& pairer, size_t blockStep);
