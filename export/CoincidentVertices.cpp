@@ -47,9 +47,10 @@ struct Reach {
 
 // The welding grid: cells of the widest reach's size, found through an
 // open-addressing hash table sized for every vertex of the object, each
-// cell's points chained in the order they came. A slot holds only the number
-// of its cell's first point (4 bytes a slot), the cell being worked out again
-// from that point; no allocation per cell.
+// cell's points chained in the order they came. A slot holds the number of
+// its cell's first point and bits of the cell's hash (4 bytes a slot), the
+// cell being worked out again from that point only where those bits match;
+// no allocation per cell.
 // A bitmap, 16 bits per vertex, marks the hashes of the blocks of cells
 // that hold a point: a clear bit proves a block empty, a set bit sends the
 // search through the cells. A large object's grid lies on large pages.
@@ -57,9 +58,13 @@ class WeldGrid {
 public:
     WeldGrid(size_t vertexCount, double cellSize) : cellSize_(cellSize) {
         size_t capacity = 16;
+        int indexBits = 4;
         while (capacity < 2 * vertexCount) {
             capacity *= 2;
+            ++indexBits;
         }
+        // a point's number is below half the slots; the bits above it hold bits of the hash
+        indexMask_ = indexBits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << indexBits) - 1;
         slots_.assign(capacity, kNone);
         blockBits_.assign(std::max<size_t>(1, capacity / 8), 0);
         points_.reserve(vertexCount);
@@ -87,7 +92,8 @@ public:
     // the first point of the cell that is one place with p (whose bound is
     // `bound`), or nullptr; `bound` of that point is set to its own
     const Point2d* findIn(const CellKey& key, const Point2d& p, double& bound, const Reach& reach) const {
-        for (uint32_t i = slots_[slotOf(key)]; i != kNone; i = points_[i].next) {
+        const uint32_t first = slots_[slotOf(key)];
+        for (uint32_t i = first == kNone ? kNone : first & indexMask_; i != kNone; i = points_[i].next) {
             const Chained& q = points_[i];
             const double within = reach.of(bound, q.bound);
             if (std::fabs(q.point.x - p.x) <= within && std::fabs(q.point.y - p.y) <= within) {
@@ -103,7 +109,12 @@ public:
         blockBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
         const uint32_t index = static_cast<uint32_t>(points_.size());
         points_.push_back(Chained{p, bound, kNone});
-        uint32_t* link = &slots_[slotOf(key)];
+        uint32_t& slot = slots_[slotOf(key)];
+        if (slot == kNone) {
+            slot = index | tagOf(hashOf(key));
+            return;
+        }
+        uint32_t* link = &points_[slot & indexMask_].next;
         while (*link != kNone) {
             link = &points_[*link].next;
         }
@@ -127,18 +138,26 @@ private:
         return static_cast<size_t>(hashOf(key)) & (64 * blockBits_.size() - 1);
     }
 
+    uint32_t tagOf(uint64_t hash) const {
+        return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ULL) >> 32) & ~indexMask_;
+    }
+
     // the slot holding the cell, or the empty slot where it would go
     size_t slotOf(const CellKey& key) const {
         const size_t mask = slots_.size() - 1;
-        size_t at = static_cast<size_t>(hashOf(key)) & mask;
-        while (slots_[at] != kNone && !(cellOf(points_[slots_[at]].point) == key)) {
+        const uint64_t hash = hashOf(key);
+        const uint32_t tag = tagOf(hash);
+        size_t at = static_cast<size_t>(hash) & mask;
+        while (slots_[at] != kNone &&
+               !((slots_[at] & ~indexMask_) == tag && cellOf(points_[slots_[at] & indexMask_].point) == key)) {
             at = (at + 1) & mask;
         }
         return at;
     }
 
     double cellSize_;
-    LargeVector<uint32_t> slots_;  // a cell's first point, or kNone
+    uint32_t indexMask_ = 0;       // the bits of a slot that hold its point's number
+    LargeVector<uint32_t> slots_;  // a cell's first point and bits of its hash, or kNone
     LargeVector<uint64_t> blockBits_;
     LargeVector<Chained> points_;
 };

@@ -1,10 +1,13 @@
 #include "EdgePairing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
+
+#include "TwoThreads.h"
 
 namespace varq {
 
@@ -105,9 +108,10 @@ void positionsOnLine(const BoundaryLine& line, double writtenNorm, const Point2d
 
 }  // namespace
 
-void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
+void EdgePairing::pair(const TriangleSet& set, bool generalPath, int threads) {
     set_ = &set;
-    buildEdges(!generalPath);
+    threads_ = threads;
+    buildEdges(!generalPath, threads);
     parent_.resize(set.cornerCount());
     std::iota(parent_.begin(), parent_.end(), 0);
     junctionArcs_.clear();
@@ -115,7 +119,7 @@ void EdgePairing::pair(const TriangleSet& set, bool generalPath) {
     if (generalPath) {
         pairOpenEdges(0, 0);
     } else {
-        pairExactLines();
+        pairExactLines(threads);
     }
     // the tolerant passes and the sweep only act where open edges of both
     // directions share a cell; a shared cell of 2^12 units lies within a cell
@@ -183,7 +187,7 @@ void EdgePairing::releaseLargeStorage() {
 // Three edges per triangle, grouped by their lines. The lines are grouped
 // first and their table given back before the edges are made, so that a
 // large object does not hold both at once.
-void EdgePairing::buildEdges(bool groupByLine) {
+void EdgePairing::buildEdges(bool groupByLine, int threads) {
     const size_t count = set_->triangleCount();
     if (groupByLine) {
         const bool groupedAhead = groupedTriangles_ == count && count > 0 &&
@@ -196,10 +200,12 @@ void EdgePairing::buildEdges(bool groupByLine) {
         releaseIfLarge(lineTable_);
     }
     groupedTriangles_ = 0;
-    edges_.clear();
-    edges_.reserve(count * 3);
-    for (size_t k = 0; k < count; ++k) {
-        addTriangleEdges(k);
+    edges_.assign(count * 3, Edge{});
+    if (threads > 1 && count >= kTrianglesForTwoThreads) {
+        const size_t half = count / 2;
+        runOnTwoThreads([&] { addTriangleEdges(0, half); }, [&] { addTriangleEdges(half, count); });
+    } else {
+        addTriangleEdges(0, count);
     }
 }
 
@@ -216,12 +222,17 @@ void EdgePairing::groupLines() {
     groupWaitingLines();
 }
 
-// A triangle's edges (its edge m on its line m, added after those of the
-// triangles before it), each directed so that the
-// object lies on its left. The direction comes from the triangle's corners
+// The edges of triangles [from, to) (triangle k's edge m on its line m, edge
+// 3k + m), each directed so that the object lies on its left. The direction comes from the triangle's corners
 // when they fix its turn beyond their error, and from the half-planes'
 // relations otherwise (a sliver's solved corners may lie on the wrong side of
 // each other).
+void EdgePairing::addTriangleEdges(size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+        addTriangleEdges(k);
+    }
+}
+
 void EdgePairing::addTriangleEdges(size_t k) {
     const int base = static_cast<int>(3 * k);
     const Point2d corners[3] = {cornerPoint(base), cornerPoint(base + 1), cornerPoint(base + 2)};
@@ -254,7 +265,7 @@ void EdgePairing::addTriangleEdges(size_t k) {
         } else {
             edge.forward = side > 0 ? 1 : 0;
         }
-        edges_.push_back(edge);
+        edges_[static_cast<size_t>(base + m)] = edge;
     }
 }
 
@@ -352,7 +363,10 @@ std::vector<EdgePairing::LineEntry> EdgePairing::sortedByLine(const std::vector<
 // exactly when their half-cells are the same or neighbours. So the open
 // edges' lines go into one hash table of half-cells, and each cell is looked
 // up beside its neighbours. A slot holds the number of the cell's first open
-// edge (4 bytes a slot), whose cell is worked out again from its line.
+// edge and bits of the cell's hash (4 bytes a slot); the cell itself is worked
+// out again from that edge's line only where those bits match. A large
+// object's table is two halves, each cell in the half its hash says, filled
+// and then looked up on two threads.
 bool EdgePairing::oppositeEdgesShareCell(int shift) {
     openIds_.clear();
     openDirections_.clear();
@@ -370,73 +384,136 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
             openDirections_.push_back(static_cast<uint8_t>(edges_[i].forward != 0 ? 1 : 2));
         }
     }
-    // the line's first and last terms' half-cells, its middle term's cell
-    auto cellsOf = [&](size_t k) {
-        const EdgeKey key = edgeKey(openIds_[k]);
-        return LineCell{orderedBits(key[0]) >> (shift - 1), orderedBits(key[1]) >> shift,
-                        orderedBits(key[2]) >> (shift - 1)};
-    };
-    // the directions of a cell's edges are kept with its first edge's, two bits up
-    auto cellDirections = [&](size_t k) { return static_cast<uint8_t>(openDirections_[k] >> 2); };
-    size_t capacity = 16;
-    while (capacity < 2 * openCount) {
-        capacity *= 2;
-    }
-    cellTable_.assign(capacity, kEmptyCell);
-    // a bit per cell hash, 16 or more a cell: a clear bit spares the look-up of a neighbour
-    cellBits_.assign(capacity / 4, 0);
-    auto bitOf = [&](uint64_t hash) { return static_cast<size_t>(hash) & (64 * cellBits_.size() - 1); };
-    // the slot of a cell, or the empty slot where it would go
-    auto slotOf = [&](const LineCell& cell, uint64_t hash) -> uint32_t& {
-        size_t slot = static_cast<size_t>(hash >> 32) & (capacity - 1);
-        for (;;) {
-            uint32_t& entry = cellTable_[slot];
-            if (entry == kEmptyCell || sameCell(cellsOf(entry), cell)) {
-                return entry;
-            }
-            slot = (slot + 1) & (capacity - 1);
-        }
-    };
+    const OpenCellTable table(*this, shift, openCount, threads_ > 1 && openCount >= kTrianglesForTwoThreads ? 2 : 1);
     bool shared = false;
-    for (size_t k = 0; k < openCount && !shared; ++k) {
-        const LineCell cell = cellsOf(k);
-        const uint64_t hash = hashOfCell(cell);
-        uint32_t& entry = slotOf(cell, hash);
-        if (entry == kEmptyCell) {
-            entry = static_cast<uint32_t>(k);
-            const size_t bit = bitOf(hash);
-            cellBits_[bit >> 6] |= uint64_t{1} << (bit & 63);
+    if (table.parts() == 2) {
+        std::atomic<bool> found{false};
+        runOnTwoThreads([&] { table.fill(0, found); }, [&] { table.fill(1, found); });
+        const size_t half = openCount / 2;
+        if (!found.load()) {
+            runOnTwoThreads([&] { table.lookUpNeighbours(0, half, found); },
+                            [&] { table.lookUpNeighbours(half, openCount, found); });
         }
-        openDirections_[entry] = static_cast<uint8_t>(openDirections_[entry] | (openDirections_[k] << 2));
-        shared = cellDirections(entry) == 3;
-    }
-    // each cell with the neighbours after it (the others look at it from theirs); a cell
-    // holds one direction here, so a neighbour shares when it holds the other
-    constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
-    for (size_t k = 0; k < openCount && !shared; ++k) {
-        if (cellDirections(k) == 0) {
-            continue;  // the cell was looked at from its first edge
+        shared = found.load();
+    } else {
+        std::atomic<bool> found{false};
+        table.fill(0, found);
+        if (!found.load()) {
+            table.lookUpNeighbours(0, openCount, found);
         }
-        const LineCell cell = cellsOf(k);
-        for (const auto& [first, last] : kNeighbours) {
-            const LineCell neighbourCell{cell[0] + first, cell[1], cell[2] + last};
-            const uint64_t hash = hashOfCell(neighbourCell);
-            const size_t bit = bitOf(hash);
-            if (((cellBits_[bit >> 6] >> (bit & 63)) & 1) == 0) {
-                continue;
-            }
-            const uint32_t neighbour = slotOf(neighbourCell, hash);
-            if (neighbour != kEmptyCell && cellDirections(neighbour) != cellDirections(k)) {
-                shared = true;
-                break;
-            }
-        }
+        shared = found.load();
     }
     releaseIfLarge(openIds_);
     releaseIfLarge(openDirections_);
     releaseIfLarge(cellTable_);
     releaseIfLarge(cellBits_);
     return shared;
+}
+
+EdgePairing::OpenCellTable::OpenCellTable(EdgePairing& pairing, int shift, size_t openCount, size_t parts)
+    : pairing_(pairing), shift_(shift), openCount_(openCount), parts_(parts) {
+    size_t capacity = 16;
+    int indexBits = 4;
+    while (capacity < 2 * openCount) {
+        capacity *= 2;
+        ++indexBits;
+    }
+    partSlots_ = capacity / parts;
+    pairing.cellTable_.assign(capacity, kEmptyCell);
+    // a bit per cell hash, 16 or more a cell: a clear bit spares the look-up of a neighbour
+    pairing.cellBits_.assign(capacity / 4, 0);
+    partBits_ = 64 * pairing.cellBits_.size() / parts;
+    // an edge's number is below half the slots; the bits above it hold bits of the hash
+    indexMask_ = indexBits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << indexBits) - 1;
+}
+
+// the line's first and last terms' half-cells, its middle term's cell
+inline EdgePairing::LineCell EdgePairing::OpenCellTable::cellOf(size_t k) const {
+    const EdgeKey key = pairing_.edgeKey(pairing_.openIds_[k]);
+    return LineCell{orderedBits(key[0]) >> (shift_ - 1), orderedBits(key[1]) >> shift_,
+                    orderedBits(key[2]) >> (shift_ - 1)};
+}
+
+inline uint32_t EdgePairing::OpenCellTable::tagOf(uint64_t hash) const {
+    return static_cast<uint32_t>((hash * 0xC2B2AE3D27D4EB4FULL) >> 32) & ~indexMask_;
+}
+
+// The slot of a cell in its part of the table, or the empty slot where it would go.
+inline uint32_t& EdgePairing::OpenCellTable::slotOf(const LineCell& cell, uint64_t hash) const {
+    const size_t base = partOf(hash) * partSlots_;
+    size_t slot = static_cast<size_t>(hash >> 32) & (partSlots_ - 1);
+    const uint32_t tag = tagOf(hash);
+    for (;;) {
+        uint32_t& entry = pairing_.cellTable_[base + slot];
+        if (entry == kEmptyCell || ((entry & ~indexMask_) == tag && sameCell(cellOf(entry & indexMask_), cell))) {
+            return entry;
+        }
+        slot = (slot + 1) & (partSlots_ - 1);
+    }
+}
+
+inline size_t EdgePairing::OpenCellTable::bitOf(uint64_t hash) const {
+    return partOf(hash) * partBits_ + (static_cast<size_t>(hash) & (partBits_ - 1));
+}
+
+// Puts the open edges whose cells fall in part `part` of the table, each cell
+// noting the directions of its edges with its first edge's (two bits up);
+// sets `found` on a cell of both directions, and stops when it is set.
+void EdgePairing::OpenCellTable::fill(size_t part, std::atomic<bool>& found) const {
+    LargeVector<uint8_t>& directions = pairing_.openDirections_;
+    LargeVector<uint64_t>& bits = pairing_.cellBits_;
+    for (size_t k = 0; k < openCount_; ++k) {
+        const LineCell cell = cellOf(k);
+        const uint64_t hash = hashOfCell(cell);
+        if (partOf(hash) != part) {
+            continue;
+        }
+        uint32_t& entry = slotOf(cell, hash);
+        if (entry == kEmptyCell) {
+            entry = static_cast<uint32_t>(k) | tagOf(hash);
+            const size_t bit = bitOf(hash);
+            bits[bit >> 6] |= uint64_t{1} << (bit & 63);
+        }
+        uint8_t& first = directions[entry & indexMask_];
+        first = static_cast<uint8_t>(first | (directions[k] << 2));
+        if ((first >> 2) == 3 || ((k & 1023) == 0 && found.load(std::memory_order_relaxed))) {
+            found.store(true);
+            return;
+        }
+    }
+}
+
+// Looks up the cells of open edges [from, to) that are their cells' first
+// beside their neighbours: each cell with the neighbours after it (the others
+// look at it from theirs). A cell holds one direction here, so a neighbour
+// shares when it holds the other: `found` is then set.
+void EdgePairing::OpenCellTable::lookUpNeighbours(size_t from, size_t to, std::atomic<bool>& found) const {
+    const LargeVector<uint8_t>& directions = pairing_.openDirections_;
+    const LargeVector<uint64_t>& bits = pairing_.cellBits_;
+    constexpr int kNeighbours[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t k = from; k < to; ++k) {
+        const uint8_t own = static_cast<uint8_t>(directions[k] >> 2);
+        if (own == 0) {
+            continue;  // the cell was looked at from its first edge
+        }
+        if ((k & 1023) == 0 && found.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const LineCell cell = cellOf(k);
+        for (const auto& [first, last] : kNeighbours) {
+            const LineCell neighbourCell{cell[0] + first, cell[1], cell[2] + last};
+            const uint64_t hash = hashOfCell(neighbourCell);
+            const size_t bit = bitOf(hash);
+            if (((bits[bit >> 6] >> (bit & 63)) & 1) == 0) {
+                continue;
+            }
+            const uint32_t neighbour = slotOf(neighbourCell, hash);
+            if (neighbour != kEmptyCell && (directions[neighbour & indexMask_] >> 2) != own) {
+                found.store(true);
+                return;
+            }
+        }
+    }
 }
 
 // Makes ready to group `edgeCount` edges by their exact line, or edges
@@ -522,36 +599,66 @@ void EdgePairing::placeLineGroup(size_t group, uint64_t hash) {
 // have the same tolerance (its sorts would order them as they came); an
 // object with such a group is left to pairOpenEdges, whose sort fixes that
 // order.
-void EdgePairing::pairExactLines() {
+void EdgePairing::pairExactLines(int threads) {
     bool anyOrderMatters = false;
     for (size_t group = 0; group < groupHead_.size() && !anyOrderMatters; ++group) {
         anyOrderMatters = !orderFree(groupHead_[group]);
     }
     if (!anyOrderMatters) {
-        std::vector<int>& run = runIds_;
-        for (int first : groupHead_) {
-            const int second = nextInGroup_[static_cast<size_t>(first)];
-            if (second < 0) {
-                continue;
+        const size_t groups = groupHead_.size();
+        if (threads > 1 && edges_.size() >= 3 * kTrianglesForTwoThreads) {
+            // every other block of lines on a thread of its own (the lines of the first
+            // triangles are mostly the boundary's, with no edge to pair); the other's
+            // pairs joined here after
+            LinePairer other;
+            other.defersJoins = true;
+            other.deferred.reserve(groups / 3);
+            runOnTwoThreads([&] { pairLineBlocks(0, groups, pairer_, 2); },
+                            [&] { pairLineBlocks(1, groups, other, 2); });
+            for (const DeferredPair& found : other.deferred) {
+                const bool crossed = found.edge < 0;
+                joinEnds(crossed ? ~found.edge : found.edge, found.other, crossed);
             }
-            if (nextInGroup_[static_cast<size_t>(second)] < 0) {
-                // most lines hold two edges, one triangle's on each side
-                pairTwoEdges(first, second);
-                continue;
-            }
-            run.clear();
-            for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
-                run.push_back(id);
-            }
-            pairWithinLine(run);
+        } else {
+            pairLineGroups(0, groups, pairer_);
         }
     }
     releaseIfLarge(lineTable_);
     releaseIfLarge(groupHead_);
     releaseIfLarge(nextInGroup_);
-    releaseIfLarge(runIds_);
+    releaseIfLarge(pairer_.run);
     if (anyOrderMatters) {
         pairOpenEdges(0, 0);
+    }
+}
+
+// Pairs the edges of the line groups in blocks `firstBlock`, `firstBlock` +
+// `blockStep` and so on (kGroupBlock groups a block) up to group `groupCount`.
+void EdgePairing::pairLineBlocks(size_t firstBlock, size_t groupCount, LinePairer& pairer, size_t blockStep) {
+    for (size_t from = firstBlock * kGroupBlock; from < groupCount; from += blockStep * kGroupBlock) {
+        pairLineGroups(from, std::min(groupCount, from + kGroupBlock), pairer);
+    }
+}
+
+// Pairs the edges of line groups [fromGroup, toGroup).
+void EdgePairing::pairLineGroups(size_t fromGroup, size_t toGroup, LinePairer& pairer) {
+    std::vector<int>& run = pairer.run;
+    for (size_t group = fromGroup; group < toGroup; ++group) {
+        const int first = groupHead_[group];
+        const int second = nextInGroup_[static_cast<size_t>(first)];
+        if (second < 0) {
+            continue;
+        }
+        if (nextInGroup_[static_cast<size_t>(second)] < 0) {
+            // most lines hold two edges, one triangle's on each side
+            pairTwoEdges(first, second, pairer);
+            continue;
+        }
+        run.clear();
+        for (int id = first; id >= 0; id = nextInGroup_[static_cast<size_t>(id)]) {
+            run.push_back(id);
+        }
+        pairWithinLine(run, pairer);
     }
 }
 
@@ -622,7 +729,7 @@ void EdgePairing::pairOpenEdges(int shift, int offsetMask) {
             }
         }
         if (run.size() >= 2) {
-            pairWithinLine(run);
+            pairWithinLine(run, pairer_);
         }
         i = j;
     }
@@ -802,9 +909,9 @@ void EdgePairing::resolveJunctions(const std::vector<int>& members, int referenc
 // same two vertices. The best-placed edges pair first, each with the closest
 // partner relative to the error bounds, so that a sliver's loose corners do
 // not take a partner that belongs to another edge of the line.
-void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
-    std::vector<int>& forward = forwardIds_;
-    std::vector<PlacedEdge>& backward = backwardEdges_;
+void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds, LinePairer& pairer) {
+    std::vector<int>& forward = pairer.forwardIds;
+    std::vector<PlacedEdge>& backward = pairer.backwardEdges;
     forward.clear();
     backward.clear();
     for (int id : edgeIds) {
@@ -846,13 +953,13 @@ void EdgePairing::pairWithinLine(const std::vector<int>& edgeIds) {
         if (best < 0) {
             continue;
         }
-        pairEdges(id, best, bestCrossed);
+        pairEdges(id, best, bestCrossed, pairer);
     }
 }
 
 // pairWithinLine for a line of two edges, without its lists and sorts: the
 // same tests on the same values.
-void EdgePairing::pairTwoEdges(int first, int second) {
+void EdgePairing::pairTwoEdges(int first, int second, LinePairer& pairer) {
     const bool firstForward = forward(first);
     if (firstForward == forward(second)) {
         return;
@@ -875,14 +982,25 @@ void EdgePairing::pairTwoEdges(int first, int second) {
     if (!(endpointMisfit(edgeEnds, otherEnds, crossed) <= 1.0)) {
         return;
     }
-    pairEdges(edge, other, crossed);
+    pairEdges(edge, other, crossed, pairer);
 }
 
-// Marks a forward edge and a backward one paired, and joins their ends (the
-// forward edge's low end with the other's high end when `crossed`).
-void EdgePairing::pairEdges(int edge, int other, bool crossed) {
+// Marks a forward edge and a backward one paired, and joins their ends
+// (see joinEnds), or leaves that to the pairer's owner.
+void EdgePairing::pairEdges(int edge, int other, bool crossed, LinePairer& pairer) {
     edges_[static_cast<size_t>(edge)].paired = 1;
     edges_[static_cast<size_t>(other)].paired = 1;
+    if (pairer.defersJoins) {
+        pairer.deferred.push_back(DeferredPair{crossed ? ~edge : edge, other});
+    } else {
+        joinEnds(edge, other, crossed);
+    }
+}
+
+// Joins the ends of two paired edges (the forward edge's low end with the
+// other's high end when `crossed`). The set of corners a join makes, and its
+// root, do not depend on the order of the joins.
+void EdgePairing::joinEnds(int edge, int other, bool crossed) {
     unite(lowOf(edge), crossed ? highOf(other) : lowOf(other));
     unite(highOf(edge), crossed ? lowOf(other) : highOf(other));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -48,8 +49,10 @@ public:
     // Builds the edges of the set's triangles and pairs them; the set must
     // outlive the next call. Lines grouped ahead (groupLinesAhead) serve when
     // they are those of the set's triangles (as many, where the set has them),
-    // and are used up either way.
-    void pair(const TriangleSet& set, bool generalPath);
+    // and are used up either way. A large object's edges are built, and its
+    // lines' edges paired, on two threads where `threads` allows it (each
+    // triangle's edges, and each line's pairs, depend on it alone).
+    void pair(const TriangleSet& set, bool generalPath, int threads = 1);
     // Puts the lines of the last of `count` triangles (the object being
     // collected, triangle by triangle: 1 starts an object) in the groups of
     // their exact lines, so that a large object's lines are grouped while the
@@ -57,6 +60,8 @@ public:
     // (those before it then at once). The triangles may move between calls.
     void groupLinesAhead(const TriangleLines* lines, size_t count);
     static constexpr size_t kGroupAheadFrom = 4096;
+    // From this many triangles on, an object's edges are built and paired on two threads.
+    static constexpr size_t kTrianglesForTwoThreads = size_t{1} << 16;
 
     const LargeVector<Edge>& edges() const { return edges_; }
     // boundary pieces found by the junction pass, corner to corner
@@ -79,7 +84,7 @@ private:
     // how far the edge's ends may lie from where they are meant to be
     double tolerance(int id) const { return std::max(cornerErrorOf(lowOf(id)), cornerErrorOf(highOf(id))); }
 
-    void buildEdges(bool groupByLine);
+    void buildEdges(bool groupByLine, int threads);
     void groupLines();
     void queueLine(int id);
     void groupWaitingLines();
@@ -97,6 +102,7 @@ private:
     };
     EdgeEnds endsOf(int id) const;
     double tLowOf(int id, const EdgeEnds& ends) const;
+    void addTriangleEdges(size_t from, size_t to);
     void addTriangleEdges(size_t k);
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
@@ -111,6 +117,30 @@ private:
         int id;
     };
     bool oppositeEdgesShareCell(int shift);
+    // oppositeEdgesShareCell's table of the open edges' line cells, in one
+    // part or two (each filled by a thread of its own)
+    class OpenCellTable {
+    public:
+        OpenCellTable(EdgePairing& pairing, int shift, size_t openCount, size_t parts);
+        size_t parts() const { return parts_; }
+        void fill(size_t part, std::atomic<bool>& found) const;
+        void lookUpNeighbours(size_t from, size_t to, std::atomic<bool>& found) const;
+
+    private:
+        LineCell cellOf(size_t k) const;
+        size_t partOf(uint64_t hash) const { return parts_ == 1 ? 0 : static_cast<size_t>(hash >> 63); }
+        uint32_t tagOf(uint64_t hash) const;
+        uint32_t& slotOf(const LineCell& cell, uint64_t hash) const;
+        size_t bitOf(uint64_t hash) const;
+
+        EdgePairing& pairing_;
+        int shift_;
+        size_t openCount_;
+        size_t parts_;
+        size_t partSlots_ = 0;
+        size_t partBits_ = 0;
+        uint32_t indexMask_ = 0;
+    };
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);
     void startLineGroups(size_t edgeCount);
@@ -121,12 +151,37 @@ private:
     size_t lineSlotOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & lineTableMask_; }
     uint32_t lineTagOf(uint64_t hash) const { return static_cast<uint32_t>(hash) & ~lineGroupMask_; }
     size_t groupOfSlot(size_t slot) const { return (lineTable_[slot] & lineGroupMask_) - 1; }
-    void pairExactLines();
+    struct PlacedEdge {
+        double tLow;
+        int id;
+    };
+    // Two edges found to pair, whose ends are joined afterwards: `edge`
+    // (its complement when the ends are joined crossed) and `other`.
+    struct DeferredPair {
+        int edge;
+        int other;
+    };
+    // The working storage of pairing the edges of lines, one for each thread
+    // that pairs them; one whose joins are deferred keeps its pairs in
+    // `deferred` instead of joining their ends (the corners' sets are not
+    // shared between threads).
+    struct LinePairer {
+        std::vector<int> run;
+        std::vector<int> forwardIds;  // pairWithinLine's edges of each direction
+        std::vector<PlacedEdge> backwardEdges;
+        bool defersJoins = false;
+        LargeVector<DeferredPair> deferred;
+    };
+    void pairExactLines(int threads);
+    void pairLineBlocks(size_t firstBlock, size_t groupCount, LinePairer& pairer, size_t blockStep);
+    void pairLineGroups(size_t fromGroup, size_t toGroup, LinePairer& pairer);
+    static constexpr size_t kGroupBlock = 4096;
     bool orderFree(int first);
     bool sameLineCell(int first, int second) const;
-    void pairWithinLine(const std::vector<int>& edgeIds);
-    void pairTwoEdges(int first, int second);
-    void pairEdges(int edge, int other, bool crossed);
+    void pairWithinLine(const std::vector<int>& edgeIds, LinePairer& pairer);
+    void pairTwoEdges(int first, int second, LinePairer& pairer);
+    void pairEdges(int edge, int other, bool crossed, LinePairer& pairer);
+    void joinEnds(int edge, int other, bool crossed);
     void sweepOpenEdges();
     bool liesOnLine(int edgeId, int referenceId) const;
     void resolveJunctions(const std::vector<int>& members, int reference);
@@ -139,18 +194,14 @@ private:
     BoundaryLine lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
+    int threads_ = 1;  // the most threads the pairing of the object runs on
     TriangleSet collecting_{nullptr, nullptr, nullptr, nullptr, 0};  // the triangles collected so far, while grouping ahead
     static constexpr size_t kOutOfStep = static_cast<size_t>(-1);
     size_t groupedTriangles_ = 0;  // triangles whose lines are grouped ahead (kOutOfStep: none that count)
     LargeVector<Edge> edges_;
     std::vector<std::pair<int, int>> junctionArcs_;
     LargeVector<int> parent_;
-    std::vector<int> forwardIds_;  // pairWithinLine's edges of each direction, kept to spare allocations
-    struct PlacedEdge {
-        double tLow;
-        int id;
-    };
-    std::vector<PlacedEdge> backwardEdges_;
+    LinePairer pairer_;  // this thread's, kept to spare allocations
     // oppositeEdgesShareCell's working storage
     LargeVector<int> openIds_;            // the open edges
     LargeVector<uint8_t> openDirections_;  // theirs (1 forward, 2 backward), and their cells' two bits up
@@ -174,7 +225,6 @@ private:
     WaitingLine waitingLines_[kGroupLookAhead];
     size_t waitingFrom_ = 0;
     size_t waitingEnd_ = 0;
-    std::vector<int> runIds_;
     std::vector<double> forwardKeys_;
     std::vector<double> backwardKeys_;
 };

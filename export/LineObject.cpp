@@ -55,18 +55,22 @@ std::vector<std::vector<Point2d>> chainSegments(const std::vector<CellShape>& se
 }
 
 ObjectKind objectKindOf(const std::vector<Point2d>& vertices, const std::vector<size_t>& partStarts) {
-    if (vertices.empty()) {
+    return objectKindOf(vertices.data(), vertices.size(), partStarts);
+}
+
+ObjectKind objectKindOf(const Point2d* vertices, size_t count, const std::vector<size_t>& partStarts) {
+    if (count == 0) {
         return ObjectKind::None;
     }
     if (partStarts.empty()) {
-        if (vertices.size() == 1) {
+        if (count == 1) {
             return ObjectKind::Points;
         }
-        return formsClosedRings(vertices) ? ObjectKind::Area : ObjectKind::Line;
+        return forEachRing(vertices, count, [](size_t, size_t) {}) ? ObjectKind::Area : ObjectKind::Line;
     }
     size_t start = 0;
     for (size_t k = 0; k <= partStarts.size(); ++k) {
-        const size_t end = k < partStarts.size() ? partStarts[k] : vertices.size();
+        const size_t end = k < partStarts.size() ? partStarts[k] : count;
         if (end - start > 1) {
             return ObjectKind::Line;
         }

@@ -31,5 +31,6 @@ void appendLineObjectLine(std::string& out, const std::vector<std::vector<Point2
 // existed: one vertex a point, closed rings an area, anything else a line.
 enum class ObjectKind { None, Area, Points, Line };
 ObjectKind objectKindOf(const std::vector<Point2d>& vertices, const std::vector<size_t>& partStarts);
+ObjectKind objectKindOf(const Point2d* vertices, size_t count, const std::vector<size_t>& partStarts);
 
 }  // namespace varq

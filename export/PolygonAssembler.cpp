@@ -69,14 +69,14 @@ AssembledPolygon PolygonAssembler::assemble(const TriangleSet& set, const std::f
     if (set.triangleCount() == 0) {
         return result;
     }
-    pairing_.pair(set, options_.generalPaths);
+    pairing_.pair(set, options_.generalPaths, options_.threads);
     placement_.numberVertices(set, pairing_);
     pairing_.releaseCornerSets();
     tracer_.collectArcs(pairing_, placement_);
     // a very large object's edges and vertices are not kept for the next (its
     // edges not even while its vertices are placed)
     pairing_.releaseLargeStorage();
-    placement_.place(options_.generalPaths, result.unplacedVertices);
+    placement_.place(options_.generalPaths, options_.threads, result.unplacedVertices);
     if (measuresRead) {
         measuresRead();
     }

@@ -18,6 +18,10 @@ struct AssemblyOptions {
     // placement of a vertex of two corners). The rings are the same either
     // way; the general paths are there to check the fast ones against.
     bool generalPaths = false;
+    // The most threads a very large object's stages run on (building and
+    // pairing its edges, placing its vertices); 1 runs them all on the
+    // caller's. The rings are the same either way.
+    int threads = 2;
 };
 
 // Merges the triangles of one object into the rings of their union, in three

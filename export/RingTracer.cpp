@@ -38,7 +38,7 @@ void RingTracer::trace(const VertexPlacement& placement, AssembledPolygon& resul
     const LargeVector<char>& cancelled = cancelled_;
     LargeVector<char>& used = usedArcs_;
     used.assign(arcs.size(), 0);
-    std::vector<int>& ring = ringVertices_;
+    LargeVector<int>& ring = ringVertices_;
     struct TracedRing {
         int order;
         std::vector<Point2d> points;

@@ -52,7 +52,7 @@ private:
     LargeVector<int> vertexStart_;             // vertex -> its first entry in arcsByLowerVertex_ or outgoing_
     LargeVector<int> fill_;
     LargeVector<int> outgoing_;
-    std::vector<int> ringVertices_;
+    LargeVector<int> ringVertices_;  // (on large pages: a ring of a million vertices costs few page faults)
     int holeOffset_ = 0;  // added to a hole's first corner, so that holes sort after every outer ring
 };
 

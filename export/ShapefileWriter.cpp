@@ -55,36 +55,50 @@ std::string_view decodedValue(std::string_view value, std::string& storage) {
     return storage;
 }
 
+const std::vector<size_t> kNoPartMarks;
+
+// Whether a value's text reads back as the value itself: finite, and not a
+// negative zero (a zero is written "0.0000", which reads back as +0).
+bool readsBackAsItself(double value) { return std::isfinite(value) && !(value == 0.0 && std::signbit(value)); }
+
 // Splits a line whose vertices `placed` holds: its values read from the text,
-// its vertices as placed. False, and the line left to be read whole, when the
-// line does not hold as many vertices, or a vertex's text would not read back
-// as its value (not finite).
-bool splitPlacedLine(std::string_view line, const PlacedLines::Line& placed, PolygonLineView& into) {
+// its vertices as placed, where they lie (or copied into `into`, each zero
+// as it reads back, where one is a negative zero). Null, and the line left to
+// be read whole, when the line does not hold as many vertices, or a vertex's
+// text would not read back as its value (not finite).
+const Point2d* splitPlacedLine(std::string_view line, const PlacedLines::Line& placed, PolygonLineView& into) {
     if (static_cast<size_t>(std::count(line.begin(), line.end(), '(')) != placed.count) {
-        return false;
+        return nullptr;
     }
     parsePolygonLine(line, into, false);
+    const Point2d* vertices = placed.vertices;
+    bool inPlace = true;
+    for (size_t k = 0; k < placed.count && inPlace; ++k) {
+        inPlace = readsBackAsItself(vertices[k].x) && readsBackAsItself(vertices[k].y);
+    }
+    if (inPlace) {
+        return vertices;
+    }
     into.vertices.resize(placed.count);
     for (size_t k = 0; k < placed.count; ++k) {
-        Point2d vertex = placed.vertices[k];
+        Point2d vertex = vertices[k];
         if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
-            return false;
+            return nullptr;
         }
-        // a zero is written "0.0000", which reads back as +0
         vertex.x += 0.0;
         vertex.y += 0.0;
         into.vertices[k] = vertex;
     }
-    return true;
+    return into.vertices.data();
 }
 
 // Shape type from the first line with a vertex: one vertex is a point, closed
 // rings a polygon, anything else a line.
-int shapeTypeOf(const std::vector<Point2d>& vertices) {
-    if (vertices.size() == 1) {
+int shapeTypeOf(const Point2d* vertices, size_t count) {
+    if (count == 1) {
         return SHPT_POINT;
     }
-    return formsClosedRings(vertices) ? SHPT_POLYGON : SHPT_ARC;
+    return count > 0 && forEachRing(vertices, count, [](size_t, size_t) {}) ? SHPT_POLYGON : SHPT_ARC;
 }
 
 // Zeros for the z and m lists that shapelib reads with every record of a
@@ -332,11 +346,16 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress, 
             throw VarqError(lineFailure(state.fileName, state.lineNumber, fault + "; the file is not valid"));
         }
         const PlacedLines::Line* placedLine = placed != nullptr ? placed->find(state.lineNumber) : nullptr;
-        if (placedLine == nullptr || !splitPlacedLine(line, *placedLine, parsed)) {
+        const Point2d* vertices = placedLine != nullptr ? splitPlacedLine(line, *placedLine, parsed) : nullptr;
+        size_t count = vertices != nullptr ? placedLine->count : 0;
+        if (vertices == nullptr) {
             parsePolygonLine(line, parsed);
+            vertices = parsed.vertices.data();
+            count = parsed.vertices.size();
         }
-        if (!survey.typeChosen && !parsed.vertices.empty()) {
-            chooseShapeType(parsed);
+        const ObjectVertices object{vertices, count, parsed.partStarts};
+        if (!survey.typeChosen && count > 0) {
+            chooseShapeType(object);
         }
         for (size_t q = 0; q < parsed.values.size(); ++q) {
             const std::string_view value = decodedValue(parsed.values[q], decoded);
@@ -345,9 +364,9 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress, 
         }
         state.values.add(parsed.values, state.lineNumber);
         if (state.bufferingPoints) {
-            bufferPoints(parsed, survey.records);
+            bufferPoints(object, survey.records);
         } else if (survey.typeChosen) {
-            writeObjectShape(parsed, survey.records);
+            writeObjectShape(object, survey.records);
         } else {
             ++state.nullShapesWaiting;
         }
@@ -367,15 +386,15 @@ void ShapefileBuilder::readLines(TextLineReader& lines, std::ostream& progress, 
 // From the first line with a vertex. A line with part marks makes a layer of
 // its kind; the points of a point layer wait for the end of the file, which
 // tells a point layer from a multipoint one.
-void ShapefileBuilder::chooseShapeType(const PolygonLineView& first) {
+void ShapefileBuilder::chooseShapeType(const ObjectVertices& first) {
     State& state = *state_;
     state.survey.typeChosen = true;
     state.markedLayer = !first.partStarts.empty();
-    if (state.markedLayer && objectKindOf(first.vertices, first.partStarts) == ObjectKind::Points) {
+    if (state.markedLayer && first.kind() == ObjectKind::Points) {
         state.bufferingPoints = true;
         return;
     }
-    state.survey.shapeType = state.markedLayer ? SHPT_ARC : shapeTypeOf(first.vertices);
+    state.survey.shapeType = state.markedLayer ? SHPT_ARC : shapeTypeOf(first.vertices, first.count);
     createShapes();
 }
 
@@ -405,23 +424,25 @@ void ShapefileBuilder::noteOtherKind(long long record) {
     }
 }
 
-void ShapefileBuilder::writeObjectShape(const PolygonLineView& object, long long record) {
-    const ObjectKind kind = objectKindOf(object.vertices, object.partStarts);
+ObjectKind ShapefileBuilder::ObjectVertices::kind() const { return objectKindOf(vertices, count, partStarts); }
+
+void ShapefileBuilder::writeObjectShape(const ObjectVertices& object, long long record) {
+    const ObjectKind kind = object.kind();
     if (kind != ObjectKind::None && !fitsLayer(kind, !object.partStarts.empty())) {
         noteOtherKind(record);
-        writeShape({}, {}, record);
+        writeShape(ObjectVertices{nullptr, 0, kNoPartMarks}, record);
         return;
     }
-    writeShape(object.vertices, object.partStarts, record);
+    writeShape(object, record);
 }
 
-void ShapefileBuilder::bufferPoints(const PolygonLineView& object, long long record) {
+void ShapefileBuilder::bufferPoints(const ObjectVertices& object, long long record) {
     State& state = *state_;
     state.bufferedStarts.push_back(state.bufferedPoints.size());
-    const ObjectKind kind = objectKindOf(object.vertices, object.partStarts);
+    const ObjectKind kind = object.kind();
     if (kind == ObjectKind::Points) {
         std::vector<Point2d>& points = state.bufferedPoints;
-        points.insert(points.end(), object.vertices.begin(), object.vertices.end());
+        points.insert(points.end(), object.vertices, object.vertices + object.count);
     } else if (kind != ObjectKind::None) {
         noteOtherKind(record);
     }
@@ -437,12 +458,10 @@ void ShapefileBuilder::writeBufferedPoints() {
     }
     state.survey.shapeType = several ? SHPT_MULTIPOINT : SHPT_POINT;
     createShapes();
-    std::vector<Point2d> points;
     for (size_t r = 0; r < starts.size(); ++r) {
         const size_t end = r + 1 < starts.size() ? starts[r + 1] : total;
-        points.assign(state.bufferedPoints.begin() + static_cast<std::ptrdiff_t>(starts[r]),
-                      state.bufferedPoints.begin() + static_cast<std::ptrdiff_t>(end));
-        writeShape(points, {}, state.nullShapesWaiting + static_cast<long long>(r));
+        writeShape(ObjectVertices{state.bufferedPoints.data() + starts[r], end - starts[r], kNoPartMarks},
+                   state.nullShapesWaiting + static_cast<long long>(r));
     }
     std::vector<Point2d>().swap(state.bufferedPoints);
     std::vector<size_t>().swap(state.bufferedStarts);
@@ -484,7 +503,7 @@ void ShapefileBuilder::createShapes() {
         return;
     }
     for (long long record = 0; record < state.nullShapesWaiting; ++record) {
-        writeShape({}, {}, record);
+        writeShape(ObjectVertices{nullptr, 0, kNoPartMarks}, record);
     }
 }
 
@@ -506,41 +525,42 @@ void ShapefileBuilder::addPart(const Point2d* ring, size_t size) {
 
 // Writes one record's shape. A failure is kept (the validation of the lines
 // goes on, and is reported first) and no further shape is written.
-void ShapefileBuilder::writeShape(const std::vector<Point2d>& vertices, const std::vector<size_t>& partStarts,
-                                  long long record) {
+void ShapefileBuilder::writeShape(const ObjectVertices& object, long long record) {
     State& state = *state_;
     if (!state.shp || !state.shapeFailure.empty()) {
         return;
     }
+    const Point2d* vertices = object.vertices;
+    const size_t count = object.count;
+    const std::vector<size_t>& partStarts = object.partStarts;
     state.xs.clear();
     state.ys.clear();
-    state.xs.reserve(vertices.size());
-    state.ys.reserve(vertices.size());
+    state.xs.reserve(count);
+    state.ys.reserve(count);
     state.partStarts.clear();
     int type = state.survey.shapeType;
-    if (vertices.empty()) {
+    if (count == 0) {
         type = SHPT_NULL;
     } else if (type == SHPT_POINT) {
-        state.xs.push_back(vertices.front().x);
-        state.ys.push_back(vertices.front().y);
+        state.xs.push_back(vertices[0].x);
+        state.ys.push_back(vertices[0].y);
     } else if (type == SHPT_MULTIPOINT) {
-        for (const Point2d& vertex : vertices) {
-            state.xs.push_back(vertex.x);
-            state.ys.push_back(vertex.y);
+        for (size_t k = 0; k < count; ++k) {
+            state.xs.push_back(vertices[k].x);
+            state.ys.push_back(vertices[k].y);
         }
     } else if (!partStarts.empty()) {
         // the parts of a line, between its part marks
         size_t start = 0;
         for (size_t k = 0; k <= partStarts.size(); ++k) {
-            const size_t end = k < partStarts.size() ? partStarts[k] : vertices.size();
+            const size_t end = k < partStarts.size() ? partStarts[k] : count;
             if (end > start) {
-                addPart(vertices.data() + start, end - start);
+                addPart(vertices + start, end - start);
             }
             start = end;
         }
     } else {
-        forEachRing(vertices.data(), vertices.size(),
-                    [&](size_t first, size_t count) { addPart(vertices.data() + first, count); });
+        forEachRing(vertices, count, [&](size_t first, size_t size) { addPart(vertices + first, size); });
     }
     SHPObject shape = shapeOver(type, state.partStarts, state.partTypes, state.xs, state.ys, state.zeros);
     const int written = SHPWriteObject(state.shp.get(), -1, &shape);

@@ -76,13 +76,20 @@ private:
     std::string recordFailure(long long record, const std::string& what) const;
     void createShapes();
     void addPart(const Point2d* ring, size_t size);
-    void writeShape(const std::vector<Point2d>& vertices, const std::vector<size_t>& partStarts,
-                    long long record);
-    void chooseShapeType(const PolygonLineView& first);
+    // An object line's vertices (read from its text, or as the translation
+    // placed them) and its part marks.
+    struct ObjectVertices {
+        const Point2d* vertices;
+        size_t count;
+        const std::vector<size_t>& partStarts;
+        ObjectKind kind() const;
+    };
+    void writeShape(const ObjectVertices& object, long long record);
+    void chooseShapeType(const ObjectVertices& first);
     bool fitsLayer(ObjectKind kind, bool marked) const;
     void noteOtherKind(long long record);
-    void writeObjectShape(const PolygonLineView& object, long long record);
-    void bufferPoints(const PolygonLineView& object, long long record);
+    void writeObjectShape(const ObjectVertices& object, long long record);
+    void bufferPoints(const ObjectVertices& object, long long record);
     void writeBufferedPoints();
     void checkDefinedField(size_t position, std::string_view value, long long record);
     void chooseFields(const FieldNameTable& names, Diagnostics& diagnostics);

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <numeric>
-#include <system_error>
-#include <thread>
 
 #include "NumberFormat.h"
+#include "TwoThreads.h"
 
 namespace varq {
 
@@ -41,13 +39,13 @@ void VertexPlacement::PairChoice::take(int x, int y, double candidate) {
     }
 }
 
-void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
+void VertexPlacement::place(bool generalPath, int threads, long long& unplacedVertices) {
     groupCornersByVertex();
     const double placeLimit = placementLimit();
     const size_t vertexCount = vertexFirstCorner_.size();
     vertices_.assign(vertexCount, Point2d{});
     vertexErrors_.assign(vertexCount, 0.0f);
-    if (vertexCount >= kVerticesForTwoThreads) {
+    if (threads > 1 && vertexCount >= kVerticesForTwoThreads) {
         placeOnTwoThreads(generalPath, placeLimit, unplacedVertices);
     } else {
         placer_.placeRange(*this, 0, vertexCount, generalPath, placeLimit, unplacedVertices);
@@ -58,37 +56,14 @@ void VertexPlacement::place(bool generalPath, long long& unplacedVertices) {
 
 // The vertices of a large object are placed half on this thread, half on
 // another (each vertex is placed from its own corners alone): the object's
-// assembly is then what the run waits for, the passes before it done. Where
-// no thread can be started, this one places them all.
+// assembly is then what the run waits for, the passes before it done.
 void VertexPlacement::placeOnTwoThreads(bool generalPath, double limit, long long& unplacedVertices) {
     const size_t vertexCount = vertexFirstCorner_.size();
     const size_t half = vertexCount / 2;
     VertexPlacer other;
     long long otherUnplaced = 0;
-    std::exception_ptr otherFailure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                other.placeRange(*this, half, vertexCount, generalPath, limit, otherUnplaced);
-            } catch (...) {
-                otherFailure = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        placer_.placeRange(*this, 0, vertexCount, generalPath, limit, unplacedVertices);
-        return;
-    }
-    try {
-        placer_.placeRange(*this, 0, half, generalPath, limit, unplacedVertices);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (otherFailure) {
-        std::rethrow_exception(otherFailure);
-    }
+    runOnTwoThreads([&] { placer_.placeRange(*this, 0, half, generalPath, limit, unplacedVertices); },
+                    [&] { other.placeRange(*this, half, vertexCount, generalPath, limit, otherUnplaced); });
     unplacedVertices += otherUnplaced;
 }
 

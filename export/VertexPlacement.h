@@ -25,8 +25,9 @@ public:
     void numberVertices(const TriangleSet& set, EdgePairing& pairing);
     // Places the vertices, and counts those whose placements from two
     // independent pairs of lines disagree by more than 1e-9 of the object's
-    // extent.
-    void place(bool generalPath, long long& unplacedVertices);
+    // extent. A large object's are placed on two threads where `threads`
+    // allows it.
+    void place(bool generalPath, int threads, long long& unplacedVertices);
 
     size_t vertexCount() const { return vertices_.size(); }
     // (until the vertices are placed: a very large object's numbers are given back before)

@@ -283,6 +283,49 @@ void expectSamePolygon(const AssembledPolygon& actual, const AssembledPolygon& e
     EXPECT_EQ(actual.openChains, expected.openChains);
 }
 
+// A grid of width x height square cells of side 1 from (x, y), two triangles
+// each: every row and column of sides is one line holding many edges.
+std::vector<Triangle> gridOfCells(int width, int height, double x, double y) {
+    std::vector<Triangle> triangles;
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i) {
+            const Point2d p00{x + i, y + j}, p10{x + i + 1, y + j}, p01{x + i, y + j + 1}, p11{x + i + 1, y + j + 1};
+            triangles.push_back(triangleOf(p00, p10, p11));
+            triangles.push_back(triangleOf(p00, p11, p01));
+        }
+    }
+    return triangles;
+}
+
+// A very large object's edges are built and paired, and its vertices placed,
+// on two threads: the rings are those of one thread, whether its lines pair
+// two edges each, hold many edges, or differ in their last digits (the
+// tolerant passes then pair them).
+TEST(PolygonAssembler, AssemblesAVeryLargeObjectAlikeOnOneThreadAndTwo) {
+    const size_t large = EdgePairing::kTrianglesForTwoThreads + 1000;
+    std::vector<Triangle> nearlyShared = rowsOfSquaresWithHoles(static_cast<int>(large / 8));
+    // two triangles whose shared side is written a few units apart in its last digits
+    Triangle shifted = triangleOf({3.7, 0.3}, {4.1, 3.3}, {1.3, 2.9});
+    shifted.lines[2].c = std::nextafter(std::nextafter(shifted.lines[2].c, 10.0), 10.0);
+    ASSERT_TRUE(solveTriangleCorners(shifted.lines, shifted.corners));
+    nearlyShared.push_back(triangleOf({0.1, 0.2}, {3.7, 0.3}, {1.3, 2.9}));
+    nearlyShared.push_back(shifted);
+    const std::vector<std::pair<const char*, std::vector<Triangle>>> objects = {
+        {"squares with holes", rowsOfSquaresWithHoles(static_cast<int>(large / 8))},
+        {"grid", gridOfCells(260, static_cast<int>(large / 520) + 1, 5e5, 4e6)},
+        {"a side written a few units apart", nearlyShared},
+    };
+    for (const auto& [name, object] : objects) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(object.size(), EdgePairing::kTrianglesForTwoThreads);
+        AssemblyOptions oneThread;
+        oneThread.threads = 1;
+        const AssembledPolygon expected = PolygonAssembler(oneThread).assemble(object);
+        ASSERT_FALSE(expected.rings.empty());
+        expectSamePolygon(PolygonAssembler().assemble(object), expected);
+    }
+}
+
 // Lines grouped while an object is collected give the rings of its assembly
 // from scratch, and groups that are not those of the triangles assembled (of
 // another object, one triangle missed, the triangles moved) are not used.

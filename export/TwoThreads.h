@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace varq {
+
+// Runs `first` on this thread and `second` on a thread of its own, and
+// returns when both are done. Where no thread can be started, this thread
+// runs `second` after `first`. A failure of either is passed on once both are
+// done (the first's when both fail).
+void runOnTwoThreads(const std::function<void()>& first, const std::function<void()>& second);
+
+}  // namespace varq
