@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
 #include "NumberFormat.h"
-#include "PassThread.h"
+#include "TwoThreads.h"
 
 namespace varq {
 
@@ -364,23 +363,12 @@ long long LayerVertices::unifySharedPoints() {
     const int64_t cutColumn = twoThreads ? middleColumn(points_, cell) : std::numeric_limits<int64_t>::min();
     LayerSide sides[2];
     gatherSides(points_, ringEnd_, objectRingEnd_, cell, cutColumn, sides[0].items, sides[1].items);
-    PassThread helper;
-    bool helped = false;
+    const auto joinSide = [&](LayerSide& side) { joinWithinSide(side, points_, errors_, cell, parent); };
     if (twoThreads) {
-        try {
-            helper.start([&] { joinWithinSide(sides[1], points_, errors_, cell, parent); });
-            helped = true;
-        } catch (const std::system_error&) {
-            // no thread to be had: both sides here
-        }
-    }
-    joinWithinSide(sides[0], points_, errors_, cell, parent);
-    if (helped) {
-        if (const std::exception_ptr failure = helper.join()) {
-            std::rethrow_exception(failure);
-        }
+        runOnTwoThreads([&] { joinSide(sides[0]); }, [&] { joinSide(sides[1]); });
     } else {
-        joinWithinSide(sides[1], points_, errors_, cell, parent);
+        joinSide(sides[0]);
+        joinSide(sides[1]);
     }
     PointJoiner across(points_, errors_, cell / 4.0, parent);
     across.joinNeighbours(sides[0].entries, sides[1].entries, false);

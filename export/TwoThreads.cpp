@@ -2,35 +2,24 @@
 
 #include <exception>
 #include <system_error>
-#include <thread>
+
+#include "PassThread.h"
 
 namespace varq {
 
 void runOnTwoThreads(const std::function<void()>& first, const std::function<void()>& second) {
-    std::exception_ptr secondFailure;
-    std::thread helper;
+    PassThread helper;
     try {
-        helper = std::thread([&] {
-            try {
-                second();
-            } catch (...) {
-                secondFailure = std::current_exception();
-            }
-        });
+        helper.start(second);
     } catch (const std::system_error&) {
+        // no thread to be had: both here
         first();
         second();
         return;
     }
-    try {
-        first();
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (secondFailure) {
-        std::rethrow_exception(secondFailure);
+    first();  // (should it fail, the helper is waited for as it goes)
+    if (const std::exception_ptr failure = helper.join()) {
+        std::rethrow_exception(failure);
     }
 }
 
