@@ -233,8 +233,8 @@ std::vector<std::vector<Point2d>> splitRings(const std::vector<Point2d>& vertice
     return rings;
 }
 
-bool formsClosedRings(const std::vector<Point2d>& vertices) {
-    return !vertices.empty() && forEachRing(vertices.data(), vertices.size(), [](size_t, size_t) {});
+bool formsClosedRings(const Point2d* vertices, size_t count) {
+    return count > 0 && forEachRing(vertices, count, [](size_t, size_t) {});
 }
 
 std::string polygonLineFault(std::string_view line) {

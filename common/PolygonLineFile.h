@@ -85,7 +85,7 @@ bool forEachRing(const Point2d* vertices, size_t count, Visit ring) {
 std::vector<std::vector<Point2d>> splitRings(const std::vector<Point2d>& vertices);
 
 // True when the vertices form rings that are all closed (the line is a polygon).
-bool formsClosedRings(const std::vector<Point2d>& vertices);
+bool formsClosedRings(const Point2d* vertices, size_t count);
 
 // The first fault of one line, as the validator reports it, or "" for a valid
 // line: "No coordinate information found", "Improper coordinate formatting",

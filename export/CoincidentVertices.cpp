@@ -8,6 +8,7 @@
 
 #include "LargePageAllocator.h"
 #include "NumberFormat.h"
+#include "SlotTags.h"
 
 namespace varq {
 
@@ -56,15 +57,8 @@ struct Reach {
 // search through the cells. A large object's grid lies on large pages.
 class WeldGrid {
 public:
-    WeldGrid(size_t vertexCount, double cellSize) : cellSize_(cellSize) {
-        size_t capacity = 16;
-        int indexBits = 4;
-        while (capacity < 2 * vertexCount) {
-            capacity *= 2;
-            ++indexBits;
-        }
-        // a point's number is below half the slots; the bits above it hold bits of the hash
-        indexMask_ = indexBits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << indexBits) - 1;
+    WeldGrid(size_t vertexCount, double cellSize) : cellSize_(cellSize), tags_(vertexCount) {
+        const size_t capacity = tags_.capacity();
         slots_.assign(capacity, kNone);
         blockBits_.assign(std::max<size_t>(1, capacity / 8), 0);
         points_.reserve(vertexCount);
@@ -93,7 +87,7 @@ public:
     // `bound`), or nullptr; `bound` of that point is set to its own
     const Point2d* findIn(const CellKey& key, const Point2d& p, double& bound, const Reach& reach) const {
         const uint32_t first = slots_[slotOf(key)];
-        for (uint32_t i = first == kNone ? kNone : first & indexMask_; i != kNone; i = points_[i].next) {
+        for (uint32_t i = first == kNone ? kNone : tags_.indexOf(first); i != kNone; i = points_[i].next) {
             const Chained& q = points_[i];
             const double within = reach.of(bound, q.bound);
             if (std::fabs(q.point.x - p.x) <= within && std::fabs(q.point.y - p.y) <= within) {
@@ -111,10 +105,10 @@ public:
         points_.push_back(Chained{p, bound, kNone});
         uint32_t& slot = slots_[slotOf(key)];
         if (slot == kNone) {
-            slot = index | tagOf(hashOf(key));
+            slot = index | tags_.tagOf(hashOf(key));
             return;
         }
-        uint32_t* link = &points_[slot & indexMask_].next;
+        uint32_t* link = &points_[tags_.indexOf(slot)].next;
         while (*link != kNone) {
             link = &points_[*link].next;
         }
@@ -138,25 +132,21 @@ private:
         return static_cast<size_t>(hashOf(key)) & (64 * blockBits_.size() - 1);
     }
 
-    uint32_t tagOf(uint64_t hash) const {
-        return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ULL) >> 32) & ~indexMask_;
-    }
-
     // the slot holding the cell, or the empty slot where it would go
     size_t slotOf(const CellKey& key) const {
         const size_t mask = slots_.size() - 1;
         const uint64_t hash = hashOf(key);
-        const uint32_t tag = tagOf(hash);
+        const uint32_t tag = tags_.tagOf(hash);
         size_t at = static_cast<size_t>(hash) & mask;
         while (slots_[at] != kNone &&
-               !((slots_[at] & ~indexMask_) == tag && cellOf(points_[slots_[at] & indexMask_].point) == key)) {
+               !(tags_.matches(slots_[at], tag) && cellOf(points_[tags_.indexOf(slots_[at])].point) == key)) {
             at = (at + 1) & mask;
         }
         return at;
     }
 
     double cellSize_;
-    uint32_t indexMask_ = 0;       // the bits of a slot that hold its point's number
+    SlotTags tags_;
     LargeVector<uint32_t> slots_;  // a cell's first point and bits of its hash, or kNone
     LargeVector<uint64_t> blockBits_;
     LargeVector<Chained> points_;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -385,24 +386,23 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
         }
     }
     const OpenCellTable table(*this, shift, openCount, threads_ > 1 && openCount >= kTrianglesForTwoThreads ? 2 : 1);
-    bool shared = false;
-    if (table.parts() == 2) {
-        std::atomic<bool> found{false};
-        runOnTwoThreads([&] { table.fill(0, found); }, [&] { table.fill(1, found); });
-        const size_t half = openCount / 2;
-        if (!found.load()) {
-            runOnTwoThreads([&] { table.lookUpNeighbours(0, half, found); },
-                            [&] { table.lookUpNeighbours(half, openCount, found); });
+    // each part of the table filled, then its share of the edges looked up, on a thread of its own
+    const size_t parts = table.parts();
+    const auto inParts = [parts](const std::function<void(size_t)>& work) {
+        if (parts == 2) {
+            runOnTwoThreads([&] { work(0); }, [&] { work(1); });
+        } else {
+            work(0);
         }
-        shared = found.load();
-    } else {
-        std::atomic<bool> found{false};
-        table.fill(0, found);
-        if (!found.load()) {
-            table.lookUpNeighbours(0, openCount, found);
-        }
-        shared = found.load();
+    };
+    std::atomic<bool> found{false};
+    inParts([&](size_t part) { table.fill(part, found); });
+    if (!found.load()) {
+        inParts([&](size_t part) {
+            table.lookUpNeighbours(openCount * part / parts, openCount * (part + 1) / parts, found);
+        });
     }
+    const bool shared = found.load();
     releaseIfLarge(openIds_);
     releaseIfLarge(openDirections_);
     releaseIfLarge(cellTable_);
@@ -411,20 +411,13 @@ bool EdgePairing::oppositeEdgesShareCell(int shift) {
 }
 
 EdgePairing::OpenCellTable::OpenCellTable(EdgePairing& pairing, int shift, size_t openCount, size_t parts)
-    : pairing_(pairing), shift_(shift), openCount_(openCount), parts_(parts) {
-    size_t capacity = 16;
-    int indexBits = 4;
-    while (capacity < 2 * openCount) {
-        capacity *= 2;
-        ++indexBits;
-    }
+    : pairing_(pairing), shift_(shift), openCount_(openCount), parts_(parts), tags_(openCount) {
+    const size_t capacity = tags_.capacity();
     partSlots_ = capacity / parts;
     pairing.cellTable_.assign(capacity, kEmptyCell);
     // a bit per cell hash, 16 or more a cell: a clear bit spares the look-up of a neighbour
     pairing.cellBits_.assign(capacity / 4, 0);
     partBits_ = 64 * pairing.cellBits_.size() / parts;
-    // an edge's number is below half the slots; the bits above it hold bits of the hash
-    indexMask_ = indexBits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << indexBits) - 1;
 }
 
 // the line's first and last terms' half-cells, its middle term's cell
@@ -434,18 +427,14 @@ inline EdgePairing::LineCell EdgePairing::OpenCellTable::cellOf(size_t k) const 
                     orderedBits(key[2]) >> (shift_ - 1)};
 }
 
-inline uint32_t EdgePairing::OpenCellTable::tagOf(uint64_t hash) const {
-    return static_cast<uint32_t>((hash * 0xC2B2AE3D27D4EB4FULL) >> 32) & ~indexMask_;
-}
-
 // The slot of a cell in its part of the table, or the empty slot where it would go.
 inline uint32_t& EdgePairing::OpenCellTable::slotOf(const LineCell& cell, uint64_t hash) const {
     const size_t base = partOf(hash) * partSlots_;
     size_t slot = static_cast<size_t>(hash >> 32) & (partSlots_ - 1);
-    const uint32_t tag = tagOf(hash);
+    const uint32_t tag = tags_.tagOf(hash);
     for (;;) {
         uint32_t& entry = pairing_.cellTable_[base + slot];
-        if (entry == kEmptyCell || ((entry & ~indexMask_) == tag && sameCell(cellOf(entry & indexMask_), cell))) {
+        if (entry == kEmptyCell || (tags_.matches(entry, tag) && sameCell(cellOf(tags_.indexOf(entry)), cell))) {
             return entry;
         }
         slot = (slot + 1) & (partSlots_ - 1);
@@ -470,11 +459,11 @@ void EdgePairing::OpenCellTable::fill(size_t part, std::atomic<bool>& found) con
         }
         uint32_t& entry = slotOf(cell, hash);
         if (entry == kEmptyCell) {
-            entry = static_cast<uint32_t>(k) | tagOf(hash);
+            entry = static_cast<uint32_t>(k) | tags_.tagOf(hash);
             const size_t bit = bitOf(hash);
             bits[bit >> 6] |= uint64_t{1} << (bit & 63);
         }
-        uint8_t& first = directions[entry & indexMask_];
+        uint8_t& first = directions[tags_.indexOf(entry)];
         first = static_cast<uint8_t>(first | (directions[k] << 2));
         if ((first >> 2) == 3 || ((k & 1023) == 0 && found.load(std::memory_order_relaxed))) {
             found.store(true);
@@ -508,7 +497,7 @@ void EdgePairing::OpenCellTable::lookUpNeighbours(size_t from, size_t to, std::a
                 continue;
             }
             const uint32_t neighbour = slotOf(neighbourCell, hash);
-            if (neighbour != kEmptyCell && (directions[neighbour & indexMask_] >> 2) != own) {
+            if (neighbour != kEmptyCell && (directions[tags_.indexOf(neighbour)] >> 2) != own) {
                 found.store(true);
                 return;
             }

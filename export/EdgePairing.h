@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "SlotTags.h"
 #include "TriangleSet.h"
 
 namespace varq {
@@ -129,7 +130,6 @@ private:
     private:
         LineCell cellOf(size_t k) const;
         size_t partOf(uint64_t hash) const { return parts_ == 1 ? 0 : static_cast<size_t>(hash >> 63); }
-        uint32_t tagOf(uint64_t hash) const;
         uint32_t& slotOf(const LineCell& cell, uint64_t hash) const;
         size_t bitOf(uint64_t hash) const;
 
@@ -139,7 +139,7 @@ private:
         size_t parts_;
         size_t partSlots_ = 0;
         size_t partBits_ = 0;
-        uint32_t indexMask_ = 0;
+        SlotTags tags_;
     };
     std::vector<LineEntry> sortedByLine(const std::vector<int>& ids, int shift, int offsetMask) const;
     void pairOpenEdges(int shift, int offsetMask);

@@ -66,7 +66,7 @@ ObjectKind objectKindOf(const Point2d* vertices, size_t count, const std::vector
         if (count == 1) {
             return ObjectKind::Points;
         }
-        return forEachRing(vertices, count, [](size_t, size_t) {}) ? ObjectKind::Area : ObjectKind::Line;
+        return formsClosedRings(vertices, count) ? ObjectKind::Area : ObjectKind::Line;
     }
     size_t start = 0;
     for (size_t k = 0; k <= partStarts.size(); ++k) {

@@ -98,7 +98,7 @@ int shapeTypeOf(const Point2d* vertices, size_t count) {
     if (count == 1) {
         return SHPT_POINT;
     }
-    return count > 0 && forEachRing(vertices, count, [](size_t, size_t) {}) ? SHPT_POLYGON : SHPT_ARC;
+    return formsClosedRings(vertices, count) ? SHPT_POLYGON : SHPT_ARC;
 }
 
 // Zeros for the z and m lists that shapelib reads with every record of a

@@ -141,11 +141,14 @@ TEST(PolygonLineFileTest, SplitsRingsWhereTheFirstVertexComesBack) {
     ASSERT_EQ(rings.size(), 2u);
     EXPECT_EQ(rings[0].size(), 4u);
     EXPECT_EQ(rings[1].front(), d);
-    EXPECT_TRUE(formsClosedRings({a, b, c, a, d, e, f, d}));
-    EXPECT_FALSE(formsClosedRings({a, b, c, a, d, e, f}));
-    EXPECT_FALSE(formsClosedRings({a, b, c}));
-    EXPECT_FALSE(formsClosedRings({a, b, a}));
-    EXPECT_FALSE(formsClosedRings({}));
+    const auto closed = [](const std::vector<Point2d>& vertices) {
+        return formsClosedRings(vertices.data(), vertices.size());
+    };
+    EXPECT_TRUE(closed({a, b, c, a, d, e, f, d}));
+    EXPECT_FALSE(closed({a, b, c, a, d, e, f}));
+    EXPECT_FALSE(closed({a, b, c}));
+    EXPECT_FALSE(closed({a, b, a}));
+    EXPECT_FALSE(closed({}));
     EXPECT_EQ(splitRings({a, b, a, c, a}).size(), 1u);
 }
 
