@@ -180,7 +180,8 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     if (!PolygonAssembler::isPlaceable(triangle, prepared.measures)) {
         return Verdict::Unplaceable;
     }
-    if (!relationsDescribeTriangle(tuple.halfPlanes, triangle.corners[0], triangle.corners[1])) {
+    if (!relationsDescribeTriangle(tuple.halfPlanes, triangle.corners[0], triangle.corners[1],
+                                   triangle.corners[2])) {
         prepared.relationsDisagree = true;
         return judgeCell(tuple, prepared);
     }
