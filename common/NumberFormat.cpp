@@ -734,16 +734,21 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value, bool& expon
         numberEnd = static_cast<unsigned>(__builtin_ctzll(others & ~(uint64_t{1} << whole)));
         fraction = numberEnd - whole - 1;
     }
-    // a number that may go on past the 32 bytes, no number, more digits than
-    // a mantissa holds, or an exponent
-    if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 || whole > 16 || fraction > 16 ||
-        (numberEnd < length && (number[numberEnd] == 'e' || number[numberEnd] == 'E'))) {
-        return parseNumberPrefix(text, value, exponent);
-    }
+    // an exponent, which the fallback reads ('e' or 'E')
+    const bool exponentFollows = numberEnd < length && (number[numberEnd] | 0x20) == 'e';
     DecimalDigits decimal;
-    decimal.mantissa = whole + fraction <= 16 ? digitsAroundPoint(number, whole, fraction)
-                                              : digitsEndingAt(number + whole, whole) * kPowersOfTenInteger[fraction] +
-                                                    digitsEndingAt(number + numberEnd, fraction);
+    if (whole + fraction - 1 < 16 && !exponentFollows) {
+        // the usual number: one to sixteen digits (so no more than the 32 bytes)
+        decimal.mantissa = digitsAroundPoint(number, whole, fraction);
+    } else if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 || whole > 16 || fraction > 16 ||
+               exponentFollows) {
+        // a number that may go on past the 32 bytes, no number, more digits
+        // than a mantissa holds, or an exponent
+        return parseNumberPrefix(text, value, exponent);
+    } else {
+        decimal.mantissa =
+            digitsEndingAt(number + whole, whole) * kPowersOfTenInteger[fraction] + digitsEndingAt(number + numberEnd, fraction);
+    }
     decimal.exponent = -static_cast<int>(fraction);
     double magnitude = 0.0;
     if (!exactDecimal(decimal, magnitude)) {
