@@ -668,14 +668,9 @@ alignas(16) const unsigned char kLastBytesMasks[32] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
-// The value of the `count` (at most 16) digits that end at `end`, the sixteen
-// bytes before `end` readable: digit pairs, fours and eights summed side by
-// side, with no branch on the count.
-uint64_t digitsEndingAt(const char* end, unsigned count) {
-    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytesMasks + count));
-    // the digits' values, the bytes before them 0; the first byte is the most significant
-    const __m128i digits = _mm_and_si128(_mm_sub_epi8(loaded, _mm_set1_epi8('0')), kept);
+// The value of sixteen digits (the first the most significant), each byte
+// 0 to 9, the bytes before them 0: pairs, fours and eights summed side by side.
+uint64_t sixteenDigitsValue(__m128i digits) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i tenAndOne = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
     const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tenAndOne),
@@ -687,6 +682,32 @@ uint64_t digitsEndingAt(const char* end, unsigned count) {
     const auto low =
         static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4))));
     return high * 100000000 + low;
+}
+
+// The value of the `count` (at most 16) digits that end at `end`, the sixteen
+// bytes before `end` readable: digit pairs, fours and eights summed side by
+// side, with no branch on the count.
+uint64_t digitsEndingAt(const char* end, unsigned count) {
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytesMasks + count));
+    // the digits' values, the bytes before them 0; the first byte is the most significant
+    return sixteenDigitsValue(_mm_and_si128(_mm_sub_epi8(loaded, _mm_set1_epi8('0')), kept));
+}
+
+// The value of the `whole` digits at `number` and the `fraction` digits after
+// the point that follows them (none when `fraction` is 0: then no point is
+// read), at most sixteen in all, as one integer: the fraction's bytes and the
+// whole part's, one byte further back, are put side by side without the
+// point. The sixteen bytes before the last digit must be readable.
+uint64_t digitsAroundPoint(const char* number, unsigned whole, unsigned fraction) {
+    const char* const wholeLoad = number + whole + fraction - 16;
+    const __m128i wholeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wholeLoad));
+    const __m128i fractionBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wholeLoad + 1));
+    const __m128i inFraction = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytesMasks + fraction));
+    const __m128i joined =
+        _mm_or_si128(_mm_and_si128(fractionBytes, inFraction), _mm_andnot_si128(inFraction, wholeBytes));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytesMasks + whole + fraction));
+    return sixteenDigitsValue(_mm_and_si128(_mm_sub_epi8(joined, _mm_set1_epi8('0')), kept));
 }
 
 }  // namespace
@@ -713,15 +734,21 @@ size_t parseNumberPrefixPadded(std::string_view text, double& value, bool& expon
         numberEnd = static_cast<unsigned>(__builtin_ctzll(others & ~(uint64_t{1} << whole)));
         fraction = numberEnd - whole - 1;
     }
-    // a number that may go on past the 32 bytes, no number, more digits than
-    // a mantissa holds, or an exponent
-    if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 || whole > 16 || fraction > 16 ||
-        (numberEnd < length && (number[numberEnd] == 'e' || number[numberEnd] == 'E'))) {
-        return parseNumberPrefix(text, value, exponent);
-    }
+    // an exponent, which the fallback reads ('e' or 'E')
+    const bool exponentFollows = numberEnd < length && (number[numberEnd] | 0x20) == 'e';
     DecimalDigits decimal;
-    decimal.mantissa = digitsEndingAt(number + whole, whole) * kPowersOfTenInteger[fraction] +
-                       digitsEndingAt(number + numberEnd, fraction);
+    if (whole + fraction - 1 < 16 && !exponentFollows) {
+        // the usual number: one to sixteen digits (so no more than the 32 bytes)
+        decimal.mantissa = digitsAroundPoint(number, whole, fraction);
+    } else if (numberEnd >= 32 || whole + fraction == 0 || whole + fraction > 19 || whole > 16 || fraction > 16 ||
+               exponentFollows) {
+        // a number that may go on past the 32 bytes, no number, more digits
+        // than a mantissa holds, or an exponent
+        return parseNumberPrefix(text, value, exponent);
+    } else {
+        decimal.mantissa =
+            digitsEndingAt(number + whole, whole) * kPowersOfTenInteger[fraction] + digitsEndingAt(number + numberEnd, fraction);
+    }
     decimal.exponent = -static_cast<int>(fraction);
     double magnitude = 0.0;
     if (!exactDecimal(decimal, magnitude)) {
@@ -808,6 +835,20 @@ bool readLeadingInteger(std::string_view text, long long& value) {
     }
     value = negative ? -magnitude : magnitude;
     return true;
+}
+
+bool readLeadingIntegerPadded(std::string_view text, long long& value) {
+#if defined(__SSE2__)
+    // the usual id: a token of at most sixteen digits alone
+    if (!text.empty() && text.size() <= 16) {
+        const unsigned inText = (1u << text.size()) - 1;
+        if ((digitBytes(text.data()) & inText) == inText) {
+            value = static_cast<long long>(digitsEndingAt(text.data() + text.size(), static_cast<unsigned>(text.size())));
+            return true;
+        }
+    }
+#endif
+    return readLeadingInteger(text, value);
 }
 
 }  // namespace varq

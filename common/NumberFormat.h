@@ -80,5 +80,9 @@ double readLeadingNumber(std::string_view text);
 // space, an optional sign and the decimal digits that follow. Returns false
 // (value 0) when there are no digits. Magnitudes beyond 64 bits saturate.
 bool readLeadingInteger(std::string_view text, long long& value);
+// The same, for a text whose storage can be read kNumberReadPadding bytes
+// before and after its start (a token of digits alone read sixteen bytes at
+// a time).
+bool readLeadingIntegerPadded(std::string_view text, long long& value);
 
 }  // namespace varq

@@ -39,7 +39,7 @@ public:
         size_t end = 0;
         long long endLine = 0;
     };
-    static constexpr size_t kTokens = 128;
+    static constexpr size_t kTokens = 512;
     // a batch ends this far before the end of the data
     static constexpr size_t kMargin = 48;
 
@@ -62,7 +62,7 @@ private:
     // tokens to be read sixteen bytes at a time (and for the sixteen bytes
     // that are copied at a time)
     static constexpr size_t kTextStart = kNumberReadPadding;
-    static constexpr size_t kTextEnd = kTextStart + 4096;
+    static constexpr size_t kTextEnd = kTextStart + 16384;
     // the head of a tuple cut into a batch: where it begins, its first token
     // and text in the batch, its line, and whether its ":-" is cut
     struct HeadStart {

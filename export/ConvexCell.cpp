@@ -337,16 +337,29 @@ bool relationsDescribeTriangle(const std::vector<BoundaryLine>& planes) {
             return false;
         }
     }
-    return relationsDescribeTriangle(planes, corners[0], corners[1]);
+    Point2d firstAndLast;
+    if (!solveCorner(planes[0], planes[2], firstAndLast)) {
+        return false;
+    }
+    return relationsDescribeTriangle(planes, corners[0], corners[1], firstAndLast);
 }
 
 bool relationsDescribeTriangle(const std::vector<BoundaryLine>& planes, const Point2d& firstCorner,
-                               const Point2d& secondCorner) {
+                               const Point2d& secondCorner, const Point2d& firstAndLastCorner) {
     if (planes.size() != 3) {
         return false;
     }
-    Point2d lastCorner;
-    if (!solveCorner(planes[2], planes[0], lastCorner)) {
+    // The centre takes the corner where the last line meets the first as
+    // solveCorner(last, first) gives it. Solved the other way round it is the
+    // same point to the bit (the terms of x only change sign), but where the
+    // two lines are equally steep: each way then takes y from its first line.
+    Point2d lastCorner = firstAndLastCorner;
+    const BoundaryLine& first = planes[0];
+    const BoundaryLine& last = planes[2];
+    const double steepnessOfFirst = std::fabs(last.a * first.b);
+    const double steepnessOfLast = std::fabs(first.a * last.b);
+    if (!(steepnessOfFirst < steepnessOfLast || steepnessOfLast < steepnessOfFirst) &&
+        !solveCorner(last, first, lastCorner)) {
         return false;
     }
     const Point2d centre{(firstCorner.x + secondCorner.x + lastCorner.x) / 3.0,

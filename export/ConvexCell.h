@@ -41,10 +41,11 @@ ConvexCell readConvexCell(const std::vector<BoundaryLine>& planes);
 // lines: its centre satisfies all three. False when the lines do not make a
 // triangle.
 bool relationsDescribeTriangle(const std::vector<BoundaryLine>& planes);
-// The same, given the corners already solved where the first line meets the
-// second and where the second meets the third, in that order.
+// The same, given the corners already solved (solveCorner) where the first
+// line meets the second, where the second meets the third, and where the
+// first meets the third, in those orders.
 bool relationsDescribeTriangle(const std::vector<BoundaryLine>& planes, const Point2d& firstCorner,
-                               const Point2d& secondCorner);
+                               const Point2d& secondCorner, const Point2d& firstAndLastCorner);
 
 // Twice the signed area of a ring (counter-clockwise positive); the ring is
 // open or closed, either way.

@@ -167,7 +167,7 @@ bool GrammarChecker::batchedTupleStart(bool& commaTaken) {
     // none of the tokens taken failed: each one line of the token stream
     tuple_.start(++tupleCount_, tokenLines_ + static_cast<long long>(colonDash));
     tuple_.stagedLine = scanner_.lineAhead(colonDash);
-    tuple_.idIsInteger = readLeadingInteger(scanner_.textAhead(idAhead), tuple_.id);
+    tuple_.idIsInteger = readLeadingIntegerPadded(scanner_.textAhead(idAhead), tuple_.id);
     commaTaken = takeBatchedRun(idAhead + 1);
     return true;
 }

@@ -13,6 +13,20 @@ namespace {
 
 using KeyLine = std::array<double, 3>;
 
+// Whether one line's terms come before another's, compared term by term
+// as std::array's operator< compares them, written out for three terms.
+bool comesBefore(const KeyLine& first, const KeyLine& second) {
+    for (size_t k = 0; k < 3; ++k) {
+        if (first[k] < second[k]) {
+            return true;
+        }
+        if (second[k] < first[k]) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // The key of three lines, each given as its terms. (Adding 0.0 turns a
 // negative zero into zero, which orders as zero anyway.)
 TriangleKey keyOfLines(KeyLine (&lines)[3]) {
@@ -21,12 +35,12 @@ TriangleKey keyOfLines(KeyLine (&lines)[3]) {
             term += 0.0;
         }
     }
-    if (lines[1] < lines[0]) {
+    if (comesBefore(lines[1], lines[0])) {
         std::swap(lines[0], lines[1]);
     }
-    if (lines[2] < lines[1]) {
+    if (comesBefore(lines[2], lines[1])) {
         std::swap(lines[1], lines[2]);
-        if (lines[1] < lines[0]) {
+        if (comesBefore(lines[1], lines[0])) {
             std::swap(lines[0], lines[1]);
         }
     }
@@ -180,7 +194,8 @@ Verdict judge(const Tuple& tuple, PreparedTriangle& prepared) {
     if (!PolygonAssembler::isPlaceable(triangle, prepared.measures)) {
         return Verdict::Unplaceable;
     }
-    if (!relationsDescribeTriangle(tuple.halfPlanes, triangle.corners[0], triangle.corners[1])) {
+    if (!relationsDescribeTriangle(tuple.halfPlanes, triangle.corners[0], triangle.corners[1],
+                                   triangle.corners[2])) {
         prepared.relationsDisagree = true;
         return judgeCell(tuple, prepared);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BoundaryLine.h"
@@ -30,6 +31,11 @@ public:
     PreparedTriangle& fill();
     // the tuple's contents are about to change
     void release() { ready_ = false; }
+    // exchanges the contents and storage of two slots
+    void swap(PreparedSlot& other) noexcept {
+        value_.swap(other.value_);
+        std::swap(ready_, other.ready_);
+    }
 
 private:
     std::unique_ptr<PreparedTriangle> value_;
@@ -57,6 +63,18 @@ struct Tuple {
         stagedLine = 0;
         idIsInteger = true;
         prepared.release();
+    }
+
+    // Exchanges two tuples member by member (a handing over between threads
+    // does one for every tuple: cheaper than three moves of the whole).
+    friend void swap(Tuple& first, Tuple& second) noexcept {
+        std::swap(first.id, second.id);
+        first.halfPlanes.swap(second.halfPlanes);
+        std::swap(first.ordinal, second.ordinal);
+        std::swap(first.firstTokenLine, second.firstTokenLine);
+        std::swap(first.stagedLine, second.stagedLine);
+        std::swap(first.idIsInteger, second.idIsInteger);
+        first.prepared.swap(second.prepared);
     }
 };
 

@@ -17,7 +17,7 @@ void TupleQueue::push(Tuple& tuple) {
     if (filling_.size() < kBatchSize) {
         filling_.resize(kBatchSize);
     }
-    std::swap(filling_[filled_++], tuple);
+    swap(filling_[filled_++], tuple);
     if (filled_ == kBatchSize) {
         handOver();
     }
@@ -47,7 +47,7 @@ bool TupleQueue::next(Tuple& tuple) {
             return false;
         }
     }
-    std::swap(tuple, reading_[position_++]);
+    swap(tuple, reading_[position_++]);
     return true;
 }
 

@@ -332,6 +332,9 @@ TEST(NumberFormatTest, PaddedParsingReadsWhatParsingReads) {
         "0.00801662980517594x", "-0.00100574070408235", ".00000012345678901234567", "0.0000000000000000000001",
         "0.00000000000000000000001", "0.00000000000000000000000", "0.0000009007199254740993", "00.001234567890123456",
         "0.00000000000000000", "-0.000000000000000000000", "0.12345678901234567", "1.00000000000000001",
+        // sixteen digits in all, the point anywhere among them, or after them
+        ".1234567890123456", "1.234567890123456x", "123.4567890123456", "12345678.90123456,",
+        "123456789012345.6", "1234567890123456.", "-9.007199254740993", "900719925474099.3",
     };
     for (const char* text : texts) {
         expectPaddedReadsAsUnpadded(text);
@@ -365,6 +368,26 @@ TEST(NumberFormatTest, ReadsLeadingIntegersAsAtoiDoes) {
     EXPECT_EQ(value, std::numeric_limits<long long>::max());
     EXPECT_TRUE(readLeadingInteger("999999999999999999x", value));
     EXPECT_EQ(value, 999999999999999999LL);
+}
+
+// Reading sixteen bytes at a time where the storage allows reads every text
+// as readLeadingInteger does: ids of every length around the sixteen bytes
+// read at once, with a sign, white space or a word around their digits.
+TEST(NumberFormatTest, PaddedIntegerReadingReadsWhatIntegerReadingReads) {
+    const char* texts[] = {"",   "0",     "7",      "1825",         "591825",           "007",
+                           "-12", "+3",   " 5",     "12a",          "x",                "1.5",
+                           "9999999999999999", "1234567890123456", "12345678901234567", "99999999999999999999999",
+                           "000000000000000042"};
+    for (const char* text : texts) {
+        for (const char digit : {'7', '0'}) {
+            std::string storage;
+            long long expected = 0;
+            long long value = -1;
+            const bool expectedRead = readLeadingInteger(text, expected);
+            EXPECT_EQ(readLeadingIntegerPadded(paddedWithDigits(storage, text, digit), value), expectedRead) << text;
+            EXPECT_EQ(value, expected) << text;
+        }
+    }
 }
 
 // The shortest decimal within the bound, never farther than 64 units of the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "ConvexCell.h"
 
@@ -127,6 +129,46 @@ TEST(ConvexCellTest, TellsWhetherRelationsDescribeTheTriangle) {
     }
     EXPECT_FALSE(relationsDescribeTriangle({plane(1, 0, 0, 1), plane(1, 0, 1, -1), plane(0, 1, 0, 1)}));
     EXPECT_FALSE(relationsDescribeTriangle(square()));
+}
+
+// The corner of two lines solved in either order is the same point to the
+// bit unless the lines are equally steep, so the triangle's corner of its
+// first and last lines serves for the test of its relations; given the
+// triangle's three corners, the test answers as it does alone, equally steep
+// first and last lines (y = x and y = -x) and vertical ones included.
+TEST(ConvexCellTest, TellsWhetherRelationsDescribeTheTriangleFromItsCorners) {
+    std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> term(-3.0, 3.0);
+    const auto randomLine = [&](int side) {
+        const int kind = static_cast<int>(random() % 8);
+        const double a = kind == 0 ? 1.0 : term(random);
+        const double b = kind == 0 ? 0.0 : (kind == 1 ? -1.0 : term(random));
+        return plane(a, b, term(random), side);
+    };
+    int equallySteep = 0;
+    for (int k = 0; k < 20000; ++k) {
+        std::vector<BoundaryLine> planes = {randomLine(1), randomLine(-1), randomLine(random() % 2 ? 1 : -1)};
+        if (k % 4 == 0) {
+            planes[0] = plane(1, -1, term(random), 1);
+            planes[2] = plane(-1, -1, term(random), random() % 2 ? 1 : -1);
+        }
+        Point2d corners[3];
+        if (!solveCorner(planes[0], planes[1], corners[0]) || !solveCorner(planes[1], planes[2], corners[1]) ||
+            !solveCorner(planes[0], planes[2], corners[2])) {
+            continue;
+        }
+        Point2d reversed;
+        ASSERT_TRUE(solveCorner(planes[2], planes[0], reversed));
+        const bool steep = std::fabs(planes[2].a * planes[0].b) == std::fabs(planes[0].a * planes[2].b);
+        equallySteep += steep ? 1 : 0;
+        if (!steep) {
+            ASSERT_TRUE(sameBits(reversed, corners[2])) << k;
+        }
+        ASSERT_EQ(relationsDescribeTriangle(planes, corners[0], corners[1], corners[2]),
+                  relationsDescribeTriangle(planes))
+            << k;
+    }
+    EXPECT_GT(equallySteep, 1000);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -100,6 +102,39 @@ TEST(PreparedTriangleTest, AUsableTriangleCarriesItsCornersMeasuresAndKey) {
     Tuple other = tupleOf({{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 5, -1}});
     prepareTuple(other);
     EXPECT_NE(other.prepared.get().key, prepared.key);
+}
+
+// A triangle's key holds its lines in the order of their terms, the first
+// term deciding, then the second, then the third, whatever order they are
+// written in (-0 as 0).
+TEST(PreparedTriangleTest, AKeyOrdersTheLinesTermByTerm) {
+    const BoundaryLine lineSets[][3] = {
+        {{1, -1, 2, 1}, {1, -1, -3, -1}, {1, -2, 0, 1}},    // the first terms equal, then the second of two
+        {{-0.0, -1, 1, 1}, {0, -1, -1, -1}, {-2, 1, 0, 1}},  // two lines of the same terms but their bound
+        {{3, 1, 1, 1}, {-1, 5, 0, -1}, {2, -7, 4, 1}},      // the first terms decide
+    };
+    for (const auto& lines : lineSets) {
+        int order[3] = {0, 1, 2};
+        TriangleKey first{};
+        bool firstSeen = false;
+        do {
+            Triangle triangle;
+            for (int m = 0; m < 3; ++m) {
+                triangle.lines[m] = lines[order[m]];
+            }
+            const TriangleKey key = triangleKey(triangle);
+            for (int m = 0; m < 2; ++m) {
+                const std::array<double, 3> line{key[3 * m], key[3 * m + 1], key[3 * m + 2]};
+                const std::array<double, 3> next{key[3 * m + 3], key[3 * m + 4], key[3 * m + 5]};
+                EXPECT_FALSE(next < line) << m;
+            }
+            if (firstSeen) {
+                EXPECT_EQ(key, first);
+            }
+            first = key;
+            firstSeen = true;
+        } while (std::next_permutation(order, order + 3));
+    }
 }
 
 TEST(PreparedTriangleTest, ACopiedTupleKeepsItsOwnPreparation) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PreparedTriangle.h"
+
 namespace varq {
 namespace {
 
@@ -40,6 +42,44 @@ TEST(TupleQueueTest, AsksForPreparedTuplesOnlyWhileItsReceiverIsBehind) {
         ASSERT_EQ(tuple.ordinal, ++received);
     }
     EXPECT_EQ(received, pushed);
+}
+
+// Every member of a tuple crosses the queue with it, its prepared triangle
+// included, whatever the sender's tuple held before.
+TEST(TupleQueueTest, HandsOverEveryMemberOfATuple) {
+    TupleQueue queue;
+    constexpr long long kTuples = 3000;  // more than one batch
+    Tuple tuple;
+    for (long long k = 1; k <= kTuples; ++k) {
+        tuple.start(k, 10 * k);
+        tuple.id = 7 * k;
+        tuple.stagedLine = 5 * k;
+        tuple.idIsInteger = k % 2 == 0;
+        tuple.halfPlanes.assign(static_cast<size_t>(k % 4), BoundaryLine{1.0, -1.0, static_cast<double>(k), -1});
+        if (k % 3 == 0) {
+            tuple.prepared.fill().keyHash = static_cast<uint64_t>(k);
+        }
+        queue.push(tuple);
+    }
+    queue.finish();
+    Tuple received;
+    for (long long k = 1; k <= kTuples; ++k) {
+        ASSERT_TRUE(queue.next(received));
+        ASSERT_EQ(received.ordinal, k);
+        EXPECT_EQ(received.firstTokenLine, 10 * k);
+        EXPECT_EQ(received.id, 7 * k);
+        EXPECT_EQ(received.stagedLine, 5 * k);
+        EXPECT_EQ(received.idIsInteger, k % 2 == 0);
+        ASSERT_EQ(received.halfPlanes.size(), static_cast<size_t>(k % 4));
+        for (const BoundaryLine& line : received.halfPlanes) {
+            EXPECT_EQ(line.c, static_cast<double>(k));
+        }
+        ASSERT_EQ(received.prepared.ready(), k % 3 == 0) << k;
+        if (k % 3 == 0) {
+            EXPECT_EQ(received.prepared.get().keyHash, static_cast<uint64_t>(k));
+        }
+    }
+    EXPECT_FALSE(queue.next(received));
 }
 
 }  // namespace
