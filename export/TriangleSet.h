@@ -80,6 +80,7 @@ public:
     size_t triangleCount() const { return count_; }
     size_t cornerCount() const { return 3 * count_; }
     const TriangleLines* linesData() const { return lines_; }
+    const TriangleNorms* normsData() const { return norms_; }
     // triangle k with its corners, and its measures
     Triangle triangle(size_t k) const;
     TriangleMeasures measures(size_t k) const;
