@@ -187,10 +187,16 @@ VertexPlacement::PairChoice VertexPlacement::VertexPlacer::bestPairOf(int firstC
 void VertexPlacement::VertexPlacer::readVertexLines(int firstCorner, int endCorner) {
     const TriangleLines* triangleLines = placement_->set_->linesData();
     const TriangleNorms* triangleNorms = placement_->set_->normsData();
-    lines_.clear();
-    cornerSines_.clear();
-    for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = placement_->cornersByVertex_[i];
+    const size_t corners = static_cast<size_t>(endCorner - firstCorner);
+    // (the lists only grow: their entries are written in place)
+    if (cornerSines_.size() < corners) {
+        cornerSines_.resize(corners);
+        lines_.resize(2 * corners);
+    }
+    lineCount_ = 2 * corners;
+    VertexLine* vertexLines = lines_.data();
+    for (size_t i = 0; i < corners; ++i) {
+        const int corner = placement_->cornersByVertex_[firstCorner + static_cast<int>(i)];
         const size_t k = TriangleSet::triangleOf(corner);
         const size_t place = TriangleSet::placeOf(corner);
         const int base = corner - static_cast<int>(place);
@@ -198,11 +204,11 @@ void VertexPlacement::VertexPlacer::readVertexLines(int firstCorner, int endCorn
         const double* norms = triangleNorms[k].values;
         const size_t m0 = static_cast<size_t>(TriangleSet::kCornerLines[place][0]);
         const size_t m1 = static_cast<size_t>(TriangleSet::kCornerLines[place][1]);
-        const VertexLine first{lines.line(m0), norms[m0], base + static_cast<int>(m0), static_cast<int>(k)};
-        const VertexLine second{lines.line(m1), norms[m1], base + static_cast<int>(m1), static_cast<int>(k)};
-        lines_.push_back(first);
-        lines_.push_back(second);
-        cornerSines_.push_back(sineBetween(first.line, second.line, first.norm, second.norm));
+        VertexLine& first = vertexLines[2 * i];
+        VertexLine& second = vertexLines[2 * i + 1];
+        first = VertexLine{lines.line(m0), norms[m0], base + static_cast<int>(m0), static_cast<int>(k)};
+        second = VertexLine{lines.line(m1), norms[m1], base + static_cast<int>(m1), static_cast<int>(k)};
+        cornerSines_[i] = sineBetween(first.line, second.line, first.norm, second.norm);
     }
 }
 
@@ -251,28 +257,31 @@ void VertexPlacement::VertexPlacer::pairDistinctLines(PairChoice& choice) {
 // The pair nearest to a right angle: for each line, its neighbours in angle
 // order around the perpendicular direction.
 void VertexPlacement::VertexPlacer::pairByAngle(PairChoice& choice) {
-    angles_.clear();
-    const size_t lineCount = lines_.size();
-    for (size_t place = 0; place < lineCount; ++place) {
+    if (angles_.size() < lineCount_) {
+        angles_.resize(lineCount_);
+    }
+    AngleEntry* const angles = angles_.data();
+    const size_t count = lineCount_;
+    for (size_t place = 0; place < count; ++place) {
         // the previous corner's two lines, often the neighbouring triangle's of a fan
         const double angle =
             place < 2 ? lineAngle(lines_[place].line) : angleAfter(static_cast<int>(place), place / 2 * 2 - 2);
-        angles_.push_back(AngleEntry{angle, lines_[place].id, static_cast<int>(place)});
+        angles[place] = AngleEntry{angle, lines_[place].id, static_cast<int>(place)};
     }
-    const std::vector<AngleEntry>& angles = angles_;
-    std::sort(angles_.begin(), angles_.end(), [](const AngleEntry& x, const AngleEntry& y) {
+    std::sort(angles, angles + count, [](const AngleEntry& x, const AngleEntry& y) {
         return x.angle < y.angle || (!(y.angle < x.angle) && x.id < y.id);
     });
-    for (const AngleEntry& entry : angles) {
+    for (size_t k = 0; k < count; ++k) {
+        const AngleEntry& entry = angles[k];
         double target = entry.angle + kPi / 2.0;
         if (target >= kPi) {
             target -= kPi;
         }
-        const auto it = std::lower_bound(angles.begin(), angles.end(), target,
-                                         [](const AngleEntry& x, double t) { return x.angle < t; });
-        const size_t at = static_cast<size_t>(it - angles.begin());
-        considerLines(entry.place, angles[at % angles.size()].place, choice);
-        considerLines(entry.place, angles[(at + angles.size() - 1) % angles.size()].place, choice);
+        const AngleEntry* it =
+            std::lower_bound(angles, angles + count, target, [](const AngleEntry& x, double t) { return x.angle < t; });
+        const size_t at = static_cast<size_t>(it - angles);
+        considerLines(entry.place, angles[at % count].place, choice);
+        considerLines(entry.place, angles[(at + count - 1) % count].place, choice);
     }
 }
 
@@ -331,8 +340,7 @@ bool VertexPlacement::VertexPlacer::disagreesWithOtherPair(int firstCorner, int 
 // among the vertex's) that have such a line.
 void VertexPlacement::VertexPlacer::collectDistinctLines() {
     distinctLines_.clear();
-    const size_t lineCount = lines_.size();
-    for (size_t place = 0; place < lineCount; ++place) {
+    for (size_t place = 0; place < lineCount_; ++place) {
         const BoundaryLine& line = lines_[place].line;
         const uint32_t cornerBit = uint32_t{1} << (place / 2);
         const DistinctLine candidate{bitsOf(line.a), bitsOf(line.b), bitsOf(line.c), static_cast<int>(place),

@@ -105,6 +105,7 @@ private:
         // corner order, and its corners' sines
         std::vector<VertexLine> lines_;
         std::vector<double> cornerSines_;
+        size_t lineCount_ = 0;  // of lines_ (kept as long as the longest list yet)
         std::vector<DistinctLine> distinctLines_;
         std::vector<AngleEntry> angles_;
     };
