@@ -181,6 +181,7 @@ void EdgePairing::releaseCornerSets() { releaseIfLarge(parent_); }
 
 void EdgePairing::releaseLargeStorage() {
     releaseIfLarge(edges_);
+    releaseIfLarge(lowPositions_);
     releaseIfLarge(parent_);
     releaseIfLarge(junctionArcs_);
 }
@@ -202,6 +203,10 @@ void EdgePairing::buildEdges(bool groupByLine, int threads) {
     }
     groupedTriangles_ = 0;
     edges_.assign(count * 3, Edge{});
+    keepsPositions_ = count < kPositionsKeptBelow;
+    if (keepsPositions_ && lowPositions_.size() < count * 3) {
+        lowPositions_.resize(count * 3);
+    }
     if (threads > 1 && count >= kTrianglesForTwoThreads) {
         const size_t half = count / 2;
         runOnTwoThreads([&] { addTriangleEdges(0, half); }, [&] { addTriangleEdges(half, count); });
@@ -267,11 +272,17 @@ void EdgePairing::addTriangleEdges(size_t k) {
             edge.forward = side > 0 ? 1 : 0;
         }
         edges_[static_cast<size_t>(base + m)] = edge;
+        if (keepsPositions_) {
+            lowPositions_[static_cast<size_t>(base + m)] = std::min(tp, tq);
+        }
     }
 }
 
 // (as addTriangleEdges works it out)
 double EdgePairing::tLowOf(int id) const {
+    if (keepsPositions_) {
+        return lowPositions_[static_cast<size_t>(id)];
+    }
     const int base = id - static_cast<int>(TriangleSet::placeOf(id));
     const int* ends = kEdgeCorners[TriangleSet::placeOf(id)];
     double tp = 0.0;
@@ -284,6 +295,9 @@ double EdgePairing::tLowOf(int id) const {
 
 // The same, given the edge's ends.
 double EdgePairing::tLowOf(int id, const EdgeEnds& ends) const {
+    if (keepsPositions_) {
+        return lowPositions_[static_cast<size_t>(id)];
+    }
     const size_t place = TriangleSet::placeOf(id);
     // the corners the edge's line joins, in the order of kEdgeCorners
     const bool lowFirst = ends.lowPlace == kEdgeCorners[place][0];
@@ -995,12 +1009,12 @@ void EdgePairing::joinEnds(int edge, int other, bool crossed) {
 }
 
 EdgePairing::EdgeEnds EdgePairing::endsOf(int id) const {
-    const int low = lowOf(id);
-    const int high = highOf(id);
-    const Point2d lowPoint = cornerPoint(low);
-    const Point2d highPoint = cornerPoint(high);
-    return EdgeEnds{lowPoint, highPoint, set_->cornerErrorOf(low, lowPoint), set_->cornerErrorOf(high, highPoint),
-                    static_cast<uint8_t>(TriangleSet::placeOf(low))};
+    const size_t k = TriangleSet::triangleOf(id);
+    const Edge edge = edges_[static_cast<size_t>(id)];
+    const Point2d lowPoint = set_->cornerPoint(k, edge.lowPlace);
+    const Point2d highPoint = set_->cornerPoint(k, edge.highPlace);
+    return EdgeEnds{lowPoint, highPoint, set_->cornerErrorOf(k, edge.lowPlace, lowPoint),
+                    set_->cornerErrorOf(k, edge.highPlace, highPoint), edge.lowPlace};
 }
 
 double EdgePairing::endpointMisfit(int first, int second, bool& crossed) const {

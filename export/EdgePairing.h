@@ -63,6 +63,10 @@ public:
     static constexpr size_t kGroupAheadFrom = 4096;
     // From this many triangles on, an object's edges are built and paired on two threads.
     static constexpr size_t kTrianglesForTwoThreads = size_t{1} << 16;
+    // Below this many triangles, the positions of the edges' lower ends along
+    // their lines are kept as the edges are built (8 bytes an edge), not
+    // worked out again where read.
+    static constexpr size_t kPositionsKeptBelow = size_t{1} << 16;
 
     const LargeVector<Edge>& edges() const { return edges_; }
     // boundary pieces found by the junction pass, corner to corner
@@ -199,6 +203,8 @@ private:
     static constexpr size_t kOutOfStep = static_cast<size_t>(-1);
     size_t groupedTriangles_ = 0;  // triangles whose lines are grouped ahead (kOutOfStep: none that count)
     LargeVector<Edge> edges_;
+    bool keepsPositions_ = false;  // lowPositions_ holds every edge's tLowOf
+    LargeVector<double> lowPositions_;
     std::vector<std::pair<int, int>> junctionArcs_;
     LargeVector<int> parent_;
     LinePairer pairer_;  // this thread's, kept to spare allocations
