@@ -112,6 +112,7 @@ private:
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;
+    EdgeKey normalisedKey(int id) const;  // edgeKey worked out from the line
 
     std::vector<int> openEdges() const;
     LineCell lineCell(int id, int shift, int offsetMask) const;
@@ -205,6 +206,10 @@ private:
     LargeVector<Edge> edges_;
     bool keepsPositions_ = false;  // lowPositions_ holds every edge's tLowOf
     LargeVector<double> lowPositions_;
+    // a small object's normalised lines, kept as they are grouped (see groupLines)
+    bool storesLineKeys_ = false;
+    bool keepsLineKeys_ = false;
+    LargeVector<EdgeKey> lineKeys_;
     std::vector<std::pair<int, int>> junctionArcs_;
     LargeVector<int> parent_;
     LinePairer pairer_;  // this thread's, kept to spare allocations
