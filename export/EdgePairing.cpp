@@ -708,6 +708,13 @@ void EdgePairing::pairLineGroups(size_t fromGroup, size_t toGroup, LinePairer& p
 // Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
 // has: at once when their triangles wrote the line with the same terms.
 bool EdgePairing::sameLineCell(int first, int second) const {
+    if (storesLineKeys_) {
+        // (both lines were normalised as they were queued: the same cell is the same terms)
+        const EdgeKey& firstKey = lineKeys_[static_cast<size_t>(first)];
+        const EdgeKey& secondKey = lineKeys_[static_cast<size_t>(second)];
+        return bitsOf(firstKey[0]) == bitsOf(secondKey[0]) && bitsOf(firstKey[1]) == bitsOf(secondKey[1]) &&
+               bitsOf(firstKey[2]) == bitsOf(secondKey[2]);
+    }
     const BoundaryLine& x = lineOf(first);
     const BoundaryLine& y = lineOf(second);
     if (sameTerms(x, y)) {
