@@ -27,11 +27,9 @@ constexpr int kTolerantShift = 12;
 // are swept together for T-junctions (each edge is checked against the line).
 constexpr int kJunctionShift = 20;
 
-// The bits of a double as an integer that orders like the value (-0 as +0).
+// The bits of a double as an integer that orders like the value; a term of
+// a normalised line is never -0 (normaliseLine makes it +0).
 int64_t orderedBits(double value) {
-    if (value == 0.0) {
-        value = 0.0;
-    }
     int64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
@@ -53,25 +51,31 @@ bool cellBefore(const std::array<int64_t, 3>& x, const std::array<int64_t, 3>& y
 }
 
 
+// The side of the triangle in the form normaliseLine gives its line.
+int normalisedSide(const BoundaryLine& line) {
+    if (line.b != 0.0) {
+        return line.b < 0.0 ? line.side : -line.side;
+    }
+    return line.a > 0.0 ? line.side : -line.side;
+}
+
 // The line scaled so that b is -1 (or a is 1 for a vertical line), and the
 // side of the triangle in that form.
 void normaliseLine(const BoundaryLine& line, double key[3], int& side) {
+    side = normalisedSide(line);
     if (line.b == -1.0) {
         // the usual form, a x - y: dividing by 1 changes nothing
         key[0] = line.a;
         key[1] = -1.0;
         key[2] = line.c;
-        side = line.side;
     } else if (line.b != 0.0) {
         key[0] = line.a / -line.b;
         key[1] = -1.0;
         key[2] = line.c / -line.b;
-        side = line.b < 0.0 ? line.side : -line.side;
     } else {
         key[0] = 1.0;
         key[1] = 0.0;
         key[2] = line.c / line.a;
-        side = line.a > 0.0 ? line.side : -line.side;
     }
     for (int i = 0; i < 3; ++i) {
         if (key[i] == 0.0) {
@@ -94,17 +98,22 @@ double normalisedNorm(const BoundaryLine& line, const double key[3], double writ
     return std::hypot(key[0], key[1]);
 }
 
-// The positions along a line of norm `writtenNorm` (normalised by
-// normaliseLine) of two points on it, p's at `first`, and the line's side in
-// that form.
-void positionsOnLine(const BoundaryLine& line, double writtenNorm, const Point2d& p, const Point2d& q,
-                     double& first, double& second, int& side) {
-    double key[3];
-    normaliseLine(line, key, side);
+// The positions along a line of norm `writtenNorm`, normalised by
+// normaliseLine into `key`, of two points on it, p's at `first`.
+void positionsOnLine(const BoundaryLine& line, const double key[3], double writtenNorm, const Point2d& p,
+                     const Point2d& q, double& first, double& second) {
     const double norm = normalisedNorm(line, key, writtenNorm);
     auto position = [&](const Point2d& point) { return (point.x * key[1] - point.y * key[0]) / norm; };
     first = position(p);
     second = position(q);
+}
+
+// The same, normalising the line, and the line's side in that form.
+void positionsOnLine(const BoundaryLine& line, double writtenNorm, const Point2d& p, const Point2d& q,
+                     double& first, double& second, int& side) {
+    double key[3];
+    normaliseLine(line, key, side);
+    positionsOnLine(line, key, writtenNorm, p, q, first, second);
 }
 
 }  // namespace
@@ -160,7 +169,11 @@ void EdgePairing::groupLinesAhead(const TriangleLines* lines, size_t count) {
 // slot of the table fetched from memory meanwhile; the lines join in their
 // order all the same.
 void EdgePairing::queueLine(int id) {
-    const uint64_t hash = hashOfCell(lineCell(id, 0, 0));
+    const EdgeKey key = normalisedKey(id);
+    if (storesLineKeys_) {
+        lineKeys_[static_cast<size_t>(id)] = key;
+    }
+    const uint64_t hash = hashOfCell(cellOf(key, 0, 0));
     if (waitingEnd_ - waitingFrom_ == kGroupLookAhead) {
         const WaitingLine& first = waitingLines_[waitingFrom_++ % kGroupLookAhead];
         addToLineGroup(first.id, first.hash);
@@ -181,6 +194,8 @@ void EdgePairing::releaseCornerSets() { releaseIfLarge(parent_); }
 
 void EdgePairing::releaseLargeStorage() {
     releaseIfLarge(edges_);
+    releaseIfLarge(lowPositions_);
+    releaseIfLarge(lineKeys_);
     releaseIfLarge(parent_);
     releaseIfLarge(junctionArcs_);
 }
@@ -190,6 +205,7 @@ void EdgePairing::releaseLargeStorage() {
 // large object does not hold both at once.
 void EdgePairing::buildEdges(bool groupByLine, int threads) {
     const size_t count = set_->triangleCount();
+    keepsLineKeys_ = false;
     if (groupByLine) {
         const bool groupedAhead = groupedTriangles_ == count && count > 0 &&
                                   collecting_.linesData() == set_->linesData();
@@ -202,6 +218,10 @@ void EdgePairing::buildEdges(bool groupByLine, int threads) {
     }
     groupedTriangles_ = 0;
     edges_.assign(count * 3, Edge{});
+    keepsPositions_ = count < kPositionsKeptBelow;
+    if (keepsPositions_ && lowPositions_.size() < count * 3) {
+        lowPositions_.resize(count * 3);
+    }
     if (threads > 1 && count >= kTrianglesForTwoThreads) {
         const size_t half = count / 2;
         runOnTwoThreads([&] { addTriangleEdges(0, half); }, [&] { addTriangleEdges(half, count); });
@@ -217,10 +237,17 @@ void EdgePairing::buildEdges(bool groupByLine, int threads) {
 void EdgePairing::groupLines() {
     const size_t lineCount = set_->cornerCount();
     startLineGroups(lineCount);
+    // a small object's normalised lines are kept for the stages after (24 bytes a line)
+    storesLineKeys_ = set_->triangleCount() < kPositionsKeptBelow;
+    if (storesLineKeys_ && lineKeys_.size() < lineCount) {
+        lineKeys_.resize(lineCount);
+    }
     for (size_t id = 0; id < lineCount; ++id) {
         queueLine(static_cast<int>(id));
     }
     groupWaitingLines();
+    keepsLineKeys_ = storesLineKeys_;
+    storesLineKeys_ = false;
 }
 
 // The edges of triangles [from, to) (triangle k's edge m on its line m, edge
@@ -249,13 +276,24 @@ void EdgePairing::addTriangleEdges(size_t k) {
         turnIsClear = std::fabs(cross) > 4.0 * longest.exact() * error;
     }
     const bool counterClockwise = cross > 0.0;
+    const TriangleLines& lines = set_->linesData()[k];
+    const double* norms = set_->normsData()[k].values;
     for (int m = 0; m < 3; ++m) {
         int side = 0;
         double tp = 0.0;
         double tq = 0.0;
         const int p = kEdgeCorners[m][0];
         const int q = kEdgeCorners[m][1];
-        positionsOnLine(lineOf(base + m), set_->lineNormOf(base + m), corners[p], corners[q], tp, tq, side);
+        const BoundaryLine line = lines.line(static_cast<size_t>(m));
+        double computed[3];
+        const double* key = computed;
+        if (keepsLineKeys_) {
+            key = lineKeys_[static_cast<size_t>(base + m)].data();
+            side = normalisedSide(line);
+        } else {
+            normaliseLine(line, computed, side);
+        }
+        positionsOnLine(line, key, norms[m], corners[p], corners[q], tp, tq);
         Edge edge;
         edge.lowPlace = static_cast<uint8_t>(tp <= tq ? p : q) & 3u;
         edge.highPlace = static_cast<uint8_t>(tp <= tq ? q : p) & 3u;
@@ -267,11 +305,17 @@ void EdgePairing::addTriangleEdges(size_t k) {
             edge.forward = side > 0 ? 1 : 0;
         }
         edges_[static_cast<size_t>(base + m)] = edge;
+        if (keepsPositions_) {
+            lowPositions_[static_cast<size_t>(base + m)] = std::min(tp, tq);
+        }
     }
 }
 
 // (as addTriangleEdges works it out)
 double EdgePairing::tLowOf(int id) const {
+    if (keepsPositions_) {
+        return lowPositions_[static_cast<size_t>(id)];
+    }
     const int base = id - static_cast<int>(TriangleSet::placeOf(id));
     const int* ends = kEdgeCorners[TriangleSet::placeOf(id)];
     double tp = 0.0;
@@ -284,6 +328,9 @@ double EdgePairing::tLowOf(int id) const {
 
 // The same, given the edge's ends.
 double EdgePairing::tLowOf(int id, const EdgeEnds& ends) const {
+    if (keepsPositions_) {
+        return lowPositions_[static_cast<size_t>(id)];
+    }
     const size_t place = TriangleSet::placeOf(id);
     // the corners the edge's line joins, in the order of kEdgeCorners
     const bool lowFirst = ends.lowPlace == kEdgeCorners[place][0];
@@ -309,6 +356,13 @@ std::vector<int> EdgePairing::openEdges() const {
 // k·3 + m is line m of triangle k); worked out again where needed rather
 // than kept, which keeps the edges of a large object small.
 EdgePairing::EdgeKey EdgePairing::edgeKey(int id) const {
+    if (keepsLineKeys_) {
+        return lineKeys_[static_cast<size_t>(id)];
+    }
+    return normalisedKey(id);
+}
+
+EdgePairing::EdgeKey EdgePairing::normalisedKey(int id) const {
     EdgeKey key;
     int side = 0;
     normaliseLine(lineOf(id), key.data(), side);
@@ -654,6 +708,13 @@ void EdgePairing::pairLineGroups(size_t fromGroup, size_t toGroup, LinePairer& p
 // Whether edge `first` lies on the line whose cell (see lineCell) edge `second`
 // has: at once when their triangles wrote the line with the same terms.
 bool EdgePairing::sameLineCell(int first, int second) const {
+    if (storesLineKeys_) {
+        // (both lines were normalised as they were queued: the same cell is the same terms)
+        const EdgeKey& firstKey = lineKeys_[static_cast<size_t>(first)];
+        const EdgeKey& secondKey = lineKeys_[static_cast<size_t>(second)];
+        return bitsOf(firstKey[0]) == bitsOf(secondKey[0]) && bitsOf(firstKey[1]) == bitsOf(secondKey[1]) &&
+               bitsOf(firstKey[2]) == bitsOf(secondKey[2]);
+    }
     const BoundaryLine& x = lineOf(first);
     const BoundaryLine& y = lineOf(second);
     if (sameTerms(x, y)) {
@@ -995,12 +1056,12 @@ void EdgePairing::joinEnds(int edge, int other, bool crossed) {
 }
 
 EdgePairing::EdgeEnds EdgePairing::endsOf(int id) const {
-    const int low = lowOf(id);
-    const int high = highOf(id);
-    const Point2d lowPoint = cornerPoint(low);
-    const Point2d highPoint = cornerPoint(high);
-    return EdgeEnds{lowPoint, highPoint, set_->cornerErrorOf(low, lowPoint), set_->cornerErrorOf(high, highPoint),
-                    static_cast<uint8_t>(TriangleSet::placeOf(low))};
+    const size_t k = TriangleSet::triangleOf(id);
+    const Edge edge = edges_[static_cast<size_t>(id)];
+    const Point2d lowPoint = set_->cornerPoint(k, edge.lowPlace);
+    const Point2d highPoint = set_->cornerPoint(k, edge.highPlace);
+    return EdgeEnds{lowPoint, highPoint, set_->cornerErrorOf(k, edge.lowPlace, lowPoint),
+                    set_->cornerErrorOf(k, edge.highPlace, highPoint), edge.lowPlace};
 }
 
 double EdgePairing::endpointMisfit(int first, int second, bool& crossed) const {

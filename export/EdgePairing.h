@@ -63,6 +63,10 @@ public:
     static constexpr size_t kGroupAheadFrom = 4096;
     // From this many triangles on, an object's edges are built and paired on two threads.
     static constexpr size_t kTrianglesForTwoThreads = size_t{1} << 16;
+    // Below this many triangles, the positions of the edges' lower ends along
+    // their lines are kept as the edges are built (8 bytes an edge), not
+    // worked out again where read.
+    static constexpr size_t kPositionsKeptBelow = size_t{1} << 16;
 
     const LargeVector<Edge>& edges() const { return edges_; }
     // boundary pieces found by the junction pass, corner to corner
@@ -108,6 +112,7 @@ private:
     using LineCell = std::array<int64_t, 3>;
     using EdgeKey = std::array<double, 3>;  // the normalised line a, b, c
     EdgeKey edgeKey(int id) const;
+    EdgeKey normalisedKey(int id) const;  // edgeKey worked out from the line
 
     std::vector<int> openEdges() const;
     LineCell lineCell(int id, int shift, int offsetMask) const;
@@ -199,6 +204,12 @@ private:
     static constexpr size_t kOutOfStep = static_cast<size_t>(-1);
     size_t groupedTriangles_ = 0;  // triangles whose lines are grouped ahead (kOutOfStep: none that count)
     LargeVector<Edge> edges_;
+    bool keepsPositions_ = false;  // lowPositions_ holds every edge's tLowOf
+    LargeVector<double> lowPositions_;
+    // a small object's normalised lines, kept as they are grouped (see groupLines)
+    bool storesLineKeys_ = false;
+    bool keepsLineKeys_ = false;
+    LargeVector<EdgeKey> lineKeys_;
     std::vector<std::pair<int, int>> junctionArcs_;
     LargeVector<int> parent_;
     LinePairer pairer_;  // this thread's, kept to spare allocations

@@ -80,6 +80,7 @@ public:
     size_t triangleCount() const { return count_; }
     size_t cornerCount() const { return 3 * count_; }
     const TriangleLines* linesData() const { return lines_; }
+    const TriangleNorms* normsData() const { return norms_; }
     // triangle k with its corners, and its measures
     Triangle triangle(size_t k) const;
     TriangleMeasures measures(size_t k) const;
@@ -95,9 +96,9 @@ public:
         return corner - static_cast<int>(place) + kCornerLines[place][which];
     }
 
-    Point2d cornerPoint(int corner) const {
-        const size_t k = triangleOf(corner);
-        const size_t place = placeOf(corner);
+    Point2d cornerPoint(int corner) const { return cornerPoint(triangleOf(corner), placeOf(corner)); }
+    // corner `place` of triangle k
+    Point2d cornerPoint(size_t k, size_t place) const {
         if (corners_ != nullptr) {
             return corners_[k].points[place];
         }
@@ -115,6 +116,13 @@ public:
             return errors_[triangleOf(corner)].values[placeOf(corner)];
         }
         return measuredError(corner, point);
+    }
+    // the same, given the corner's triangle and place in it, and its point
+    double cornerErrorOf(size_t k, size_t place, const Point2d& point) const {
+        if (errors_ != nullptr) {
+            return errors_[k].values[place];
+        }
+        return measuredError(static_cast<int>(3 * k + place), point);
     }
     double lineNormOf(int line) const { return norms_[triangleOf(line)].values[placeOf(line)]; }
     BoundaryLine lineOf(int line) const { return lines_[triangleOf(line)].line(placeOf(line)); }

@@ -31,11 +31,14 @@ double lineAngle(const BoundaryLine& line) {
 
 }  // namespace
 
-void VertexPlacement::PairChoice::take(int x, int y, double candidate) {
+void VertexPlacement::PairChoice::take(int x, int y, int xPlace, int yPlace, double candidate) {
     if (candidate > sine) {
         sine = candidate;
-        lineA = std::min(x, y);
-        lineB = std::max(x, y);
+        const bool xFirst = x < y;
+        lineA = xFirst ? x : y;
+        lineB = xFirst ? y : x;
+        placeA = xFirst ? xPlace : yPlace;
+        placeB = xFirst ? yPlace : xPlace;
     }
 }
 
@@ -78,20 +81,24 @@ void VertexPlacement::VertexPlacer::placeRange(VertexPlacement& placement, size_
         Point2d value = cornerPoint(choice.bestCorner);
         double error = cornerErrorOf(choice.bestCorner);
         Point2d solved;
-        int pair[2] = {TriangleSet::ownLine(choice.bestCorner, 0), TriangleSet::ownLine(choice.bestCorner, 1)};
-        if (choice.lineA >= 0 && solveCorner(lineOf(choice.lineA), lineOf(choice.lineB), solved)) {
-            value = solved;
-            error = cornerError(lineOf(choice.lineA), lineOf(choice.lineB), solved, lineNormOf(choice.lineA),
-                                lineNormOf(choice.lineB));
-            pair[0] = choice.lineA;
-            pair[1] = choice.lineB;
+        const VertexLine* pair[2] = {&lines_[2 * static_cast<size_t>(choice.bestPlace)],
+                                     &lines_[2 * static_cast<size_t>(choice.bestPlace) + 1]};
+        if (choice.lineA >= 0) {
+            const VertexLine& first = lines_[static_cast<size_t>(choice.placeA)];
+            const VertexLine& second = lines_[static_cast<size_t>(choice.placeB)];
+            if (solveCorner(first.line, second.line, solved)) {
+                value = solved;
+                error = cornerError(first.line, second.line, solved, first.norm, second.norm);
+                pair[0] = &first;
+                pair[1] = &second;
+            }
         }
         // the shortest decimals within the pair's own bound (adding 0.0 turns a negative zero into zero)
-        const double bound =
-            placementError(lineOf(pair[0]), lineOf(pair[1]), value, lineNormOf(pair[0]), lineNormOf(pair[1]));
+        const double bound = placementError(pair[0]->line, pair[1]->line, value, pair[0]->norm, pair[1]->norm);
         placement.vertices_[v] = Point2d{shortestWithin(value.x, bound) + 0.0, shortestWithin(value.y, bound) + 0.0};
         placement.vertexErrors_[v] = static_cast<float>(bound);
-        if (error > limit / 2.0 && disagreesWithOtherPair(firstCorner, endCorner, pair, value, error, limit)) {
+        if (error > limit / 2.0 &&
+            disagreesWithOtherPair(firstCorner, endCorner, pair[0]->line, pair[1]->line, value, error, limit)) {
             ++unplacedVertices;
         }
     }
@@ -149,69 +156,78 @@ double VertexPlacement::placementLimit() const {
 // from different corners.
 VertexPlacement::PairChoice VertexPlacement::VertexPlacer::bestPairOf(int firstCorner, int endCorner, bool generalPath) {
     PairChoice choice;
-    measureCornerLines(firstCorner, endCorner);
-    for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = placement_->cornersByVertex_[i];
-        const double sine = cornerSine(corner, i - firstCorner);
+    readVertexLines(firstCorner, endCorner);
+    const int corners = endCorner - firstCorner;
+    for (int i = 0; i < corners; ++i) {
+        const double sine = cornerSines_[static_cast<size_t>(i)];
         if (sine > choice.sine) {
             choice.sine = sine;
-            choice.bestCorner = corner;
+            choice.bestPlace = i;
         }
     }
-    const int corners = endCorner - firstCorner;
+    if (choice.bestPlace < 0) {
+        choice.bestPlace = 0;  // (no corner's sine is a number: the first corner stands)
+    }
+    choice.bestCorner = placement_->cornersByVertex_[firstCorner + choice.bestPlace];
     const size_t lineCount = 2 * static_cast<size_t>(corners);
     if (corners == 2 && !generalPath) {
-        pairTwoCorners(placement_->cornersByVertex_[firstCorner], placement_->cornersByVertex_[firstCorner + 1], choice);
+        pairTwoCorners(choice);
     } else if (corners >= 2) {
         if (lineCount <= kBruteForceLines) {
-            pairDistinctLines(firstCorner, endCorner, choice);
+            pairDistinctLines(choice);
         } else {
-            pairByAngle(firstCorner, endCorner, choice);
+            pairByAngle(choice);
         }
     }
     return choice;
 }
 
-// The norms of the vertex's corners' own lines, two per corner in corner
-// order (cornerLineNorms_), for the pairs of lines the vertex is placed from.
-void VertexPlacement::VertexPlacer::measureCornerLines(int firstCorner, int endCorner) {
-    cornerLineNorms_.clear();
-    for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = placement_->cornersByVertex_[i];
-        cornerLineNorms_.push_back(lineNormOf(TriangleSet::ownLine(corner, 0)));
-        cornerLineNorms_.push_back(lineNormOf(TriangleSet::ownLine(corner, 1)));
+// The lines of the vertex's corners, two per corner in corner order, with
+// their norms, and each corner's sine (of its own two lines).
+void VertexPlacement::VertexPlacer::readVertexLines(int firstCorner, int endCorner) {
+    const TriangleLines* triangleLines = placement_->set_->linesData();
+    const TriangleNorms* triangleNorms = placement_->set_->normsData();
+    const size_t corners = static_cast<size_t>(endCorner - firstCorner);
+    // (the lists only grow: their entries are written in place)
+    if (cornerSines_.size() < corners) {
+        cornerSines_.resize(corners);
+        lines_.resize(2 * corners);
     }
-}
-
-// The sine of a corner's own lines, the corner `place`-th of its vertex's
-// (its lines' norms measured by measureCornerLines).
-inline double VertexPlacement::VertexPlacer::cornerSine(int corner, int place) const {
-    return sineBetween(lineOf(TriangleSet::ownLine(corner, 0)), lineOf(TriangleSet::ownLine(corner, 1)),
-                       cornerLineNorms_[2 * static_cast<size_t>(place)],
-                       cornerLineNorms_[2 * static_cast<size_t>(place) + 1]);
+    lineCount_ = 2 * corners;
+    VertexLine* vertexLines = lines_.data();
+    for (size_t i = 0; i < corners; ++i) {
+        const int corner = placement_->cornersByVertex_[firstCorner + static_cast<int>(i)];
+        const size_t k = TriangleSet::triangleOf(corner);
+        const size_t place = TriangleSet::placeOf(corner);
+        const int base = corner - static_cast<int>(place);
+        const TriangleLines& lines = triangleLines[k];
+        const double* norms = triangleNorms[k].values;
+        const size_t m0 = static_cast<size_t>(TriangleSet::kCornerLines[place][0]);
+        const size_t m1 = static_cast<size_t>(TriangleSet::kCornerLines[place][1]);
+        VertexLine& first = vertexLines[2 * i];
+        VertexLine& second = vertexLines[2 * i + 1];
+        first = VertexLine{lines.line(m0), norms[m0], base + static_cast<int>(m0), static_cast<int>(k)};
+        second = VertexLine{lines.line(m1), norms[m1], base + static_cast<int>(m1), static_cast<int>(k)};
+        cornerSines_[i] = sineBetween(first.line, second.line, first.norm, second.norm);
+    }
 }
 
 // The same pairs as pairDistinctLines for the commonest vertex, without the
 // list: each line of the first corner with each of the second's, unless
 // either line is also the other corner's (that pair is a corner's own, or a
 // later copy's).
-void VertexPlacement::VertexPlacer::pairTwoCorners(int first, int second, PairChoice& choice) const {
-    const int ids[4] = {TriangleSet::ownLine(first, 0), TriangleSet::ownLine(first, 1),
-                        TriangleSet::ownLine(second, 0), TriangleSet::ownLine(second, 1)};
-    BoundaryLine lines[4];
-    for (int i = 0; i < 4; ++i) {
-        lines[i] = lineOf(ids[i]);
-    }
+void VertexPlacement::VertexPlacer::pairTwoCorners(PairChoice& choice) const {
+    const VertexLine* lines = lines_.data();
     bool shared[4];
     for (int i = 0; i < 4; ++i) {
         const int other = i < 2 ? 2 : 0;
-        shared[i] = sameTerms(lines[i], lines[other]) || sameTerms(lines[i], lines[other + 1]);
+        shared[i] = sameTerms(lines[i].line, lines[other].line) || sameTerms(lines[i].line, lines[other + 1].line);
     }
     for (int i = 0; i < 2; ++i) {
         for (int j = 2; j < 4 && !shared[i]; ++j) {
             if (!shared[j]) {
-                choice.take(ids[i], ids[j],
-                            sineBetween(lines[i], lines[j], cornerLineNorms_[i], cornerLineNorms_[j]));
+                choice.take(lines[i].id, lines[j].id, i, j,
+                            sineBetween(lines[i].line, lines[j].line, lines[i].norm, lines[j].norm));
             }
         }
     }
@@ -221,15 +237,18 @@ void VertexPlacement::VertexPlacer::pairTwoCorners(int first, int second, PairCh
 // line's later copy (the same terms, from a neighbouring triangle) have the
 // sines of its first copy's pairs and come after them, so they never win; nor
 // does the pair of one corner's two lines, whose sine is that corner's.
-void VertexPlacement::VertexPlacer::pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice) {
-    collectDistinctLines(firstCorner, endCorner);
+void VertexPlacement::VertexPlacer::pairDistinctLines(PairChoice& choice) {
+    collectDistinctLines();
     const size_t count = distinctLines_.size();
     for (size_t i = 0; i < count; ++i) {
         const DistinctLine& x = distinctLines_[i];
+        const VertexLine& xLine = lines_[static_cast<size_t>(x.place)];
         for (size_t j = i + 1; j < count; ++j) {
             const DistinctLine& y = distinctLines_[j];
             if ((x.corners & y.corners) == 0) {
-                choice.take(x.id, y.id, sineBetween(lineOf(x.id), lineOf(y.id), x.norm, y.norm));
+                const VertexLine& yLine = lines_[static_cast<size_t>(y.place)];
+                choice.take(xLine.id, yLine.id, x.place, y.place,
+                            sineBetween(xLine.line, yLine.line, xLine.norm, yLine.norm));
             }
         }
     }
@@ -237,39 +256,44 @@ void VertexPlacement::VertexPlacer::pairDistinctLines(int firstCorner, int endCo
 
 // The pair nearest to a right angle: for each line, its neighbours in angle
 // order around the perpendicular direction.
-void VertexPlacement::VertexPlacer::pairByAngle(int firstCorner, int endCorner, PairChoice& choice) {
-    angles_.clear();
-    for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = placement_->cornersByVertex_[i];
-        // the previous corner's two lines, often the neighbouring triangle's of a fan
-        const size_t previous = angles_.size() - 2;
-        for (int which = 0; which < 2; ++which) {
-            const int id = TriangleSet::ownLine(corner, which);
-            angles_.emplace_back(i == firstCorner ? lineAngle(lineOf(id)) : angleAfter(id, previous), id);
-        }
+void VertexPlacement::VertexPlacer::pairByAngle(PairChoice& choice) {
+    if (angles_.size() < lineCount_) {
+        angles_.resize(lineCount_);
     }
-    const std::vector<std::pair<double, int>>& angles = angles_;
-    std::sort(angles_.begin(), angles_.end());
-    for (const auto& [angle, id] : angles) {
-        double target = angle + kPi / 2.0;
+    AngleEntry* const angles = angles_.data();
+    const size_t count = lineCount_;
+    for (size_t place = 0; place < count; ++place) {
+        // the previous corner's two lines, often the neighbouring triangle's of a fan
+        const double angle =
+            place < 2 ? lineAngle(lines_[place].line) : angleAfter(static_cast<int>(place), place / 2 * 2 - 2);
+        angles[place] = AngleEntry{angle, lines_[place].id, static_cast<int>(place)};
+    }
+    std::sort(angles, angles + count, [](const AngleEntry& x, const AngleEntry& y) {
+        return x.angle < y.angle || (!(y.angle < x.angle) && x.id < y.id);
+    });
+    for (size_t k = 0; k < count; ++k) {
+        const AngleEntry& entry = angles[k];
+        double target = entry.angle + kPi / 2.0;
         if (target >= kPi) {
             target -= kPi;
         }
-        const auto it = std::lower_bound(angles.begin(), angles.end(), std::make_pair(target, -1));
-        const size_t at = static_cast<size_t>(it - angles.begin());
-        considerLines(id, angles[at % angles.size()].second, choice);
-        considerLines(id, angles[(at + angles.size() - 1) % angles.size()].second, choice);
+        const AngleEntry* it =
+            std::lower_bound(angles, angles + count, target, [](const AngleEntry& x, double t) { return x.angle < t; });
+        const size_t at = static_cast<size_t>(it - angles);
+        considerLines(entry.place, angles[at % count].place, choice);
+        considerLines(entry.place, angles[(at + count - 1) % count].place, choice);
     }
 }
 
-// lineAngle of a line, taken from the two entries of angles_ from `previous`
-// on when one of them has the same x and y terms bit for bit.
-double VertexPlacement::VertexPlacer::angleAfter(int id, size_t previous) const {
-    const BoundaryLine& x = lineOf(id);
+// lineAngle of a line (by its place among the vertex's), taken from the two
+// entries of angles_ from `previous` on when one of them has the same x and y
+// terms bit for bit.
+double VertexPlacement::VertexPlacer::angleAfter(int place, size_t previous) const {
+    const BoundaryLine& x = lines_[static_cast<size_t>(place)].line;
     for (size_t k = previous; k < previous + 2; ++k) {
-        const BoundaryLine& y = lineOf(angles_[k].second);
+        const BoundaryLine& y = lines_[static_cast<size_t>(angles_[k].place)].line;
         if (bitsOf(x.a) == bitsOf(y.a) && bitsOf(x.b) == bitsOf(y.b)) {
-            return angles_[k].first;
+            return angles_[k].angle;
         }
     }
     return lineAngle(x);
@@ -277,30 +301,30 @@ double VertexPlacement::VertexPlacer::angleAfter(int id, size_t previous) const 
 
 // (the two lines of one triangle's corner have that corner's sine, which never wins)
 inline void VertexPlacement::VertexPlacer::considerLines(int x, int y, PairChoice& choice) const {
-    if (TriangleSet::triangleOf(x) != TriangleSet::triangleOf(y)) {
-        choice.take(x, y, sineBetween(lineOf(x), lineOf(y), lineNormOf(x), lineNormOf(y)));
+    const VertexLine& first = lines_[static_cast<size_t>(x)];
+    const VertexLine& second = lines_[static_cast<size_t>(y)];
+    if (first.triangle != second.triangle) {
+        choice.take(first.id, second.id, x, y, sineBetween(first.line, second.line, first.norm, second.norm));
     }
 }
 
 // Whether the vertex placed at `value` (within `error`) from the lines
-// `pair` lies farther than `limit` from where the best-conditioned corner
-// whose two lines are both other lines places it: two independent placements
-// that disagree. A vertex whose corners all share a line of the pair cannot
-// be measured so, and counts as agreeing.
-bool VertexPlacement::VertexPlacer::disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2],
-                                              const Point2d& value, double error, double limit) const {
-    const BoundaryLine& first = lineOf(pair[0]);
-    const BoundaryLine& second = lineOf(pair[1]);
+// `first` and `second` lies farther than `limit` from where the
+// best-conditioned corner whose two lines are both other lines places it: two
+// independent placements that disagree. A vertex whose corners all share a
+// line of the pair cannot be measured so, and counts as agreeing.
+bool VertexPlacement::VertexPlacer::disagreesWithOtherPair(int firstCorner, int endCorner, const BoundaryLine& first,
+                                                           const BoundaryLine& second, const Point2d& value,
+                                                           double error, double limit) const {
     const auto isPairLine = [&](const BoundaryLine& l) { return sameTerms(l, first) || sameTerms(l, second); };
     int other = -1;
     double otherSine = -1.0;
-    for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = placement_->cornersByVertex_[i];
-        const double sine = cornerSine(corner, i - firstCorner);
-        if (sine > otherSine && !isPairLine(lineOf(TriangleSet::ownLine(corner, 0))) &&
-            !isPairLine(lineOf(TriangleSet::ownLine(corner, 1)))) {
+    for (int i = 0; i < endCorner - firstCorner; ++i) {
+        const double sine = cornerSines_[static_cast<size_t>(i)];
+        if (sine > otherSine && !isPairLine(lines_[2 * static_cast<size_t>(i)].line) &&
+            !isPairLine(lines_[2 * static_cast<size_t>(i) + 1].line)) {
             otherSine = sine;
-            other = corner;
+            other = placement_->cornersByVertex_[firstCorner + i];
         }
     }
     // both placements lie within their bounds of the point: they cannot disagree by more
@@ -311,32 +335,26 @@ bool VertexPlacement::VertexPlacer::disagreesWithOtherPair(int firstCorner, int 
     return std::max(std::fabs(placed.x - value.x), std::fabs(placed.y - value.y)) > limit;
 }
 
-// The lines of the corners of one vertex (two per corner, in corner order),
-// each set of lines with the same terms bit for bit kept as its first, with
-// the corners (by their place among the vertex's) that have such a line.
-void VertexPlacement::VertexPlacer::collectDistinctLines(int firstCorner, int endCorner) {
+// The lines of the corners of one vertex, each set of lines with the same
+// terms bit for bit kept as its first, with the corners (by their place
+// among the vertex's) that have such a line.
+void VertexPlacement::VertexPlacer::collectDistinctLines() {
     distinctLines_.clear();
-    for (int i = firstCorner; i < endCorner; ++i) {
-        const int corner = placement_->cornersByVertex_[i];
-        const size_t place = TriangleSet::placeOf(corner);
-        const int base = corner - static_cast<int>(place);
-        for (int which = 0; which < 2; ++which) {
-            const int m = TriangleSet::kCornerLines[place][which];
-            const BoundaryLine line = lineOf(base + m);
-            const uint32_t cornerBit = uint32_t{1} << (i - firstCorner);
-            const DistinctLine candidate{bitsOf(line.a), bitsOf(line.b), bitsOf(line.c), base + m,
-                                         cornerBit, cornerLineNorms_[2 * static_cast<size_t>(i - firstCorner) + which]};
-            bool seen = false;
-            for (DistinctLine& kept : distinctLines_) {
-                if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {
-                    kept.corners |= cornerBit;
-                    seen = true;
-                    break;
-                }
+    for (size_t place = 0; place < lineCount_; ++place) {
+        const BoundaryLine& line = lines_[place].line;
+        const uint32_t cornerBit = uint32_t{1} << (place / 2);
+        const DistinctLine candidate{bitsOf(line.a), bitsOf(line.b), bitsOf(line.c), static_cast<int>(place),
+                                     cornerBit};
+        bool seen = false;
+        for (DistinctLine& kept : distinctLines_) {
+            if (kept.a == candidate.a && kept.b == candidate.b && kept.c == candidate.c) {
+                kept.corners |= cornerBit;
+                seen = true;
+                break;
             }
-            if (!seen) {
-                distinctLines_.push_back(candidate);
-            }
+        }
+        if (!seen) {
+            distinctLines_.push_back(candidate);
         }
     }
 }

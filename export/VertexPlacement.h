@@ -43,19 +43,36 @@ public:
 
 private:
     // The best pair of lines found so far for one vertex: the corner with the
-    // best own pair, and a better pair of lines from two corners, if any.
+    // best own pair (its place among the vertex's corners), and a better pair
+    // of lines from two corners, if any (their numbers, the lower first, and
+    // their places among the vertex's lines).
     struct PairChoice {
         int bestCorner = -1;
+        int bestPlace = -1;
         int lineA = -1;
         int lineB = -1;
+        int placeA = -1;
+        int placeB = -1;
         double sine = -1.0;
-        void take(int x, int y, double candidate);
+        void take(int x, int y, int xPlace, int yPlace, double candidate);
+    };
+    // One of the lines of a vertex's corners, read once for every test of
+    // the vertex's pairs.
+    struct VertexLine {
+        BoundaryLine line;
+        double norm;
+        int id;        // its number in the triangle set
+        int triangle;  // its triangle's
     };
     struct DistinctLine {
         uint64_t a, b, c;  // the line's terms, bit for bit
-        int id;
+        int place;         // its first copy's place among the vertex's lines
         uint32_t corners;  // bit i: the vertex's i-th corner has such a line
-        double norm;
+    };
+    struct AngleEntry {
+        double angle;
+        int id;
+        int place;  // among the vertex's lines
     };
 
     // Finds the pairs of lines of vertices and places them; each thread
@@ -68,27 +85,29 @@ private:
                         long long& unplacedVertices);
 
     private:
-        void measureCornerLines(int firstCorner, int endCorner);
-        [[gnu::always_inline]] inline double cornerSine(int corner, int place) const;
+        void readVertexLines(int firstCorner, int endCorner);
         PairChoice bestPairOf(int firstCorner, int endCorner, bool generalPath);
-        void pairTwoCorners(int first, int second, PairChoice& choice) const;
-        void pairDistinctLines(int firstCorner, int endCorner, PairChoice& choice);
-        void pairByAngle(int firstCorner, int endCorner, PairChoice& choice);
-        double angleAfter(int id, size_t previous) const;
+        void pairTwoCorners(PairChoice& choice) const;
+        void pairDistinctLines(PairChoice& choice);
+        void pairByAngle(PairChoice& choice);
+        double angleAfter(int place, size_t previous) const;
         [[gnu::always_inline]] inline void considerLines(int x, int y, PairChoice& choice) const;
-        bool disagreesWithOtherPair(int firstCorner, int endCorner, const int pair[2], const Point2d& value,
-                                    double error, double limit) const;
-        void collectDistinctLines(int firstCorner, int endCorner);
+        bool disagreesWithOtherPair(int firstCorner, int endCorner, const BoundaryLine& first,
+                                    const BoundaryLine& second, const Point2d& value, double error,
+                                    double limit) const;
+        void collectDistinctLines();
 
         Point2d cornerPoint(int corner) const { return placement_->cornerPoint(corner); }
         double cornerErrorOf(int corner) const { return placement_->cornerErrorOf(corner); }
-        double lineNormOf(int line) const { return placement_->lineNormOf(line); }
-        BoundaryLine lineOf(int line) const { return placement_->lineOf(line); }
 
         const VertexPlacement* placement_ = nullptr;  // the one whose vertices are being placed
+        // the vertex being placed: its corners' lines, two per corner in
+        // corner order, and its corners' sines
+        std::vector<VertexLine> lines_;
+        std::vector<double> cornerSines_;
+        size_t lineCount_ = 0;  // of lines_ (kept as long as the longest list yet)
         std::vector<DistinctLine> distinctLines_;
-        std::vector<double> cornerLineNorms_;  // measureCornerLines' norms, for the vertex being placed
-        std::vector<std::pair<double, int>> angles_;
+        std::vector<AngleEntry> angles_;
     };
 
     void groupCornersByVertex();
@@ -97,8 +116,6 @@ private:
 
     Point2d cornerPoint(int corner) const { return set_->cornerPoint(corner); }
     double cornerErrorOf(int corner) const { return set_->cornerErrorOf(corner); }
-    double lineNormOf(int line) const { return set_->lineNormOf(line); }
-    BoundaryLine lineOf(int line) const { return set_->lineOf(line); }
 
     const TriangleSet* set_ = nullptr;
     LargeVector<int> vertexOf_;           // corner -> vertex number

@@ -297,6 +297,46 @@ std::vector<Triangle> gridOfCells(int width, int height, double x, double y) {
     return triangles;
 }
 
+// The lists each stage keeps from object to object (an edge's position along
+// its line, a line's normal form, a vertex's lines and their angle order) only
+// grow: what an earlier object left in them shows in no later object's rings,
+// whichever path its stages take and whether its lines were grouped as its
+// triangles came.
+TEST(PolygonAssembler, AssemblesAnObjectAlikeAfterOthers) {
+    // a fan (its hub's lines paired by angle) beside squares with holes
+    std::vector<Triangle> small = rowsOfSquaresWithHoles(3);
+    const Point2d hub{5e5 + 20.0, 4e6 + 0.5};
+    for (int k = 0; k < 16; ++k) {
+        const double from = 2.0 * 3.14159265358979323846 * k / 16;
+        const double to = 2.0 * 3.14159265358979323846 * (k + 1) / 16;
+        small.push_back(triangleOf(hub, {hub.x + 2.0 * std::cos(from), hub.y + 2.0 * std::sin(from)},
+                                   {hub.x + 2.0 * std::cos(to), hub.y + 2.0 * std::sin(to)}));
+    }
+    std::vector<Triangle> larger = gridOfCells(40, 30, 5e5 - 3.0, 4e6 - 2.0);
+    const std::vector<Triangle> squares = rowsOfSquaresWithHoles(200, 0.25);
+    larger.insert(larger.end(), squares.begin(), squares.end());
+    // (lines grouped ahead from its kGroupAheadFrom-th triangle on)
+    const std::vector<Triangle> collected =
+        rowsOfSquaresWithHoles(static_cast<int>(EdgePairing::kGroupAheadFrom / 8) + 10, 0.5);
+    for (const bool generalPaths : {false, true}) {
+        SCOPED_TRACE(generalPaths);
+        AssemblyOptions options;
+        options.generalPaths = generalPaths;
+        const AssembledPolygon expectedSmall = PolygonAssembler(options).assemble(small);
+        ASSERT_EQ(expectedSmall.rings.size(), 7u);
+        const AssembledPolygon expectedCollected = PolygonAssembler(options).assemble(collected);
+        PolygonAssembler reused(options);
+        ASSERT_FALSE(reused.assemble(larger).rings.empty());
+        TriangleStore store;
+        for (const Triangle& triangle : collected) {
+            store.add(triangle, PolygonAssembler::measure(triangle));
+            reused.addCollected(store.view().linesData(), store.size());
+        }
+        expectSamePolygon(reused.assemble(store.view()), expectedCollected);
+        expectSamePolygon(reused.assemble(small), expectedSmall);
+    }
+}
+
 // A very large object's edges are built and paired, and its vertices placed,
 // on two threads: the rings are those of one thread, whether its lines pair
 // two edges each, hold many edges, or differ in their last digits (the
