@@ -22,10 +22,50 @@ double withoutNegativeZero(double value) { return value == 0.0 ? 0.0 : value; }
 
 bool comesFirst(const Point2d& a, const Point2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
 
+}  // namespace
+
+void appendTupleHead(std::string& out, long long id) {
+    out += "County(id,x,y) :- id = ";
+    appendInteger(out, id);
+    out += ",\n";
+}
+
+namespace {
+
+char* writeText(char* at, std::string_view text) {
+    text.copy(at, text.size());
+    return at + text.size();
+}
+
+// "<relation> <bound><ending>" and the line end, after a half-plane's terms
+char* writeRelationAndBound(char* at, const char* relation, double bound, char ending) {
+    // (every relation has two characters)
+    at[0] = relation[0];
+    at[1] = relation[1];
+    at[2] = ' ';
+    at = writeGeneral15(at + 3, withoutNegativeZero(bound));
+    *at++ = ending;
+    *at++ = '\n';
+    return at;
+}
+
+char* writeVerticalHalfPlane(char* at, const char* relation, double k, char ending) {
+    at = writeText(at, kHalfPlaneIndent);
+    at = writeText(at, "1x - 0y ");
+    return writeRelationAndBound(at, relation, k, ending);
+}
+
+char* writeSlopedHalfPlane(char* at, double slope, const char* relation, double intercept, char ending) {
+    at = writeText(at, kHalfPlaneIndent);
+    at = writeGeneral15(at, withoutNegativeZero(slope));
+    at = writeText(at, "x - y ");
+    return writeRelationAndBound(at, relation, intercept, ending);
+}
+
 // One half-plane line for the edge from -> to of a triangle whose orientation
 // is `turn`. The interior lies left of the edge on a counter-clockwise
 // triangle and right of it on a clockwise one.
-void appendHalfPlane(std::string& out, const Point2d& from, const Point2d& to, double turn, char ending) {
+char* writeHalfPlane(char* at, const Point2d& from, const Point2d& to, double turn, char ending) {
     const Point2d& first = comesFirst(from, to) ? from : to;
     const double dx = to.x - from.x;
     const double dy = to.y - from.y;
@@ -41,40 +81,11 @@ void appendHalfPlane(std::string& out, const Point2d& from, const Point2d& to, d
     if (vertical) {
         // 1x - 0y >= k holds right of the line x = k
         const bool interiorRight = (turn > 0.0) != (dy > 0.0);
-        appendVerticalHalfPlane(out, interiorRight ? ">=" : "<=", first.x, ending);
-    } else {
-        // a x - y >= c holds below the line y = a x - c
-        const bool interiorBelow = (turn > 0.0) != (dx > 0.0);
-        appendSlopedHalfPlane(out, slope, interiorBelow ? ">=" : "<=", intercept, ending);
+        return writeVerticalHalfPlane(at, interiorRight ? ">=" : "<=", first.x, ending);
     }
-}
-
-}  // namespace
-
-void appendTupleHead(std::string& out, long long id) {
-    out += "County(id,x,y) :- id = ";
-    appendInteger(out, id);
-    out += ",\n";
-}
-
-namespace {
-
-// The longest half-plane line: its indent, two numbers, terms and relation.
-constexpr size_t kHalfPlaneTextLimit = 2 * kGeneral15TextLimit + 64;
-
-char* writeText(char* at, std::string_view text) {
-    text.copy(at, text.size());
-    return at + text.size();
-}
-
-// "<relation> <bound><ending>" and the line end, after a half-plane's terms
-char* writeRelationAndBound(char* at, const char* relation, double bound, char ending) {
-    at = writeText(at, relation);
-    *at++ = ' ';
-    at = writeGeneral15(at, withoutNegativeZero(bound));
-    *at++ = ending;
-    *at++ = '\n';
-    return at;
+    // a x - y >= c holds below the line y = a x - c
+    const bool interiorBelow = (turn > 0.0) != (dx > 0.0);
+    return writeSlopedHalfPlane(at, slope, interiorBelow ? ">=" : "<=", intercept, ending);
 }
 
 }  // namespace
@@ -82,32 +93,38 @@ char* writeRelationAndBound(char* at, const char* relation, double bound, char e
 // (each line is put together in place and appended at once)
 void appendVerticalHalfPlane(std::string& out, const char* relation, double k, char ending) {
     char line[kHalfPlaneTextLimit];
-    char* at = writeText(line, kHalfPlaneIndent);
-    at = writeText(at, "1x - 0y ");
-    at = writeRelationAndBound(at, relation, k, ending);
-    out.append(line, static_cast<size_t>(at - line));
+    out.append(line, static_cast<size_t>(writeVerticalHalfPlane(line, relation, k, ending) - line));
 }
 
 void appendSlopedHalfPlane(std::string& out, double slope, const char* relation, double intercept,
                            char ending) {
     char line[kHalfPlaneTextLimit];
-    char* at = writeText(line, kHalfPlaneIndent);
-    at = writeGeneral15(at, withoutNegativeZero(slope));
-    at = writeText(at, "x - y ");
-    at = writeRelationAndBound(at, relation, intercept, ending);
-    out.append(line, static_cast<size_t>(at - line));
+    out.append(line, static_cast<size_t>(writeSlopedHalfPlane(line, slope, relation, intercept, ending) - line));
+}
+
+std::string tupleHead(long long id) {
+    std::string head;
+    appendTupleHead(head, id);
+    return head;
+}
+
+char* writeTuple(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2) {
+    const double turn = orientation(p0, p1, p2);
+    if (turn == 0.0 || !std::isfinite(turn)) {
+        return at;
+    }
+    at = writeText(at, head);
+    at = writeHalfPlane(at, p0, p1, turn, ',');
+    at = writeHalfPlane(at, p1, p2, turn, ',');
+    return writeHalfPlane(at, p2, p0, turn, '.');
 }
 
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2) {
-    const double turn = orientation(p0, p1, p2);
-    if (turn == 0.0 || !std::isfinite(turn)) {
-        return false;
-    }
-    appendTupleHead(out, id);
-    appendHalfPlane(out, p0, p1, turn, ',');
-    appendHalfPlane(out, p1, p2, turn, ',');
-    appendHalfPlane(out, p2, p0, turn, '.');
-    return true;
+    char text[kTupleTextLimit];
+    const std::string head = tupleHead(id);
+    char* const end = writeTuple(text, head, p0, p1, p2);
+    out.append(text, static_cast<size_t>(end - text));
+    return end != text;
 }
 
 void appendEmptyTuple(std::string& out, long long id) {

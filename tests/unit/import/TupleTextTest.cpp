@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
+#include <vector>
 
 #include "ConstraintFiles.h"
 #include "TupleSolver.h"
@@ -112,6 +114,35 @@ TEST(TupleTextTest, CollinearCornersWriteNothing) {
     EXPECT_FALSE(appendTuple(out, 1, {0, 0}, {0, 0}, {2, 5}));
     EXPECT_FALSE(appendTuple(out, 1, {0, 0}, {NAN, 1}, {2, 5}));
     EXPECT_EQ(out, "kept");
+}
+
+// An object's tuples are written one after another into a block that keeps
+// kTupleTextLimit free for the next: the longest numbers (the largest and
+// smallest doubles, in fixed notation) must fit, and the block must read as the
+// tuples appended one by one.
+TEST(TupleTextTest, TuplesOfExtremeCornersFitTheLimitAndFollowOneAnother) {
+    // slopes near the largest double and near the smallest normal ones, and
+    // intercepts far out (each still a triangle whose orientation is finite)
+    const std::array<Point2d, 3> triangles[] = {
+        {Point2d{0, 0}, Point2d{1e-300, 1e8}, Point2d{-1e8, 1e8}},
+        {Point2d{0, 0}, Point2d{1e8, 1e-292}, Point2d{0, 1}},
+        {Point2d{-1e150, 1}, Point2d{1e150, 3}, Point2d{0, -1e-300}},
+        {Point2d{1, 3}, Point2d{0, 0}, Point2d{4, 1}},
+    };
+    const std::string head = tupleHead(123456789012345678);
+    std::vector<char> block(std::size(triangles) * kTupleTextLimit);
+    char* at = block.data();
+    std::string appended;
+    for (const auto& t : triangles) {
+        char* const end = writeTuple(at, head, t[0], t[1], t[2]);
+        ASSERT_NE(end, at);
+        EXPECT_LE(static_cast<size_t>(end - at), kTupleTextLimit);
+        EXPECT_TRUE(appendTuple(appended, 123456789012345678, t[0], t[1], t[2]));
+        at = end;
+    }
+    EXPECT_EQ(std::string(block.data(), at), appended);
+    EXPECT_GT(appended.size(), 1500u);  // the huge numbers are written whole
+    EXPECT_EQ(writeTuple(at, head, {0, 0}, {1, 1}, {2, 2}), at);
 }
 
 TEST(TupleTextTest, RandomTrianglesSolveBackToTheirCorners) {
