@@ -357,9 +357,12 @@ private:
         char* const block = tupleBlock_.data();
         char* at = block;
         bool any = false;
+        // (the object's corners are numbered anew)
+        edgeLines_.clear();
         for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
-            char* const end = writeTuple(at, head, corners_[triangles_[i]], corners_[triangles_[i + 1]],
-                                         corners_[triangles_[i + 2]]);
+            const uint32_t* const numbers = &triangles_[i];
+            char* const end = writeTuple(at, head, corners_[numbers[0]], corners_[numbers[1]], corners_[numbers[2]],
+                                         numbers, edgeLines_);
             if (end != at) {
                 ++summary_.triangles;
                 any = true;
@@ -405,6 +408,7 @@ private:
     RecordCorners corners_;                    // their corners by number
     std::string text_;
     std::vector<char> tupleBlock_;  // an object's tuples on their way to the main file
+    EdgeLineCache edgeLines_;       // the lines of its recent edges
     long long extraValueRecords_ = 0;
     long long firstLineWithExtraValues_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "EdgeLineCache.h"
 #include "NumberFormat.h"
 #include "Point2d.h"
 
@@ -43,6 +44,13 @@ std::string tupleHead(long long id);
 // covers no area. (An object's tuples are written one after another into one
 // block this way, without a string's growth checks and copies.)
 char* writeTuple(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2);
+
+// The same, corner k numbered numbers[k] among the object's corners: the line
+// of an edge whose two corners' numbers are in `lines` is copied from there,
+// and that of an edge that is not is kept there. The numbers must stand for
+// the same corners from one call to the next until `lines` is cleared.
+char* writeTuple(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2,
+                 const uint32_t numbers[3], EdgeLineCache& lines);
 
 // Appends the tuple that stands for an object without area: two half-planes
 // that no point satisfies (y <= -1 and y >= 0), laid out like any tuple:

@@ -145,6 +145,50 @@ TEST(TupleTextTest, TuplesOfExtremeCornersFitTheLimitAndFollowOneAnother) {
     EXPECT_EQ(writeTuple(at, head, {0, 0}, {1, 1}, {2, 2}), at);
 }
 
+// Triangles that share edges, written with the lines of their edges kept and
+// copied, read as each tuple written on its own: the copied line keeps the
+// text and takes the relation of its own triangle. A jittered grid whose
+// columns at even places stay vertical, each cell cut into two triangles
+// turning either way, more edges than the cache holds at once.
+TEST(TupleTextTest, LinesOfSharedEdgesAreCopiedAsTheyWouldBeWritten) {
+    constexpr uint32_t kSide = 61;
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<Point2d> corners;
+    for (uint32_t row = 0; row < kSide; ++row) {
+        for (uint32_t column = 0; column < kSide; ++column) {
+            const double x = column % 2 == 0 ? -75.0 + column * 0.01 : -75.0 + (column + jitter(random)) * 0.01;
+            corners.push_back({x, 35.0 + (row + jitter(random)) * 0.01});
+        }
+    }
+    const std::string head = tupleHead(42);
+    std::vector<char> block((kSide - 1) * (kSide - 1) * 2 * kTupleTextLimit);
+    char* at = block.data();
+    std::string appended;
+    EdgeLineCache lines;
+    size_t written = 0;
+    for (uint32_t row = 0; row + 1 < kSide; ++row) {
+        for (uint32_t column = 0; column + 1 < kSide; ++column) {
+            const uint32_t c00 = row * kSide + column, c10 = c00 + 1, c01 = c00 + kSide, c11 = c01 + 1;
+            const uint32_t triangles[2][3] = {{c00, c10, c11}, {c11, c01, c00}};
+            for (const auto& t : triangles) {
+                // every other cell's second triangle clockwise
+                const uint32_t numbers[3] = {t[0], (row + column) % 2 == 0 ? t[1] : t[2],
+                                             (row + column) % 2 == 0 ? t[2] : t[1]};
+                char* const end = writeTuple(at, head, corners[numbers[0]], corners[numbers[1]],
+                                             corners[numbers[2]], numbers, lines);
+                written += end != at ? 1 : 0;
+                at = end;
+                appendTuple(appended, 42, corners[numbers[0]], corners[numbers[1]], corners[numbers[2]]);
+            }
+        }
+    }
+    EXPECT_EQ(written, size_t{(kSide - 1) * (kSide - 1) * 2});
+    EXPECT_EQ(std::string(block.data(), at), appended);
+    EXPECT_NE(appended.find("1x - 0y >= "), std::string::npos);
+    EXPECT_NE(appended.find("1x - 0y <= "), std::string::npos);
+}
+
 TEST(TupleTextTest, RandomTrianglesSolveBackToTheirCorners) {
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> coordinate(-180.0, 180.0);
