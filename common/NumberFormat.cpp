@@ -359,7 +359,8 @@ char* writeMillionthsCoordinate(char* out, double magnitude) {
         return nullptr;
     }
     const double scaled = magnitude * 1000000.0;
-    const uint64_t units = static_cast<uint64_t>(scaled + 0.5);
+    // (signed: one instruction each way)
+    const int64_t units = static_cast<int64_t>(scaled + 0.5);
     if (static_cast<double>(units) != scaled || static_cast<double>(units) / 1000000.0 != magnitude) {
         return nullptr;
     }
