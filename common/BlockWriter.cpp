@@ -10,7 +10,7 @@ BlockWriter::BlockWriter(std::FILE* file) : file_(file), blocks_(2) { thread_ = 
 BlockWriter::~BlockWriter() { finish(); }
 
 void BlockWriter::run() {
-    std::vector<char> block;
+    ByteBlock block;
     while (blocks_.receive(block)) {
         errno = 0;
         if (std::fwrite(block.data(), 1, block.size(), file_) != block.size()) {
@@ -22,7 +22,7 @@ void BlockWriter::run() {
     }
 }
 
-int BlockWriter::send(std::vector<char>& block) {
+int BlockWriter::send(ByteBlock& block) {
     if (error_ == 0 && !block.empty()) {
         blocks_.send(std::move(block));
         block = blocks_.takeSpare();

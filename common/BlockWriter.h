@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BlockQueue.h"
+#include "ByteBlock.h"
 
 namespace varq {
 
@@ -26,7 +27,7 @@ public:
     // Queues the bytes of `block`, waiting while two blocks wait; `block` gets
     // spare storage back (its size and contents mean nothing). Returns the
     // errno of a write that failed so far, 0 when none did.
-    int send(std::vector<char>& block);
+    int send(ByteBlock& block);
     // Waits until every queued block is written and ends the thread. Returns
     // the errno of the first write that failed, 0 when all were written.
     int finish();
@@ -35,7 +36,7 @@ private:
     void run();
 
     std::FILE* file_;
-    BlockQueue<std::vector<char>> blocks_;
+    BlockQueue<ByteBlock> blocks_;
     std::atomic<int> error_{0};
     std::thread thread_;
 };

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ByteBlock.h"
+
 namespace varq {
 
 class BlockWriter;
@@ -16,7 +18,7 @@ public:
     virtual ~BlockSink() = default;
     // Takes the bytes of `block`; `block` gets storage back in their place
     // (its size and contents mean nothing), or is left as it was.
-    virtual void sendBlock(std::vector<char>& block) = 0;
+    virtual void sendBlock(ByteBlock& block) = 0;
 };
 
 // What an OutputFile does with a file already at its path.
@@ -98,8 +100,8 @@ private:
     BlockSink* copy_ = nullptr;
     bool background_ = false;
     std::unique_ptr<BlockWriter> writer_;
-    std::vector<char> buffer_;
-    std::vector<char> writerCopy_;  // (background writing beside a sink) the bytes for the writer
+    ByteBlock buffer_;
+    ByteBlock writerCopy_;  // (background writing beside a sink) the bytes for the writer
     size_t capacity_ = 0;
     size_t used_ = 0;
     unsigned long long written_ = 0;

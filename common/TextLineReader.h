@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ByteBlock.h"
 #include "GrowingArray.h"
 
 namespace varq {
@@ -15,7 +16,7 @@ public:
     virtual ~BlockSource() = default;
     // Swaps the next block into `block` (whose old storage may be kept for
     // reuse); false at the end.
-    virtual bool receive(std::vector<char>& block) = 0;
+    virtual bool receive(ByteBlock& block) = 0;
 };
 
 // Reads a text file line by line, lines of any length. A line ends at a line
@@ -79,7 +80,7 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     BlockSource* source_ = nullptr;
-    std::vector<char> buffer_;
+    ByteBlock buffer_;
     size_t bufferSize_ = 0;  // (files) the buffer's size, once it is made
     size_t position_ = 0;
     size_t filled_ = 0;

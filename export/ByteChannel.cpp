@@ -5,11 +5,11 @@
 namespace varq {
 
 void ByteChannel::send(const char* data, size_t size) {
-    std::vector<char> block(data, data + size);
+    ByteBlock block(data, data + size);
     sendBlock(block);
 }
 
-void ByteChannel::sendBlock(std::vector<char>& block) {
+void ByteChannel::sendBlock(ByteBlock& block) {
     if (block.empty() || !blocks_.receiving()) {
         return;
     }

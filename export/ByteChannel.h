@@ -22,7 +22,7 @@ public:
     // the queue is full; `block` gets spare storage back in their place (its
     // size and contents mean nothing). Once the receiver has stopped listening
     // nothing is sent and `block` is left as it was.
-    void sendBlock(std::vector<char>& block) override;
+    void sendBlock(ByteBlock& block) override;
     // Sender: no more blocks; the receiver reads the queued ones, then the end.
     void finish() { blocks_.finish(); }
     // Sender: gave up; the receiver's next receive throws ChannelCancelled.
@@ -31,12 +31,12 @@ public:
     // Receiver: swaps the next block into `block` (whose old storage is kept
     // for reuse); false at the end. Throws ChannelCancelled when the sender
     // gave up.
-    bool receive(std::vector<char>& block) override { return blocks_.receive(block); }
+    bool receive(ByteBlock& block) override { return blocks_.receive(block); }
     // Receiver: takes no more blocks; the sender goes on without waiting.
     void stopReceiving() { blocks_.stopReceiving(); }
 
 private:
-    BlockQueue<std::vector<char>> blocks_;
+    BlockQueue<ByteBlock> blocks_;
 };
 
 }  // namespace varq

@@ -134,7 +134,7 @@ private:
     std::unique_ptr<std::FILE, FileCloser> input_;
     ByteChannel* inputChannel_ = nullptr;
     std::unique_ptr<OutputFile> output_;
-    std::vector<char> inputBuffer_;
+    ByteBlock inputBuffer_;
     size_t inputPosition_ = 0;
     size_t inputFilled_ = 0;
     bool inputExhausted_ = false;

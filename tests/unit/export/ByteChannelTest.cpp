@@ -72,7 +72,7 @@ TEST(ByteChannelTest, CancelAndStopReceivingNeverLeaveTheOtherSideWaiting) {
     ByteChannel cancelled(1);
     std::atomic<bool> threw{false};
     std::thread receiver([&] {
-        std::vector<char> block;
+        ByteBlock block;
         try {
             while (cancelled.receive(block)) {
             }
@@ -91,7 +91,7 @@ TEST(ByteChannelTest, CancelAndStopReceivingNeverLeaveTheOtherSideWaiting) {
         stopped.send("abc", 3);  // would wait forever on a full queue
     }
     stopped.finish();
-    std::vector<char> block;
+    ByteBlock block;
     EXPECT_FALSE(stopped.receive(block));
 }
 

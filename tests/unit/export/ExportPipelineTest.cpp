@@ -72,7 +72,7 @@ TEST(ExportPipelineTest, ShowsEachPassMessagesWhenItEnds) {
     };
     bool sawFirst = false;
     second.work = [&] {
-        std::vector<char> block;
+        ByteBlock block;
         while (link.queue.receive(block)) {
         }
         sawFirst = progress.waitFor("first pass done");
@@ -120,7 +120,7 @@ TEST_P(ExportPipelineChainTest, PassesTheEndOfAPassOn) {
         a.progress() << "A ";
     };
     b.work = [&] {
-        std::vector<char> block;
+        ByteBlock block;
         int handled = 0;
         while (ab.queue.receive(block)) {
             failHere(1, handled++);
@@ -129,7 +129,7 @@ TEST_P(ExportPipelineChainTest, PassesTheEndOfAPassOn) {
         b.progress() << "B ";
     };
     cPass.work = [&] {
-        std::vector<char> block;
+        ByteBlock block;
         int handled = 0;
         while (handled != c.receiverStops && bc.queue.receive(block)) {
             failHere(2, handled++);
