@@ -345,6 +345,37 @@ char* writeFixedDecimal(char* out, uint64_t mantissa, int scale, int leastDecima
     return out + 2 + decimals;
 }
 
+// Writes a positive value below 10^9 that reads back from a whole number of
+// millionths (coordinates in metres with a few decimals, or in degrees with up
+// to six) as writeCoordinate does; nullptr for any other value. That decimal
+// is its shortest text: every decimal of as many digits or fewer lies on the
+// same grid of 10^-6, whose steps are wider than the value's rounding
+// interval below 10^9, so no other one reads back as the value. Its integer
+// part, then six decimals less the zeros at their end beyond the fourth.
+// (Most other values fail the first test, without a division.) Bytes past
+// the returned end are scratch, within kCoordinateTextLimit.
+char* writeMillionthsCoordinate(char* out, double magnitude) {
+    if (!(magnitude < 1e9)) {
+        return nullptr;
+    }
+    const double scaled = magnitude * 1000000.0;
+    // (signed: one instruction each way)
+    const int64_t units = static_cast<int64_t>(scaled + 0.5);
+    if (static_cast<double>(units) != scaled || static_cast<double>(units) / 1000000.0 != magnitude) {
+        return nullptr;
+    }
+    out = std::to_chars(out, out + 10, units / 1000000).ptr;
+    const auto fraction = static_cast<uint32_t>(units % 1000000);
+    // the six decimals are the last six of eight digits written from the
+    // integer part's last character on, which is put back
+    const char last = out[-1];
+    storeDigitText(out - 1, eightDigitBytes(fraction));
+    out[-1] = last;
+    out[0] = '.';
+    const int decimals = fraction % 100 != 0 ? (fraction % 10 != 0 ? 6 : 5) : 4;
+    return out + 1 + decimals;
+}
+
 // Writes a positive value as writeCoordinate does (to_chars' shortest fixed
 // notation, at least four decimals) when its shortest digits are found
 // cheaply; nullptr leaves it to to_chars. A double that reads back from its
@@ -401,6 +432,10 @@ char* writeCoordinate(char* out, double value) {
     char* end = nullptr;
     if (value < 0.0) {
         *out++ = '-';
+    }
+    end = writeMillionthsCoordinate(out, std::fabs(value));
+    if (end != nullptr) {
+        return end;
     }
     end = writeShortestCoordinate(out, std::fabs(value));
     if (end != nullptr) {

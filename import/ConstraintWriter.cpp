@@ -348,17 +348,32 @@ private:
     // could be written gets the tuple of the empty set (false), so that it
     // keeps its place among the objects.
     bool writeTuples(long long id) {
-        text_.clear();
+        const std::string head = tupleHead(id);
+        // the tuples are written into a block of their own, handed to the
+        // main file whenever it holds kHandOverSize bytes or more
+        if (tupleBlock_.empty()) {
+            tupleBlock_.resize(OutputFile::kHandOverSize + kTupleTextLimit);
+        }
+        char* const block = tupleBlock_.data();
+        char* at = block;
         bool any = false;
+        // (the object's corners are numbered anew)
+        edgeLines_.clear();
         for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
-            if (appendTuple(text_, id, corners_[triangles_[i]], corners_[triangles_[i + 1]],
-                            corners_[triangles_[i + 2]])) {
+            const uint32_t* const numbers = &triangles_[i];
+            char* const end = writeTuple(at, head, corners_[numbers[0]], corners_[numbers[1]], corners_[numbers[2]],
+                                         numbers, edgeLines_);
+            if (end != at) {
                 ++summary_.triangles;
                 any = true;
             }
-            // hand big objects over in pieces: memory stays small per triangle
-            mainFile_.handOverWhenLarge(text_);
+            at = end;
+            if (static_cast<size_t>(at - block) >= OutputFile::kHandOverSize) {
+                mainFile_.write(std::string_view(block, static_cast<size_t>(at - block)));
+                at = block;
+            }
         }
+        text_.assign(block, static_cast<size_t>(at - block));
         if (!any) {
             appendEmptyTuple(text_, id);
         }
@@ -392,6 +407,8 @@ private:
     std::vector<std::vector<Point2d>> rings_;  // the record's rings, as cut
     RecordCorners corners_;                    // their corners by number
     std::string text_;
+    std::vector<char> tupleBlock_;  // an object's tuples on their way to the main file
+    EdgeLineCache edgeLines_;       // the lines of its recent edges
     long long extraValueRecords_ = 0;
     long long firstLineWithExtraValues_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "TupleText.h"
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "NumberFormat.h"
@@ -22,33 +23,6 @@ double withoutNegativeZero(double value) { return value == 0.0 ? 0.0 : value; }
 
 bool comesFirst(const Point2d& a, const Point2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
 
-// One half-plane line for the edge from -> to of a triangle whose orientation
-// is `turn`. The interior lies left of the edge on a counter-clockwise
-// triangle and right of it on a clockwise one.
-void appendHalfPlane(std::string& out, const Point2d& from, const Point2d& to, double turn, char ending) {
-    const Point2d& first = comesFirst(from, to) ? from : to;
-    const double dx = to.x - from.x;
-    const double dy = to.y - from.y;
-    double slope = 0.0;
-    double intercept = 0.0;
-    bool vertical = dx == 0.0;
-    if (!vertical) {
-        slope = withoutNegativeZero(dy / dx);
-        intercept = withoutNegativeZero(slope * first.x - first.y);
-        // an edge so steep that its slope or intercept overflows is written as vertical
-        vertical = !std::isfinite(slope) || !std::isfinite(intercept);
-    }
-    if (vertical) {
-        // 1x - 0y >= k holds right of the line x = k
-        const bool interiorRight = (turn > 0.0) != (dy > 0.0);
-        appendVerticalHalfPlane(out, interiorRight ? ">=" : "<=", first.x, ending);
-    } else {
-        // a x - y >= c holds below the line y = a x - c
-        const bool interiorBelow = (turn > 0.0) != (dx > 0.0);
-        appendSlopedHalfPlane(out, slope, interiorBelow ? ">=" : "<=", intercept, ending);
-    }
-}
-
 }  // namespace
 
 void appendTupleHead(std::string& out, long long id) {
@@ -59,22 +33,118 @@ void appendTupleHead(std::string& out, long long id) {
 
 namespace {
 
-// The longest half-plane line: its indent, two numbers, terms and relation.
-constexpr size_t kHalfPlaneTextLimit = 2 * kGeneral15TextLimit + 64;
-
 char* writeText(char* at, std::string_view text) {
     text.copy(at, text.size());
     return at + text.size();
 }
 
+// What stands before a half-plane's relation: "1x - 0y " (an x bound) or "a x - y "
+char* writeTerms(char* at, bool vertical, double slope) {
+    return vertical ? writeText(at, "1x - 0y ") : writeText(writeGeneral15(at, withoutNegativeZero(slope)), "x - y ");
+}
+
 // "<relation> <bound><ending>" and the line end, after a half-plane's terms
 char* writeRelationAndBound(char* at, const char* relation, double bound, char ending) {
-    at = writeText(at, relation);
-    *at++ = ' ';
-    at = writeGeneral15(at, withoutNegativeZero(bound));
+    // (every relation has two characters)
+    at[0] = relation[0];
+    at[1] = relation[1];
+    at[2] = ' ';
+    at = writeGeneral15(at + 3, withoutNegativeZero(bound));
     *at++ = ending;
     *at++ = '\n';
     return at;
+}
+
+char* writeVerticalHalfPlane(char* at, const char* relation, double k, char ending) {
+    at = writeTerms(writeText(at, kHalfPlaneIndent), true, 0.0);
+    return writeRelationAndBound(at, relation, k, ending);
+}
+
+char* writeSlopedHalfPlane(char* at, double slope, const char* relation, double intercept, char ending) {
+    at = writeTerms(writeText(at, kHalfPlaneIndent), false, slope);
+    return writeRelationAndBound(at, relation, intercept, ending);
+}
+
+// The line of the edge from -> to: "a x - y" against its intercept, or
+// "1x - 0y" against x = k for a vertical edge (and for an edge so steep that
+// its slope or intercept overflows). The same whichever way round the edge is
+// taken: the slope is, and the intercept comes from the endpoint that comes
+// first in (x, then y) order.
+struct EdgeLine {
+    bool vertical = false;
+    double slope = 0.0;
+    double bound = 0.0;  // the intercept, or k
+};
+
+EdgeLine lineOf(const Point2d& from, const Point2d& to) {
+    const Point2d& first = comesFirst(from, to) ? from : to;
+    EdgeLine line;
+    line.vertical = to.x - from.x == 0.0;
+    if (!line.vertical) {
+        line.slope = withoutNegativeZero((to.y - from.y) / (to.x - from.x));
+        line.bound = withoutNegativeZero(line.slope * first.x - first.y);
+        line.vertical = !std::isfinite(line.slope) || !std::isfinite(line.bound);
+    }
+    if (line.vertical) {
+        line.bound = first.x;
+    }
+    return line;
+}
+
+// The relation of the edge from -> to of a triangle whose orientation is
+// `turn`. The interior lies left of the edge on a counter-clockwise triangle
+// and right of it on a clockwise one: 1x - 0y >= k holds right of the line
+// x = k, a x - y >= c below the line y = a x - c.
+const char* relationOf(bool vertical, const Point2d& from, const Point2d& to, double turn) {
+    const bool atLeast = vertical ? (turn > 0.0) != (to.y - from.y > 0.0) : (turn > 0.0) != (to.x - from.x > 0.0);
+    return atLeast ? ">=" : "<=";
+}
+
+// One half-plane line for the edge from -> to of a triangle whose orientation
+// is `turn`, between the corners numbered `a` and `b`: its texts copied from
+// `lines` when the edge is there, else worked out and kept there (when there
+// are lines).
+char* writeHalfPlane(char* at, const Point2d& from, const Point2d& to, uint32_t a, uint32_t b, double turn,
+                     char ending, EdgeLineCache* lines) {
+    at = writeText(at, kHalfPlaneIndent);
+    if (const EdgeLineCache::Line* kept = lines != nullptr ? lines->find(a, b) : nullptr) {
+        const char* const relation = relationOf(kept->vertical, from, to, turn);
+        // (whole rooms copied: the tuple's room holds them)
+        std::memcpy(at, kept->terms, EdgeLineCache::kTextRoom);
+        at += kept->termsLength;
+        at[0] = relation[0];
+        at[1] = relation[1];
+        at[2] = ' ';
+        std::memcpy(at + 3, kept->bound, EdgeLineCache::kTextRoom);
+        at += 3 + kept->boundLength;
+        *at++ = ending;
+        *at++ = '\n';
+        return at;
+    }
+    const EdgeLine line = lineOf(from, to);
+    char* const terms = at;
+    char* const termsEnd = writeTerms(terms, line.vertical, line.slope);
+    at = writeRelationAndBound(termsEnd, relationOf(line.vertical, from, to, turn), line.bound, ending);
+    if (lines != nullptr) {
+        // (the bound runs from after the relation and its blank to the ending;
+        // the tuple's room lies beyond both)
+        lines->keep(a, b, line.vertical, std::string_view(terms, static_cast<size_t>(termsEnd - terms)),
+                    std::string_view(termsEnd + 3, static_cast<size_t>(at - 2 - (termsEnd + 3))));
+    }
+    return at;
+}
+
+// The tuple of the triangle whose corners are numbered numbers[k].
+char* writeTupleOf(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2,
+                   const uint32_t numbers[3], EdgeLineCache* lines) {
+    const double turn = orientation(p0, p1, p2);
+    if (turn == 0.0 || !std::isfinite(turn)) {
+        return at;
+    }
+    at = writeText(at, head);
+    at = writeHalfPlane(at, p0, p1, numbers[0], numbers[1], turn, ',', lines);
+    at = writeHalfPlane(at, p1, p2, numbers[1], numbers[2], turn, ',', lines);
+    return writeHalfPlane(at, p2, p0, numbers[2], numbers[0], turn, '.', lines);
 }
 
 }  // namespace
@@ -82,32 +152,37 @@ char* writeRelationAndBound(char* at, const char* relation, double bound, char e
 // (each line is put together in place and appended at once)
 void appendVerticalHalfPlane(std::string& out, const char* relation, double k, char ending) {
     char line[kHalfPlaneTextLimit];
-    char* at = writeText(line, kHalfPlaneIndent);
-    at = writeText(at, "1x - 0y ");
-    at = writeRelationAndBound(at, relation, k, ending);
-    out.append(line, static_cast<size_t>(at - line));
+    out.append(line, static_cast<size_t>(writeVerticalHalfPlane(line, relation, k, ending) - line));
 }
 
 void appendSlopedHalfPlane(std::string& out, double slope, const char* relation, double intercept,
                            char ending) {
     char line[kHalfPlaneTextLimit];
-    char* at = writeText(line, kHalfPlaneIndent);
-    at = writeGeneral15(at, withoutNegativeZero(slope));
-    at = writeText(at, "x - y ");
-    at = writeRelationAndBound(at, relation, intercept, ending);
-    out.append(line, static_cast<size_t>(at - line));
+    out.append(line, static_cast<size_t>(writeSlopedHalfPlane(line, slope, relation, intercept, ending) - line));
+}
+
+std::string tupleHead(long long id) {
+    std::string head;
+    appendTupleHead(head, id);
+    return head;
+}
+
+char* writeTuple(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2) {
+    const uint32_t numbers[3] = {0, 1, 2};
+    return writeTupleOf(at, head, p0, p1, p2, numbers, nullptr);
+}
+
+char* writeTuple(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2,
+                 const uint32_t numbers[3], EdgeLineCache& lines) {
+    return writeTupleOf(at, head, p0, p1, p2, numbers, &lines);
 }
 
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2) {
-    const double turn = orientation(p0, p1, p2);
-    if (turn == 0.0 || !std::isfinite(turn)) {
-        return false;
-    }
-    appendTupleHead(out, id);
-    appendHalfPlane(out, p0, p1, turn, ',');
-    appendHalfPlane(out, p1, p2, turn, ',');
-    appendHalfPlane(out, p2, p0, turn, '.');
-    return true;
+    char text[kTupleTextLimit];
+    const std::string head = tupleHead(id);
+    char* const end = writeTuple(text, head, p0, p1, p2);
+    out.append(text, static_cast<size_t>(end - text));
+    return end != text;
 }
 
 void appendEmptyTuple(std::string& out, long long id) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "EdgeLineCache.h"
+#include "NumberFormat.h"
 #include "Point2d.h"
 
 namespace varq {
@@ -26,6 +29,28 @@ namespace varq {
 // Returns false, appending nothing, when the corners lie on one line (or are
 // not finite): such a triangle covers no area and its lines meet nowhere.
 bool appendTuple(std::string& out, long long id, const Point2d& p0, const Point2d& p1, const Point2d& p2);
+
+// The longest text of a half-plane line (its indent, two numbers, terms and
+// relation), and of a tuple: its head and three half-planes.
+constexpr size_t kHalfPlaneTextLimit = 2 * kGeneral15TextLimit + 64;
+constexpr size_t kTupleTextLimit = 64 + 3 * kHalfPlaneTextLimit;
+
+// The head line of an object's tuples, "County(id,x,y) :- id = 7,\n".
+std::string tupleHead(long long id);
+
+// The tuple of the triangle p0, p1, p2 as appendTuple writes it, its head line
+// `head` (tupleHead), written at `at`, which has room for kTupleTextLimit
+// characters; returns the end of the text, `at` itself when the triangle
+// covers no area. (An object's tuples are written one after another into one
+// block this way, without a string's growth checks and copies.)
+char* writeTuple(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2);
+
+// The same, corner k numbered numbers[k] among the object's corners: the line
+// of an edge whose two corners' numbers are in `lines` is copied from there,
+// and that of an edge that is not is kept there. The numbers must stand for
+// the same corners from one call to the next until `lines` is cleared.
+char* writeTuple(char* at, std::string_view head, const Point2d& p0, const Point2d& p1, const Point2d& p2,
+                 const uint32_t numbers[3], EdgeLineCache& lines);
 
 // Appends the tuple that stands for an object without area: two half-planes
 // that no point satisfies (y <= -1 and y >= 0), laid out like any tuple:

@@ -149,6 +149,10 @@ TEST(NumberFormatTest, RoundsAndFormatsAsToCharsDoes) {
         // exact ties in the 16th digit, and the largest and smallest of the fixed range
         1234567890123.125, 123456789012345.5, 123456789012344.5, 0.000123456789012345, 999999999999999.4,
         1.00000000000000005e-8, 9.9999999999999995e-9,
+        // on the grid of millionths (written from the whole number of them), and next to it
+        0.000001, 0.0000015, 0.00015, 0.5, 35.25, -80.4999, -79.88835, 12345.678901, 999999999.999999,
+        999999999.9999991, 1e9, 1000000000.000001, 4503599.627371, 0.0000009999999999999999,
+        1.0000010000000002, 0.1 + 0.2,
     };
     for (double value : edges) {
         expectRoundedAndFormattedAsToChars(value);
@@ -163,6 +167,12 @@ TEST(NumberFormatTest, RoundsAndFormatsAsToCharsDoes) {
         expectRoundedAndFormattedAsToChars(static_cast<double>(random() % 20000000000000000ULL) / 2.0);
         // values of few digits (as vertices are written), whose texts end in zeros to drop
         expectRoundedAndFormattedAsToChars(roundToSignificant(value, 1 + static_cast<int>(random() % 15)));
+        // values on the grid of millionths and their neighbours, which are not
+        const double grid =
+            static_cast<double>(random() % 2000000000000000ULL) / std::pow(10.0, static_cast<int>(random() % 7));
+        expectRoundedAndFormattedAsToChars(grid);
+        expectRoundedAndFormattedAsToChars(std::nextafter(grid, 1e300));
+        expectRoundedAndFormattedAsToChars(std::nextafter(grid, 0.0));
         // and arbitrary bit patterns
         const uint64_t bits = random();
         double any = 0.0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
+#include <vector>
 
 #include "ConstraintFiles.h"
 #include "TupleSolver.h"
@@ -112,6 +114,79 @@ TEST(TupleTextTest, CollinearCornersWriteNothing) {
     EXPECT_FALSE(appendTuple(out, 1, {0, 0}, {0, 0}, {2, 5}));
     EXPECT_FALSE(appendTuple(out, 1, {0, 0}, {NAN, 1}, {2, 5}));
     EXPECT_EQ(out, "kept");
+}
+
+// An object's tuples are written one after another into a block that keeps
+// kTupleTextLimit free for the next: the longest numbers (the largest and
+// smallest doubles, in fixed notation) must fit, and the block must read as the
+// tuples appended one by one.
+TEST(TupleTextTest, TuplesOfExtremeCornersFitTheLimitAndFollowOneAnother) {
+    // slopes near the largest double and near the smallest normal ones, and
+    // intercepts far out (each still a triangle whose orientation is finite)
+    const std::array<Point2d, 3> triangles[] = {
+        {Point2d{0, 0}, Point2d{1e-300, 1e8}, Point2d{-1e8, 1e8}},
+        {Point2d{0, 0}, Point2d{1e8, 1e-292}, Point2d{0, 1}},
+        {Point2d{-1e150, 1}, Point2d{1e150, 3}, Point2d{0, -1e-300}},
+        {Point2d{1, 3}, Point2d{0, 0}, Point2d{4, 1}},
+    };
+    const std::string head = tupleHead(123456789012345678);
+    std::vector<char> block(std::size(triangles) * kTupleTextLimit);
+    char* at = block.data();
+    std::string appended;
+    for (const auto& t : triangles) {
+        char* const end = writeTuple(at, head, t[0], t[1], t[2]);
+        ASSERT_NE(end, at);
+        EXPECT_LE(static_cast<size_t>(end - at), kTupleTextLimit);
+        EXPECT_TRUE(appendTuple(appended, 123456789012345678, t[0], t[1], t[2]));
+        at = end;
+    }
+    EXPECT_EQ(std::string(block.data(), at), appended);
+    EXPECT_GT(appended.size(), 1500u);  // the huge numbers are written whole
+    EXPECT_EQ(writeTuple(at, head, {0, 0}, {1, 1}, {2, 2}), at);
+}
+
+// Triangles that share edges, written with the lines of their edges kept and
+// copied, read as each tuple written on its own: the copied line keeps the
+// text and takes the relation of its own triangle. A jittered grid whose
+// columns at even places stay vertical, each cell cut into two triangles
+// turning either way, more edges than the cache holds at once.
+TEST(TupleTextTest, LinesOfSharedEdgesAreCopiedAsTheyWouldBeWritten) {
+    constexpr uint32_t kSide = 61;
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<Point2d> corners;
+    for (uint32_t row = 0; row < kSide; ++row) {
+        for (uint32_t column = 0; column < kSide; ++column) {
+            const double x = column % 2 == 0 ? -75.0 + column * 0.01 : -75.0 + (column + jitter(random)) * 0.01;
+            corners.push_back({x, 35.0 + (row + jitter(random)) * 0.01});
+        }
+    }
+    const std::string head = tupleHead(42);
+    std::vector<char> block((kSide - 1) * (kSide - 1) * 2 * kTupleTextLimit);
+    char* at = block.data();
+    std::string appended;
+    EdgeLineCache lines;
+    size_t written = 0;
+    for (uint32_t row = 0; row + 1 < kSide; ++row) {
+        for (uint32_t column = 0; column + 1 < kSide; ++column) {
+            const uint32_t c00 = row * kSide + column, c10 = c00 + 1, c01 = c00 + kSide, c11 = c01 + 1;
+            const uint32_t triangles[2][3] = {{c00, c10, c11}, {c11, c01, c00}};
+            for (const auto& t : triangles) {
+                // every other cell's second triangle clockwise
+                const uint32_t numbers[3] = {t[0], (row + column) % 2 == 0 ? t[1] : t[2],
+                                             (row + column) % 2 == 0 ? t[2] : t[1]};
+                char* const end = writeTuple(at, head, corners[numbers[0]], corners[numbers[1]],
+                                             corners[numbers[2]], numbers, lines);
+                written += end != at ? 1 : 0;
+                at = end;
+                appendTuple(appended, 42, corners[numbers[0]], corners[numbers[1]], corners[numbers[2]]);
+            }
+        }
+    }
+    EXPECT_EQ(written, size_t{(kSide - 1) * (kSide - 1) * 2});
+    EXPECT_EQ(std::string(block.data(), at), appended);
+    EXPECT_NE(appended.find("1x - 0y >= "), std::string::npos);
+    EXPECT_NE(appended.find("1x - 0y <= "), std::string::npos);
 }
 
 TEST(TupleTextTest, RandomTrianglesSolveBackToTheirCorners) {
