@@ -222,12 +222,9 @@ void EdgePairing::buildEdges(bool groupByLine, int threads) {
     if (keepsPositions_ && lowPositions_.size() < count * 3) {
         lowPositions_.resize(count * 3);
     }
-    if (threads > 1 && count >= kTrianglesForTwoThreads) {
-        const size_t half = count / 2;
-        runOnTwoThreads([&] { addTriangleEdges(0, half); }, [&] { addTriangleEdges(half, count); });
-    } else {
-        addTriangleEdges(0, count);
-    }
+    const bool twoThreads = threads > 1 && count >= kTrianglesForTwoThreads;
+    const size_t half = count / 2;
+    runOnOneOrTwoThreads(twoThreads, [&] { addTriangleEdges(0, half); }, [&] { addTriangleEdges(half, count); });
 }
 
 // Puts every line of the set in the group of its exact line. A line joins

@@ -364,12 +364,7 @@ long long LayerVertices::unifySharedPoints() {
     LayerSide sides[2];
     gatherSides(points_, ringEnd_, objectRingEnd_, cell, cutColumn, sides[0].items, sides[1].items);
     const auto joinSide = [&](LayerSide& side) { joinWithinSide(side, points_, errors_, cell, parent); };
-    if (twoThreads) {
-        runOnTwoThreads([&] { joinSide(sides[0]); }, [&] { joinSide(sides[1]); });
-    } else {
-        joinSide(sides[0]);
-        joinSide(sides[1]);
-    }
+    runOnOneOrTwoThreads(twoThreads, [&] { joinSide(sides[0]); }, [&] { joinSide(sides[1]); });
     PointJoiner across(points_, errors_, cell / 4.0, parent);
     across.joinNeighbours(sides[0].entries, sides[1].entries, false);
     if (!sides[0].joined && !sides[1].joined && !across.joinedAny()) {

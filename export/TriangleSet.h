@@ -112,10 +112,7 @@ public:
     }
     // the same, given the corner's point
     double cornerErrorOf(int corner, const Point2d& point) const {
-        if (errors_ != nullptr) {
-            return errors_[triangleOf(corner)].values[placeOf(corner)];
-        }
-        return measuredError(corner, point);
+        return cornerErrorOf(triangleOf(corner), placeOf(corner), point);
     }
     // the same, given the corner's triangle and place in it, and its point
     double cornerErrorOf(size_t k, size_t place, const Point2d& point) const {

@@ -23,4 +23,14 @@ void runOnTwoThreads(const std::function<void()>& first, const std::function<voi
     }
 }
 
+void runOnOneOrTwoThreads(bool twoThreads, const std::function<void()>& first,
+                          const std::function<void()>& second) {
+    if (twoThreads) {
+        runOnTwoThreads(first, second);
+    } else {
+        first();
+        second();
+    }
+}
+
 }  // namespace varq

@@ -11,4 +11,8 @@ namespace varq {
 // done (the first's when both fail).
 void runOnTwoThreads(const std::function<void()>& first, const std::function<void()>& second);
 
+// The same when `twoThreads`; else `first`, then `second`, on this thread.
+void runOnOneOrTwoThreads(bool twoThreads, const std::function<void()>& first,
+                          const std::function<void()>& second);
+
 }  // namespace varq

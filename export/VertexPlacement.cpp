@@ -34,9 +34,8 @@ double lineAngle(const BoundaryLine& line) {
 void VertexPlacement::PairChoice::take(int x, int y, int xPlace, int yPlace, double candidate) {
     if (candidate > sine) {
         sine = candidate;
+        // (the line with the lower number first)
         const bool xFirst = x < y;
-        lineA = xFirst ? x : y;
-        lineB = xFirst ? y : x;
         placeA = xFirst ? xPlace : yPlace;
         placeB = xFirst ? yPlace : xPlace;
     }
@@ -83,7 +82,7 @@ void VertexPlacement::VertexPlacer::placeRange(VertexPlacement& placement, size_
         Point2d solved;
         const VertexLine* pair[2] = {&lines_[2 * static_cast<size_t>(choice.bestPlace)],
                                      &lines_[2 * static_cast<size_t>(choice.bestPlace) + 1]};
-        if (choice.lineA >= 0) {
+        if (choice.placeA >= 0) {
             const VertexLine& first = lines_[static_cast<size_t>(choice.placeA)];
             const VertexLine& second = lines_[static_cast<size_t>(choice.placeB)];
             if (solveCorner(first.line, second.line, solved)) {

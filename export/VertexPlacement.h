@@ -44,13 +44,11 @@ public:
 private:
     // The best pair of lines found so far for one vertex: the corner with the
     // best own pair (its place among the vertex's corners), and a better pair
-    // of lines from two corners, if any (their numbers, the lower first, and
-    // their places among the vertex's lines).
+    // of lines from two corners, if any (their places among the vertex's
+    // lines, the line with the lower number in the set first).
     struct PairChoice {
         int bestCorner = -1;
         int bestPlace = -1;
-        int lineA = -1;
-        int lineB = -1;
         int placeA = -1;
         int placeB = -1;
         double sine = -1.0;

@@ -24,6 +24,19 @@ HoleBridge::RingView oriented(const std::vector<Point2d>& ring, uint32_t firstNu
     return {ring.data(), openSize(ring), (signedArea > 0.0) != counterClockwise, firstNumber};
 }
 
+// Each ring's first corner number, the record's corners numbered ring after
+// ring from 0 (each ring's closing corner included), and after them the
+// number of all its corners.
+void numberRings(const std::vector<std::vector<Point2d>>& rings, std::vector<uint32_t>& starts) {
+    starts.clear();
+    uint32_t number = 0;
+    for (const auto& ring : rings) {
+        starts.push_back(number);
+        number += static_cast<uint32_t>(ring.size());
+    }
+    starts.push_back(number);
+}
+
 }  // namespace
 
 void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vector<uint32_t>& triangles,
@@ -46,12 +59,8 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
     }
     // each ring's first corner number (the closing corners counted)
     thread_local std::vector<uint32_t> firstNumbers;
-    firstNumbers.clear();
-    size_t numbered = 0;
-    for (const auto& ring : rings) {
-        firstNumbers.push_back(static_cast<uint32_t>(numbered));
-        numbered += ring.size();
-    }
+    numberRings(rings, firstNumbers);
+    const size_t numbered = firstNumbers.back();
     // room for the record's triangles at once: a ring of n corners with h
     // holes gives n - 2 + 2h of them (counted with the closing corners: a
     // little room to spare, and the rings' corners are not read for it)
@@ -83,13 +92,7 @@ void triangulateRecord(const std::vector<std::vector<Point2d>>& rings, std::vect
 
 void RecordCorners::reset(const std::vector<std::vector<Point2d>>& rings) {
     rings_ = &rings;
-    starts_.clear();
-    uint32_t number = 0;
-    for (const auto& ring : rings) {
-        starts_.push_back(number);
-        number += static_cast<uint32_t>(ring.size());
-    }
-    starts_.push_back(number);
+    numberRings(rings, starts_);
     recent_[0] = recent_[1] = Span{};
 }
 

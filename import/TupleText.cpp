@@ -43,16 +43,24 @@ char* writeTerms(char* at, bool vertical, double slope) {
     return vertical ? writeText(at, "1x - 0y ") : writeText(writeGeneral15(at, withoutNegativeZero(slope)), "x - y ");
 }
 
-// "<relation> <bound><ending>" and the line end, after a half-plane's terms
-char* writeRelationAndBound(char* at, const char* relation, double bound, char ending) {
-    // (every relation has two characters)
+// "<relation> " after a half-plane's terms (every relation has two characters)
+char* writeRelation(char* at, const char* relation) {
     at[0] = relation[0];
     at[1] = relation[1];
     at[2] = ' ';
-    at = writeGeneral15(at + 3, withoutNegativeZero(bound));
-    *at++ = ending;
-    *at++ = '\n';
-    return at;
+    return at + 3;
+}
+
+// a half-plane's ending and the line end, after its bound
+char* endHalfPlane(char* at, char ending) {
+    at[0] = ending;
+    at[1] = '\n';
+    return at + 2;
+}
+
+// "<relation> <bound><ending>" and the line end, after a half-plane's terms
+char* writeRelationAndBound(char* at, const char* relation, double bound, char ending) {
+    return endHalfPlane(writeGeneral15(writeRelation(at, relation), withoutNegativeZero(bound)), ending);
 }
 
 char* writeVerticalHalfPlane(char* at, const char* relation, double k, char ending) {
@@ -111,15 +119,9 @@ char* writeHalfPlane(char* at, const Point2d& from, const Point2d& to, uint32_t 
         const char* const relation = relationOf(kept->vertical, from, to, turn);
         // (whole rooms copied: the tuple's room holds them)
         std::memcpy(at, kept->terms, EdgeLineCache::kTextRoom);
-        at += kept->termsLength;
-        at[0] = relation[0];
-        at[1] = relation[1];
-        at[2] = ' ';
-        std::memcpy(at + 3, kept->bound, EdgeLineCache::kTextRoom);
-        at += 3 + kept->boundLength;
-        *at++ = ending;
-        *at++ = '\n';
-        return at;
+        at = writeRelation(at + kept->termsLength, relation);
+        std::memcpy(at, kept->bound, EdgeLineCache::kTextRoom);
+        return endHalfPlane(at + kept->boundLength, ending);
     }
     const EdgeLine line = lineOf(from, to);
     char* const terms = at;
